@@ -1,0 +1,15 @@
+# Per-target warnings; the project's own code builds clean with them.
+function(rendo_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wformat=2 -Wold-style-cast -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wshadow -Wno-missing-field-initializers)
+endfunction()
+
+# A library of one layer: sources listed explicitly, headers included as "<layer>/file.h".
+function(rendo_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  rendo_warnings(${target})
+endfunction()

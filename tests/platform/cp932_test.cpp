@@ -1,0 +1,43 @@
+#include "platform/cp932.h"
+
+#include <gtest/gtest.h>
+
+namespace rendo {
+namespace {
+
+struct RoundTrip { const char* utf8; const char* cp932; };
+
+TEST(Cp932, RoundTripsTheCharactersShiftJisGetsWrong) {
+    const RoundTrip cases[] = {
+        {"～", "\x81\x60"}, {"①", "\x87\x40"}, {"髙", "\xFB\xFC"}, {"\\", "\x5C"}, {"~", "\x7E"},
+        {"ｱｲ", "\xB1\xB2"}, {"株式会社", "\x8A\x94\x8E\xAE\x89\xEF\x8E\xD0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
+        EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
+    }
+}
+
+TEST(Cp932, InvalidInputThrowsOrIsReplacedNeverShortened) {
+    EXPECT_THROW(Utf8ToCp932("a\xF0\x9F\x98\x80" "b"), Cp932Error);  // emoji has no CP932 form
+    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80" "b", InvalidText::Replace), "a?b");
+    EXPECT_THROW(Cp932ToUtf8("a\x81"), Cp932Error);                    // lone lead byte
+    EXPECT_EQ(Cp932ToUtf8("a\x81", InvalidText::Replace), "a\xEF\xBF\xBD");
+    EXPECT_EQ(Cp932ToUtf8("\xA0" "b", InvalidText::Replace), "\xEF\xBF\xBD" "b");
+}
+
+TEST(Cp932, ByteWidthKeepsDoubleByteCharactersWhole) {
+    EXPECT_TRUE(IsSjisLeadByte(0x81));
+    EXPECT_TRUE(IsSjisLeadByte(0xFC));
+    EXPECT_FALSE(IsSjisLeadByte(0xA0));
+    EXPECT_FALSE(IsSjisLeadByte(0x7F));
+    EXPECT_EQ(SjisByteLength("aｱ漢"), 4u);
+    // 15 single bytes then a double-byte character: cutting to 16 must drop it whole.
+    EXPECT_EQ(CutUtf8ToSjisWidth("123456789012345漢", 16), "123456789012345");
+    EXPECT_EQ(CutUtf8ToSjisWidth("12345678901234漢", 16), "12345678901234漢");
+    EXPECT_EQ(CutSjisBytes("\x8A\x94", 1), "");
+    EXPECT_EQ(CutSjisBytes("ab", 5), "ab");
+}
+
+}  // namespace
+}  // namespace rendo
