@@ -1,0 +1,238 @@
+#pragma once
+// The Firebird layer: the small set of components the data module is made of
+// (connection, transaction, query, statement, services), over libfbclient's OO API.
+// Text is UTF-8 on this side and CP932 on the wire (lc_ctype SJIS_0208).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/currency.h"
+#include "platform/date_time.h"
+
+namespace rendo::db {
+
+// Every database failure. gdsCode is the first GDS code of the status vector (335544344 ...).
+class DbError : public std::runtime_error {
+public:
+    DbError(std::int64_t gdsCode, int sqlCode, std::string message);
+    std::int64_t GdsCode() const { return gdsCode_; }
+    int SqlCode() const { return sqlCode_; }
+    const std::string& Message() const { return message_; }  // Firebird's text, lines joined by "\n"
+
+private:
+    std::int64_t gdsCode_;
+    int sqlCode_;
+    std::string message_;
+};
+
+constexpr std::int64_t kIoError = 335544344;          // file cannot be opened
+constexpr std::int64_t kUpdateConflict = 335544336;   // two transactions on one row
+constexpr std::int64_t kLockConflict = 335544345;     // no-wait lock conflict
+constexpr std::int64_t kNetworkError = 335544721;     // connection lost / unreachable
+constexpr std::int64_t kConsistencyCheck = 335544333; // internal consistency check
+
+// A list of lines, as the components keep their SQL text and parameter lists.
+class Lines {
+public:
+    void Clear() { lines_.clear(); }
+    void Add(std::string line) { lines_.push_back(std::move(line)); }
+    void SetText(std::string_view text);  // split at line breaks
+    std::string Text() const;             // joined with "\n"
+    const std::vector<std::string>& Items() const { return lines_; }
+    bool Empty() const { return lines_.empty(); }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+class Transaction;
+
+// A database connection (IBDatabase). Params holds "user_name=...", "password=...",
+// "lc_ctype=SJIS_0208". A DatabaseName without "host:" is opened by the embedded engine only.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    std::string DatabaseName;
+    Lines Params;
+    int SQLDialect = 3;
+    Transaction* DefaultTransaction = nullptr;
+
+    void Open();
+    void Close();  // no-op when not connected; never throws
+    bool Connected() const;
+
+    // Creates the database file of DatabaseName with the given default character set and
+    // leaves it connected.
+    void CreateDatabase(const std::string& defaultCharset = "SJIS_0208", int pageSize = 8192);
+    void DropDatabase();
+    // Runs one statement outside any query object (DDL, a procedure body), in its own transaction.
+    void ExecuteImmediate(const std::string& sql);
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A transaction (IBTransaction) with the parameter words "read_committed", "rec_version",
+// "nowait", "concurrency", "wait", "read", "write". Starts inactive.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();  // rolls back when still active
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    Lines Params;
+    Database& DefaultDatabase() const { return db_; }
+
+    bool InTransaction() const;
+    void StartTransaction();
+    void Commit();
+    void Rollback();  // no-op when not active
+    void CommitRetaining();
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    Database& db_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// One value of a row or one parameter.
+class Field {
+public:
+    const std::string& Name() const { return name_; }
+    bool IsNull() const { return null_; }
+
+    std::string AsString() const;  // UTF-8; CHAR keeps its padding; NULL gives ""
+    std::int32_t AsInteger() const;
+    std::int64_t AsInt64() const;
+    Currency AsCurrency() const;   // exact for NUMERIC/DECIMAL with scale <= 4 and integers
+    double AsDouble() const;
+    Date AsDate() const;
+    Timestamp AsDateTime() const;
+    std::string AsBlob() const;    // raw bytes of a blob (text blobs: CP932 bytes)
+    std::string AsBlobText() const;  // a text blob as UTF-8
+
+    // Values are held already converted; the query fills them at each fetch.
+    struct Value;
+    explicit Field(std::string name);
+    ~Field();
+    Field(Field&&) noexcept;
+    Field& operator=(Field&&) noexcept;
+    Value& value() { return *value_; }
+    const Value& value() const { return *value_; }
+
+private:
+    std::string name_;
+    bool null_ = true;
+    std::unique_ptr<Value> value_;
+    friend struct FieldAccess;
+};
+
+// A named parameter. A name that occurs several times in the SQL is bound at every place.
+class Param {
+public:
+    explicit Param(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+
+    void SetNull();
+    void SetString(std::string_view utf8);
+    void SetInteger(std::int32_t v);
+    void SetInt64(std::int64_t v);
+    void SetCurrency(Currency v);
+    void SetDouble(double v);
+    void SetDate(const Date& v);
+    void SetDateTime(const Timestamp& v);
+    void SetBlob(std::string bytes);       // raw bytes
+    void SetBlobText(std::string_view utf8);
+
+    enum class Kind { Null, String, Integer, Int64, Currency, Double, Date, DateTime, Blob };
+    Kind kind() const { return kind_; }
+    const std::string& text() const { return text_; }     // String: UTF-8; Blob: bytes
+    std::int64_t integer() const { return int_; }         // Integer, Int64, Currency (raw)
+    double real() const { return real_; }
+    const Timestamp& stamp() const { return stamp_; }     // Date uses stamp().date
+
+private:
+    std::string name_;
+    Kind kind_ = Kind::Null;
+    std::string text_;
+    std::int64_t int_ = 0;
+    double real_ = 0;
+    Timestamp stamp_{};
+};
+
+// A query or statement (IBQuery / IBSQL): SQL text with ":NAME" parameters, rows fetched forward.
+class Query {
+public:
+    Query(Database& db, Transaction& tr);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Lines SQL;
+
+    // Prepares on first use after the SQL changed; the parameters are those of the SQL.
+    Param& ParamByName(std::string_view name);
+    bool HasParam(std::string_view name);
+
+    void Open();     // a select: positions on the first row (Eof when none)
+    void ExecSQL();  // any other statement; a selectable procedure may also be opened
+    bool Eof() const;
+    void Next();
+    void Close();    // no-op when closed
+    bool Active() const;
+
+    const Field& FieldByName(std::string_view name) const;  // throws DbError when absent
+    const Field* FindField(std::string_view name) const;    // nullptr when absent
+    std::size_t FieldCount() const;
+    const Field& Fields(std::size_t i) const;
+    std::int64_t RowsAffected() const;
+
+    Database& GetDatabase() const { return db_; }
+    Transaction& GetTransaction() const { return tr_; }
+
+    struct Impl;
+
+private:
+    Database& db_;
+    Transaction& tr_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The statement component behaves like a query here; the name keeps the data module readable.
+using Statement = Query;
+
+// Where a service runs: locally (embedded) or on a host over TCP.
+struct ServiceTarget {
+    std::string host;  // empty: local
+    std::string user;
+    std::string password;
+};
+
+struct ValidationResult {
+    bool intact = true;                // false when the service reported errors
+    std::vector<std::string> lines;    // the service's output, line by line
+    std::optional<DbError> error;      // the verdict the service start raised, if any
+};
+
+// Read-only full validation, checksums ignored. Needs exclusive access to the file.
+ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string& databasePath);
+
+// Paths of the databases attached at the server (embedded: only this process's).
+std::vector<std::string> AttachedDatabases(const ServiceTarget& target);
+
+}  // namespace rendo::db
