@@ -1,0 +1,1 @@
+#include "acc/app_context.h"

@@ -1,0 +1,1 @@
+#include "env/env_context.h"
