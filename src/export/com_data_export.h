@@ -1,0 +1,107 @@
+#pragma once
+// Base of the intermediate-file exporters: the facts of the file's envelope, the linkage settings
+// file "Syousei.ini", the root with the SYSTEM and BASIC sections. A subclass writes DATA.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "export/data_export_error.h"
+#include "export/xml_save_doc.h"
+#include "platform/date_time.h"
+
+namespace rendo {
+
+// What the exporter needs from the program's surroundings when it is created (before the
+// environment record is built, so it is handed in rather than read from the context).
+struct TExportEnvironment {
+    std::string ExePath;           // full path of the running program
+    std::string CommonAppDataDir;  // common application-data folder; empty: the program's folder
+    std::string HomeDir;           // product folder name from AppInfo.ini
+    std::string ProgramName;       // installed accounting product's display name
+    std::string ProgramVer;        // installed accounting product's version text
+};
+
+// Section of the linkage settings file for a kind code; nullopt for a kind outside the table.
+std::optional<std::string> LinkageSettingsSection(const std::string& kindCode);
+
+class TComDataExport {
+public:
+    // `startValue` is the caller's WPARAM (0 when started alone); a non-empty `exportFileName`
+    // comes from the command line. Loads the settings file.
+    TComDataExport(const TExportEnvironment& env, std::int32_t startValue, std::string exportFileName);
+    // Writes the settings file back; a failure there is swallowed (nothing to report it to).
+    virtual ~TComDataExport();
+    TComDataExport(const TComDataExport&) = delete;
+    TComDataExport& operator=(const TComDataExport&) = delete;
+
+    // Reads "DATA" and "KOMONSAKI"; "EXPORTFILE" only when started alone. A missing or unreadable
+    // file gives empty values.
+    void LoadSettings();
+    // Writes "DATA" and "KOMONSAKI"; "EXPORTFILE" only when started alone. Throws on a failed write.
+    void SaveSettings() const;
+    std::string SettingsFile() const;  // SettingsFolder + "/Syousei.ini"
+
+    // Root REPORT and the SYSTEM section.
+    void SetSystemNode(TXmlSaveDoc& doc) const;
+    // The BASIC section, chosen by GyoumuPrefix; EDataExportError 256 for a prefix it does not know.
+    void SetBasicNode(TXmlSaveDoc& doc) const;
+    // The DATA section; reports an empty or failed export by raising EDataExportError.
+    virtual void WriteData(TXmlSaveDoc& doc) = 0;
+
+    // New document, SYSTEM, BASIC, DATA, then saved to `fileName` (ExportFileName when empty).
+    // Nothing is written to disk unless every section succeeded.
+    void ExportToFile(const std::string& fileName = {});
+
+    // 2 when KindCode contains "ST", 0 when it contains "SY", else 1.
+    std::int32_t KindClass() const;
+
+    // Program and folders
+    std::string ExeName;         // file name of the running program, upper-cased
+    std::string ExeDir;          // folder of the running program
+    std::string ExeDrive;        // "/" here: every path is on one tree
+    std::string DataDir;         // common application data + "/" + HomeDir
+    std::string SettingsFolder;  // DataDir + "/ini"
+
+    // Kind and envelope
+    std::string Title;
+    std::string TargetName = "連結納税の匠星（減価償却）";
+    std::string KindCode = "RC_G";
+    std::int32_t StartValue = 0;
+    std::string GyoumuPrefix = "RC25";
+    std::int32_t FormatVersion = 1;  // VERSION
+    std::int32_t FunctionId = 1;     // StartValue when non-zero, else 1
+    std::string ConnectedProgramVer = "13.0.0";
+    std::string ProgramName;
+    std::string ProgramVer;
+    std::string RequiredVersion = "13.0.0";
+
+    // Company and period, filled by the wizard
+    std::string KomonsakiName;
+    std::int32_t FiscalYear = 0;  // NENDO
+    Date FiscalFrom{};            // KISHU
+    Date FiscalTo{};              // KIMATU
+    std::int32_t ClosingDay = 99;
+    std::int32_t IncomeKind = 0;
+    std::int32_t RoundingKind = 0;
+    std::uint8_t Flag = 0;
+    std::string SelectedDataPath;  // not written to the file
+    std::string LastData;          // settings key "DATA", kept unchanged
+    std::int32_t FirstPeriod = 0;
+    std::int32_t LastPeriod = 0;
+    std::int32_t LastPeriodNumber = 0;
+    std::int32_t TaxExclusive = 0;
+    std::int32_t SimplifiedTax = 0;
+    std::int32_t BusinessKind = 0;
+    std::int32_t SalesTaxMethod = 0;
+    std::int32_t DataType = 0;  // 1 corporate, 2 individual
+    std::int32_t CodeType = 0;
+    std::string ExportFileName;
+    std::string ProductVersionText = "13.0";
+    std::string ProductNumberText = "13";
+};
+
+// "yyyymmdd", zero-padded.
+std::string FormatYmd(const Date& d);
+
+}  // namespace rendo
