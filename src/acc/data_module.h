@@ -1,0 +1,113 @@
+#pragma once
+// The data module: connections to the system database, the company database and the
+// file-manager database, their transactions and reusable queries, the server file operations
+// and the one database error reporter everything reports through.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db/database.h"
+
+namespace rendo {
+
+struct AppContext;
+
+// Values the data module takes from start-up (application information, process settings).
+struct TDMSettings {
+    std::string DataDefFile = "ovaccdef.fdb";  // system database file name
+    std::string DataFile = "ovacc.fdb";        // company database file name
+    std::string SerialText;                    // "Serial=" of the error log
+    std::string AppVersionText;                // "AppVer=" of the error log
+    std::string DataPasswordKey;               // key of the registry's scrambled data password
+};
+
+// Steps other parts of the program plug in. Unset hooks do nothing.
+struct TDMHooks {
+    // After fnAccDatConnected connected with the mark flag: mark the data in use.
+    std::function<void(const std::string& host, const std::string& folder)> MarkDataInUse;
+    // After a failed connection (not an I/O error): VerifyData(host, folder, force, silent).
+    std::function<int(const std::string& host, const std::string& folder, bool force, bool silent)> VerifyData;
+    // AccDatRelease's information-file and data-list steps, run while the data is still connected.
+    std::function<void(const std::string& folder, bool unmark, bool updateList)> ReleaseData;
+    // Operator setting flag 4 (single branch) for the company information.
+    std::function<bool()> SingleBranchFlag;
+    // Asked once the process entered the fatal state (lost network, consistency check).
+    std::function<void()> Terminate;
+};
+
+class TDM {
+public:
+    explicit TDM(AppContext& ctx);
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    AppContext& Ctx() const { return ctx_; }
+    TDMSettings Settings;
+    TDMHooks Hooks;
+
+    // Components, named as the rest of the program knows them.
+    db::Database IBDatabaseDEF;
+    db::Transaction IBTransactionDEF;   // read_committed, rec_version, nowait
+    db::Database IBDatabaseDAT;
+    db::Transaction IBTransactionDAT;   // read_committed, rec_version, nowait
+    db::Transaction IBTransactionDATSS; // concurrency, nowait (a snapshot)
+    db::Query IBQSysDefGet;
+    db::Query IBQSysDefPut;
+    db::Query IBQACC1;
+    db::Query IBQACC2;
+    db::Query QueryDef;
+    db::Statement IBSQLDEF;
+    db::Database IBFileMan;
+    db::Transaction IBTransFileMan;     // read_committed, rec_version, nowait
+    db::Query IBQueryFileMan;
+    db::Statement IBSQLFileMan;
+
+    static constexpr const char* kFileManFile = "ovfileman.fdb";
+
+    // "host:folder/file" for a remote server (RunMode not 0 and host not "127.0.0.1"),
+    // else the local path "folder/file".
+    static std::string ConnectionString(int runMode, const std::string& host, const std::string& folder,
+                                        const std::string& file);
+    std::string ConnectionString(const std::string& host, const std::string& folder, const std::string& file) const;
+
+    // Connections. Empty host: ServerName; empty folder: DataPath.
+    bool fnAccDefConnected(const std::string& host, int report);
+    bool fnAccDatConnected(const std::string& host, const std::string& folder, int mark);
+    bool AccDatRelease(const std::string& folder, int unmark, int updateList);
+    bool fnFileManConnected(const std::string& host);
+    bool AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder);
+    bool AccDatDropDatabase(const std::string& host, const std::string& folder);
+
+    // File operations on the database server: "FEXIST", "FCOPY", "FDEL", "DEXIST", "MKDIR", "RMDIR"
+    // (any letter case). Other words, an empty path, or FCOPY without a second path: false.
+    bool ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);
+    // By run mode: 0 the local disk, 1 and 2 the server, other modes false.
+    bool DExist(const std::string& path, int runMode);
+    bool MkDir(const std::string& path, int runMode);
+    bool RmDir(const std::string& path, int runMode);
+    bool FExist(const std::string& path, int runMode);
+    bool FDel(const std::string& path, int runMode);
+    bool FCopy(const std::string& from, const std::string& to, int runMode);
+    bool FMove(const std::string& from, const std::string& to, int runMode);
+    std::string ServerLongToShortFileName(const std::string& longPath, int runMode);
+
+    // Company information into Ctx().AccInf.
+    bool fnGetAccInfo();
+
+    // The one reporter of database errors: log lines, the message, the fatal state.
+    void ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message);
+    // Error box: the message, and after two line breaks "[詳細情報]" and the details when given.
+    void ShowErrorDetail(const std::string& message, const std::string& details);
+
+private:
+    void SetConnectionParams(db::Database& db, const std::string& connection) const;
+    void ReadAccTotalNames();
+    void ReadFixedAccount(const std::string& name, std::string& kcode, std::string& userCode);
+
+    AppContext& ctx_;
+};
+
+}  // namespace rendo
