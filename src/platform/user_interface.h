@@ -108,6 +108,12 @@ public:
                 const std::string& caption = {});
 };
 
+// The modal result of one button bit (None for Help or an unknown bit).
+int ButtonResult(unsigned button);
+// The answer that changes nothing, for a user who is not there: Cancel when shown, else No, else OK;
+// a box offering none of them gets its first button.
+int SafeAnswer(unsigned buttons);
+
 // Holds the hourglass for a scope.
 class BusyCursor {
 public:

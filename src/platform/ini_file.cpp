@@ -1,0 +1,285 @@
+#include "platform/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "platform/cp932.h"
+
+namespace rendo {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string_view Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;
+        throw IniFileError("cannot open " + path_ + ": " + ErrnoText());
+    }
+    std::string bytes;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::string why = ErrnoText();
+            ::close(fd);
+            throw IniFileError("cannot read " + path_ + ": " + why);
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    Parse(bytes);
+}
+
+void IniFile::Parse(std::string_view bytes) {
+    if (bytes.substr(0, kBom.size()) == kBom) {
+        utf8_ = true;
+        bytes.remove_prefix(kBom.size());
+    }
+    const auto lf = bytes.find('\n');
+    newline_ = (lf != std::string_view::npos && lf > 0 && bytes[lf - 1] == '\r') || lf == std::string_view::npos
+                   ? "\r\n"
+                   : "\n";
+    sections_.push_back(Section{{}, {}, true, {}});
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        auto end = bytes.find('\n', pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view raw = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        const std::string text = utf8_ ? std::string(raw) : Cp932ToUtf8(raw, InvalidText::Replace);
+        const std::string_view t = Trim(text);
+        if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string_view::npos) {
+            const auto close = t.find(']');
+            sections_.push_back(Section{std::string(Trim(t.substr(1, close - 1))), std::string(raw), false, {}});
+            continue;
+        }
+        Line line;
+        line.raw = std::string(raw);
+        const auto eq = t.find('=');
+        if (!t.empty() && t.front() != ';' && t.front() != '#' && eq != std::string_view::npos && eq > 0) {
+            line.entry = true;
+            line.key = std::string(Trim(t.substr(0, eq)));
+            line.value = std::string(Trim(t.substr(eq + 1)));
+        }
+        sections_.back().lines.push_back(std::move(line));
+    }
+}
+
+std::string IniFile::Encode(std::string_view utf8) const {
+    return utf8_ ? std::string(utf8) : Utf8ToCp932(utf8, InvalidText::Throw);
+}
+
+const IniFile::Section* IniFile::FindSection(std::string_view name) const {
+    for (const auto& s : sections_) {
+        if (!s.headerless && SameNoCase(s.name, name)) return &s;
+    }
+    return nullptr;
+}
+
+IniFile::Section* IniFile::FindSection(std::string_view name) {
+    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    if (const Section* s = FindSection(section)) {
+        for (const auto& line : s->lines) {
+            if (line.entry && SameNoCase(line.key, key)) return line.value;
+        }
+    }
+    return std::string(def);
+}
+
+std::int64_t IniFile::ReadInteger(std::string_view section, std::string_view key, std::int64_t def) const {
+    const std::string text = ReadString(section, key);
+    std::string_view t = Trim(text);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size()) return def;
+    return value;
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+    if (const Section* s = FindSection(section)) {
+        for (const auto& line : s->lines) {
+            if (line.entry && SameNoCase(line.key, key)) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    std::vector<std::string> names;
+    for (const auto& s : sections_) {
+        if (!s.headerless) names.push_back(s.name);
+    }
+    return names;
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
+    std::vector<std::string> keys;
+    if (const Section* s = FindSection(section)) {
+        for (const auto& line : s->lines) {
+            if (line.entry) keys.push_back(line.key);
+        }
+    }
+    return keys;
+}
+
+std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const {
+    std::vector<std::string> values;
+    if (const Section* s = FindSection(section)) {
+        for (const auto& line : s->lines) {
+            if (line.entry) values.push_back(line.key + "=" + line.value);
+        }
+    }
+    return values;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    // Encode first so that a text the file cannot hold changes nothing.
+    Encode(section);
+    Encode(key);
+    Encode(value);
+    const std::string k(Trim(key));
+    const std::string v(Trim(value));
+    Section* s = FindSection(section);
+    if (s == nullptr) {
+        sections_.push_back(Section{std::string(Trim(section)), {}, false, {}});
+        s = &sections_.back();
+    }
+    for (auto& line : s->lines) {
+        if (line.entry && SameNoCase(line.key, k)) {
+            if (line.value != v) {
+                line.value = v;
+                line.raw.clear();
+                modified_ = true;
+            }
+            return;
+        }
+    }
+    // A new key goes after the section's last key, ahead of trailing blanks and comments.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < s->lines.size(); ++i) {
+        if (s->lines[i].entry) at = i + 1;
+    }
+    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), Line{true, k, v, {}});
+    modified_ = true;
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int64_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::EraseSection(std::string_view section) {
+    const auto before = sections_.size();
+    std::erase_if(sections_, [&](const Section& s) { return !s.headerless && SameNoCase(s.name, section); });
+    if (sections_.size() != before) modified_ = true;
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key) {
+    for (auto& s : sections_) {
+        if (s.headerless || !SameNoCase(s.name, section)) continue;
+        const auto before = s.lines.size();
+        std::erase_if(s.lines, [&](const Line& l) { return l.entry && SameNoCase(l.key, key); });
+        if (s.lines.size() != before) modified_ = true;
+    }
+}
+
+void IniFile::UpdateFile() {
+    std::string out;
+    if (utf8_) out += kBom;
+    for (const auto& s : sections_) {
+        if (!s.headerless) {
+            out += s.raw.empty() ? "[" + Encode(s.name) + "]" : s.raw;
+            out += newline_;
+        }
+        for (const auto& line : s.lines) {
+            out += line.raw.empty() && line.entry ? Encode(line.key) + "=" + Encode(line.value) : line.raw;
+            out += newline_;
+        }
+    }
+
+    namespace fs = std::filesystem;
+    const fs::path target(path_);
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw IniFileError("cannot create a temporary file beside " + path_ + ": " + ErrnoText());
+    struct stat st {};
+    ::fchmod(fd, ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    const char* p = out.data();
+    std::size_t left = out.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    std::string why = ok ? std::string() : ErrnoText();
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        why = ErrnoText();
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = ErrnoText();
+    }
+    if (ok && ::rename(pattern.c_str(), path_.c_str()) != 0) {
+        ok = false;
+        why = ErrnoText();
+    }
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        throw IniFileError("cannot write " + path_ + ": " + why);
+    }
+    modified_ = false;
+}
+
+}  // namespace rendo

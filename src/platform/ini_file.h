@@ -1,0 +1,78 @@
+#pragma once
+// An INI file held in memory: sections and keys compared without letter case, file order kept,
+// unchanged lines written back byte for byte. Text is UTF-8 in memory and CP932 on disk (UTF-8
+// when the file starts with a UTF-8 byte order mark). Writes stay in memory until UpdateFile,
+// which replaces the file through a temporary file in the same folder.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rendo {
+
+class IniFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+public:
+    // Reads the file when it exists; a missing file is an empty one. Throws IniFileError when the
+    // file exists but cannot be read. Bytes that are not CP932 read as U+FFFD.
+    explicit IniFile(std::string path);
+
+    const std::string& FileName() const { return path_; }
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def = {}) const;
+    // A whole number (optional sign, surrounding blanks allowed); `def` for anything else.
+    std::int64_t ReadInteger(std::string_view section, std::string_view key, std::int64_t def = 0) const;
+    // Nonzero integer; `def` when the value is not a number.
+    bool ReadBool(std::string_view section, std::string_view key, bool def = false) const;
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    std::vector<std::string> ReadSections() const;
+    // Key names of a section in file order.
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    // "KEY=VALUE" lines of a section in file order.
+    std::vector<std::string> ReadSectionValues(std::string_view section) const;
+
+    // Throws Cp932Error when the text has a character the file's encoding lacks (nothing changes).
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+    void EraseSection(std::string_view section);
+    void DeleteKey(std::string_view section, std::string_view key);
+
+    bool Modified() const { return modified_; }
+    // Writes the file (temporary file + rename). Throws IniFileError; the old file then stays.
+    void UpdateFile();
+
+private:
+    struct Line {
+        bool entry = false;  // key=value; otherwise a comment, blank or unparsed line kept as read
+        std::string key, value;
+        std::string raw;  // the bytes as read; empty once changed
+    };
+    struct Section {
+        std::string name;
+        std::string raw;  // the header line as read; empty for the lines before the first header
+        bool headerless = false;
+        std::vector<Line> lines;
+    };
+
+    void Parse(std::string_view bytes);
+    std::string Encode(std::string_view utf8) const;
+    const Section* FindSection(std::string_view name) const;
+    Section* FindSection(std::string_view name);
+
+    std::string path_;
+    std::vector<Section> sections_;
+    bool utf8_ = false;
+    std::string newline_ = "\r\n";
+    bool modified_ = false;
+};
+
+}  // namespace rendo

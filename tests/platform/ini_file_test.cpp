@@ -1,0 +1,147 @@
+#include "platform/ini_file.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+#include "platform/temp_folder.h"
+
+namespace rendo {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+using Strings = std::vector<std::string>;
+
+TEST(IniFile, ReadsWithoutLetterCaseAndGivesDefaultsForMissingKeys) {
+    TempFolder dir;
+    const auto path = dir / "a.ini";
+    WriteBytes(path,
+               "; leading comment\r\n[Local]\r\nHostName = server1 \r\n# hash comment\r\nUSER=orvane\r\n"
+               "Count= 42\r\nBad=12x\r\nNeg=-7\r\nFlag=1\r\n\r\n[Other]\r\nUSER=x\r\n");
+    const IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("LOCAL", "hostname"), "server1");
+    EXPECT_EQ(ini.ReadString("local", "User"), "orvane");
+    EXPECT_EQ(ini.ReadString("LOCAL", "missing", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadString("NOSECTION", "USER", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("LOCAL", "COUNT", 5), 42);
+    EXPECT_EQ(ini.ReadInteger("LOCAL", "BAD", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("LOCAL", "HOSTNAME", 120), 120);  // text in a number key
+    EXPECT_EQ(ini.ReadInteger("LOCAL", "NEG", 0), -7);
+    EXPECT_EQ(ini.ReadInteger("LOCAL", "MISSING", 9), 9);
+    EXPECT_TRUE(ini.ReadBool("LOCAL", "FLAG"));
+    EXPECT_TRUE(ini.ReadBool("LOCAL", "BAD", true));
+    EXPECT_TRUE(ini.SectionExists("other"));
+    EXPECT_FALSE(ini.SectionExists("; leading comment"));
+    EXPECT_EQ(ini.ReadSection("LOCAL"), (Strings{"HostName", "USER", "Count", "Bad", "Neg", "Flag"}));
+    EXPECT_EQ(ini.ReadSectionValues("Other"), (Strings{"USER=x"}));
+    EXPECT_EQ(ini.ReadSections(), (Strings{"Local", "Other"}));
+}
+
+TEST(IniFile, DecodesCp932AndToleratesLfAndBom) {
+    TempFolder dir;
+    WriteBytes(dir / "sjis.ini", "[Zaimu]\nAppTitle=" + Utf8ToCp932("会計～①") + "\n");
+    EXPECT_EQ(IniFile(dir / "sjis.ini").ReadString("Zaimu", "AppTitle"), "会計～①");
+    WriteBytes(dir / "bom.ini", "\xEF\xBB\xBF[Zaimu]\r\nAppTitle=会計\r\n");
+    EXPECT_EQ(IniFile(dir / "bom.ini").ReadString("ZAIMU", "APPTITLE"), "会計");
+}
+
+TEST(IniFile, InvalidCp932BytesReadAsReplacementAndSurviveARewrite) {
+    TempFolder dir;
+    const auto path = dir / "bad.ini";
+    const std::string badLine = "Name=a\x81\x20" "b\xA0";
+    WriteBytes(path, "[A]\r\n" + badLine + "\r\nKey=1\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("A", "Name"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    ini.WriteString("A", "Key", "2");
+    ini.UpdateFile();
+    // The line nobody changed keeps its bytes.
+    EXPECT_EQ(ReadBytes(path), "[A]\r\n" + badLine + "\r\nKey=2\r\n");
+}
+
+TEST(IniFile, GarbageOrEmptyFilesNeverCrash) {
+    TempFolder dir;
+    const std::string cases[] = {"", "\r\n\r\n", "[", "[]\n=\n==\n[x", std::string("\0\xFF\xFE[A]\0=\x81", 9),
+                                 "no section=1\n"};
+    for (const auto& bytes : cases) {
+        WriteBytes(dir / "g.ini", bytes);
+        IniFile ini(dir / "g.ini");
+        EXPECT_EQ(ini.ReadString("A", "B", "d"), "d");
+        EXPECT_TRUE(ini.ReadSectionValues("LOCAL").empty());
+    }
+}
+
+TEST(IniFile, MissingFileIsEmptyAndIsCreatedOnUpdate) {
+    TempFolder dir;
+    const auto path = dir / "new.ini";
+    IniFile ini(path);
+    EXPECT_FALSE(ini.SectionExists("APPLICATION"));
+    ini.WriteString("APPLICATION", "TOP", "0");
+    ini.WriteString("APPLICATION", "LEFT", "0");
+    ini.WriteString("LOCAL", "USER", "ユーザー");
+    ini.WriteInteger("LOCAL", "N", -3);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(path), "[APPLICATION]\r\nTOP=0\r\nLEFT=0\r\n[LOCAL]\r\nUSER=" + Utf8ToCp932("ユーザー") + "\r\nN=-3\r\n");
+    EXPECT_FALSE(ini.Modified());
+}
+
+TEST(IniFile, EditsKeepFileOrderCommentsAndLineEndings) {
+    TempFolder dir;
+    const auto path = dir / "e.ini";
+    WriteBytes(path, "; top\n[A]\nx=1\ny=2\n\n[DATABASE]\nz=3\n[B]\n; only a comment\n\n[C]\nw=4\n");
+    IniFile ini(path);
+    ini.WriteString("a", "X", "10");  // existing key keeps its name and place
+    ini.WriteString("A", "new", "n");  // after the last key, ahead of the blank line
+    ini.WriteString("B", "k", "v");    // a section without keys gets it under the header
+    ini.EraseSection("database");
+    ini.DeleteKey("C", "W");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(path), "; top\n[A]\nx=10\ny=2\nnew=n\n\n[B]\nk=v\n; only a comment\n\n[C]\n");
+}
+
+TEST(IniFile, TextTheEncodingLacksIsRefusedWithoutChangingAnything) {
+    TempFolder dir;
+    IniFile ini(dir / "x.ini");
+    EXPECT_THROW(ini.WriteString("A", "K", "\xF0\x9F\x98\x80"), Cp932Error);
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_FALSE(ini.Modified());
+}
+
+TEST(IniFile, FailedUpdateThrowsAndLeavesNoTemporaryFile) {
+    TempFolder dir;
+    const auto path = dir / "s.ini";
+    IniFile ini(path);
+    ini.WriteString("A", "K", "new");
+    // Something that is not a file took the name meanwhile: the rename fails.
+    std::filesystem::create_directories(path + "/keep");
+    EXPECT_THROW(ini.UpdateFile(), IniFileError);
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_TRUE(std::filesystem::exists(path + "/keep"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(IniFile, UpdateReplacesTheFileAndKeepsItsMode) {
+    TempFolder dir;
+    const auto path = dir / "m.ini";
+    WriteBytes(path, "[A]\r\nK=old\r\n");
+    ::chmod(path.c_str(), 0640);
+    IniFile ini(path);
+    ini.WriteString("A", "K", "new");
+    ini.UpdateFile();
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(IniFile(path).ReadString("A", "K"), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(IniFile, UnreadableFileIsAnError) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "folder.ini");  // exists, but cannot be read as a file
+    EXPECT_THROW(IniFile(dir / "folder.ini"), IniFileError);
+}
+
+}  // namespace
+}  // namespace rendo
