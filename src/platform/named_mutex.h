@@ -1,0 +1,31 @@
+#pragma once
+// Named mutexes between processes: an flock on <runtime>/mutex/<NAME>.lock. A name "exists"
+// while some process holds its lock.
+
+#include <string>
+#include <string_view>
+
+namespace rendo {
+
+class NamedMutex {
+public:
+    // Whether another process (or another handle of this one) holds the mutex.
+    static bool Exists(std::string_view name, const std::string& runtimeFolder);
+
+    NamedMutex() = default;
+    ~NamedMutex() { Release(); }
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // Creates and holds the mutex; false when another holder has it or the lock file cannot be made.
+    bool Create(std::string_view name, const std::string& runtimeFolder);
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+
+    static std::string LockPath(std::string_view name, const std::string& runtimeFolder);
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace rendo

@@ -1,0 +1,48 @@
+#include "platform/machine_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+#include "platform/temp_folder.h"
+
+namespace rendo {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(MachineRegistry, KeysSubKeysAndValues) {
+    testing::TempFolder dir;
+    const auto path = dir / "registry.ini";
+    testing::WriteBytes(path,
+                        "[SOFTWARE\\Maker\\Accounting\\Zaimu13]\r\nProduct=" + Utf8ToCp932("会計13") + "\r\nVersion=13.0.0\r\n"
+                        "[SOFTWARE\\Maker\\Accounting\\Zaimu13\\Deep]\r\nX=1\r\n"
+                        "[software\\maker\\accounting\\ZAIMU12]\r\nVersion=12.5.10\r\n"
+                        "[SOFTWARE\\Maker\\Accounting\\Zaimu13b]\r\nVersion=13.1.0\r\n"
+                        "[SOFTWARE\\Other]\r\nA=b\r\n");
+    MachineRegistry reg(path);
+    EXPECT_TRUE(reg.KeyExists("SOFTWARE\\MAKER\\Accounting"));  // implied by the sections below it
+    EXPECT_TRUE(reg.KeyExists("\\software\\maker\\accounting\\"));
+    EXPECT_FALSE(reg.KeyExists("SOFTWARE\\Maker\\Account"));
+    EXPECT_EQ(reg.SubKeyNames("SOFTWARE\\Maker\\Accounting"), (Strings{"Zaimu13", "ZAIMU12", "Zaimu13b"}));
+    EXPECT_EQ(reg.SubKeyNames("SOFTWARE"), (Strings{"Maker", "Other"}));
+    ASSERT_TRUE(reg.OpenKey("software\\maker\\accounting\\zaimu13"));
+    EXPECT_EQ(reg.ReadString("product"), "会計13");
+    EXPECT_EQ(reg.ReadString("Missing"), "");
+    EXPECT_FALSE(reg.OpenKey("SOFTWARE\\None"));
+    EXPECT_EQ(reg.ReadString("Product"), "会計13");  // still the old key
+    EXPECT_EQ(reg.ReadString("SOFTWARE\\Maker\\Accounting\\ZAIMU12", "VERSION"), "12.5.10");
+}
+
+TEST(MachineRegistry, MissingFileIsEmptyAndPathComesFromTheVariable) {
+    testing::TempFolder dir;
+    MachineRegistry reg(dir / "none.ini");
+    EXPECT_FALSE(reg.KeyExists("SOFTWARE"));
+    EXPECT_TRUE(reg.SubKeyNames("SOFTWARE").empty());
+    ::setenv("RENDO_REGISTRY", "/x/reg.ini", 1);
+    EXPECT_EQ(MachineRegistry::DefaultPath(), "/x/reg.ini");
+    ::unsetenv("RENDO_REGISTRY");
+    EXPECT_EQ(MachineRegistry::DefaultPath(), "/etc/rendo/registry.ini");
+}
+
+}  // namespace
+}  // namespace rendo
