@@ -1,0 +1,254 @@
+-- Company database: basic settings, version, accounts, branches and journals (counted only),
+-- rights, the registry tables, the fixed-asset ledger, process history and form sizes.
+-- Run against a database created with DEFAULT CHARACTER SET SJIS_0208 (dialect 3).
+-- Columns that only newer company data has are added by company_optional_columns.sql.
+
+-- Amounts and rates: 64-bit fixed point with four decimals.
+CREATE DOMAIN D_CURRENCY AS NUMERIC(18,4) DEFAULT 0;
+
+-- Basic settings; REC 1 is the only row. Dates left empty are NULL.
+CREATE TABLE ACCDEF1 (
+    REC            INTEGER NOT NULL,
+    GROUPID        INTEGER DEFAULT 10000,
+    ENTTEXT        VARCHAR(40) DEFAULT '',
+    SERIAL         VARCHAR(20) DEFAULT '',
+    TANTOU         INTEGER DEFAULT 0,
+    GYOUSHU        INTEGER DEFAULT 0,
+    DATATYPE       INTEGER DEFAULT 1,
+    CODETYPE       INTEGER DEFAULT 1,
+    SCODE1         VARCHAR(20) DEFAULT '',
+    SCODE2         VARCHAR(20) DEFAULT '',
+    SKANA          VARCHAR(60) DEFAULT '',
+    SHOUGOU        VARCHAR(60) DEFAULT '',
+    POST           VARCHAR(10) DEFAULT '',
+    ADD1           VARCHAR(60) DEFAULT '',
+    ADD2           VARCHAR(60) DEFAULT '',
+    TEL            VARCHAR(20) DEFAULT '',
+    AO_ADD1        VARCHAR(60) DEFAULT '',
+    AO_ADD2        VARCHAR(60) DEFAULT '',
+    AO_KANA        VARCHAR(60) DEFAULT '',
+    AO_SIMEI       VARCHAR(40) DEFAULT '',
+    AO_GYOUSHU     VARCHAR(40) DEFAULT '',
+    AO_YAGO        VARCHAR(60) DEFAULT '',
+    AO_KANYU       VARCHAR(40) DEFAULT '',
+    AO_TEL         VARCHAR(20) DEFAULT '',
+    AO_SHOKUGYO1   VARCHAR(40) DEFAULT '',
+    AO_SHOKUGYO2   VARCHAR(40) DEFAULT '',
+    MAIL           VARCHAR(100) DEFAULT '',
+    zzKISHU        DATE,
+    zKISHU         DATE,
+    NENDO          INTEGER DEFAULT 1,
+    KISHU          DATE,
+    KIMATU         DATE,
+    KAISI          DATE,
+    SIME           SMALLINT DEFAULT 99,
+    KAISINO        SMALLINT DEFAULT 1,
+    GENGOU_FLG     SMALLINT DEFAULT 0,
+    GENGOU_HOSEI   INTEGER DEFAULT 0,
+    GENGOU_NAME    VARCHAR(10) DEFAULT '',
+    YAKUMEI1       VARCHAR(20) DEFAULT '',
+    YAKUMEI2       VARCHAR(20) DEFAULT '',
+    YAKUMEI3       VARCHAR(20) DEFAULT '',
+    OLD_TAX_RATE1  D_CURRENCY,
+    OLD_TAX_RATE2  D_CURRENCY,
+    OLD_TAX_RATE3  D_CURRENCY,
+    OLD_TAX_RATE4  D_CURRENCY,
+    OLD_TAX_RATE5  D_CURRENCY,
+    NEW_TAX_RATE1  D_CURRENCY,
+    NEW_TAX_RATE2  D_CURRENCY,
+    NEW_TAX_RATE3  D_CURRENCY,
+    NEW_TAX_RATE4  D_CURRENCY,
+    NEW_TAX_RATE5  D_CURRENCY,
+    CHG_DAYS1      DATE,
+    CHG_DAYS2      DATE,
+    CHG_DAYS3      DATE,
+    CHG_DAYS4      DATE,
+    CHG_DAYS5      DATE,
+    KANSA_FIXDATE  DATE,
+    KANSA_DATE     DATE,
+    CALCU          SMALLINT DEFAULT 0,
+    TAXU_HASUU     SMALLINT DEFAULT 0,
+    TAXH_HASUU     SMALLINT DEFAULT 0,
+    TAXDEFUH       SMALLINT DEFAULT 0,
+    TAXKANNI       SMALLINT DEFAULT 0,
+    TAXJIGYOU      SMALLINT DEFAULT 0,
+    GENKAPRINT     SMALLINT DEFAULT 0,
+    KANSA_LOCK     SMALLINT DEFAULT 0,
+    TEGATADICSW    SMALLINT DEFAULT 0,
+    CASHFLOWSW     SMALLINT DEFAULT 0,
+    SDAI_HASUU1    SMALLINT DEFAULT 0,
+    SDAI_HASUU2    SMALLINT DEFAULT 0,
+    CONVERT        SMALLINT DEFAULT 0,
+    SHOUHYOU       SMALLINT DEFAULT 0,
+    SITEN          SMALLINT DEFAULT 0,
+    BUMON          SMALLINT DEFAULT 0,
+    DATALOCK       SMALLINT DEFAULT 0,
+    GENKA_USE      SMALLINT DEFAULT 0,
+    GENKA_HWORD1   VARCHAR(20) DEFAULT '',
+    GENKA_HWORD2   VARCHAR(20) DEFAULT '',
+    GENKA_HWORD3   VARCHAR(20) DEFAULT '',
+    GENKA_HWORD4   VARCHAR(20) DEFAULT '',
+    GENKA_HWORD5   VARCHAR(20) DEFAULT '',
+    PASWORD        VARCHAR(20) DEFAULT '',
+    FUMEI_KCODE    VARCHAR(10) DEFAULT '',
+    CONSTRAINT PK_ACCDEF1 PRIMARY KEY (REC)
+);
+
+-- Data version; REC 1 is the current version.
+CREATE TABLE ACCVERSION (
+    REC     INTEGER NOT NULL,
+    MAJOR   INTEGER DEFAULT 0 NOT NULL,
+    MINOR1  INTEGER DEFAULT 0 NOT NULL,
+    MINOR2  INTEGER DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_ACCVERSION PRIMARY KEY (REC)
+);
+
+-- Account codes by fixed account name.
+CREATE TABLE ACCDEF2 (
+    KCODE  VARCHAR(10) NOT NULL,
+    KNAME  VARCHAR(40) DEFAULT ''
+);
+
+-- Account master: account code, name and the user's own code.
+CREATE TABLE KAMOKUMST (
+    KCODE     VARCHAR(10) NOT NULL,
+    KNAME     VARCHAR(40) DEFAULT '',
+    USERCODE  VARCHAR(10) DEFAULT '',
+    CONSTRAINT PK_KAMOKUMST PRIMARY KEY (KCODE)
+);
+
+-- Names of accumulation groups.
+CREATE TABLE ACCTOTALNAME (
+    KGROUP    VARCHAR(10) NOT NULL,
+    PLUSNAME  VARCHAR(40) DEFAULT '',
+    CONSTRAINT PK_ACCTOTALNAME PRIMARY KEY (KGROUP)
+);
+
+CREATE TABLE BUMONMST (
+    BCODE  VARCHAR(10) NOT NULL,
+    BNAME  VARCHAR(40) DEFAULT '',
+    CONSTRAINT PK_BUMONMST PRIMARY KEY (BCODE)
+);
+
+-- Branches (facilities); SCODE ' ' is the head office. XSTR7 carries a free text.
+CREATE TABLE SISETUMST (
+    SCODE        VARCHAR(10) NOT NULL,
+    SNAME        VARCHAR(40) DEFAULT '',
+    SIWAKECOUNT  INTEGER DEFAULT 0,
+    XSTR7        BLOB SUB_TYPE 1,
+    CONSTRAINT PK_SISETUMST PRIMARY KEY (SCODE)
+);
+
+-- Journal rows; only counted here. DELFLG 1 corrected, 2 deleted.
+CREATE TABLE SIWAKE (
+    REC       INTEGER NOT NULL,
+    DELFLG    SMALLINT DEFAULT 0,
+    TAISHAKU  SMALLINT DEFAULT 0,
+    CONSTRAINT PK_SIWAKE PRIMARY KEY (REC)
+);
+
+-- Operators registered for this data with their default branch, and those allowed to process it
+-- (OPCODE = GROUPID * 10000 + operator code).
+CREATE TABLE OPDEFSISETU (
+    OPCODE  INTEGER NOT NULL,
+    SCODE   VARCHAR(10) DEFAULT '' NOT NULL,
+    CONSTRAINT PK_OPDEFSISETU PRIMARY KEY (OPCODE, SCODE)
+);
+
+CREATE TABLE OPLICENSE (
+    OPCODE  INTEGER NOT NULL,
+    CONSTRAINT PK_OPLICENSE PRIMARY KEY (OPCODE)
+);
+
+-- Typed key-value registry of the data. ATYPE: 文字, 論理, 日付, 整数, 金額, 実数, 日時.
+CREATE TABLE ACCREG (
+    AGROUP  VARCHAR(60) NOT NULL,
+    ACODE   VARCHAR(60) NOT NULL,
+    ATYPE   VARCHAR(10) DEFAULT '',
+    ATEXT   VARCHAR(2000) DEFAULT '',
+    CONSTRAINT PK_ACCREG PRIMARY KEY (AGROUP, ACODE)
+);
+
+-- Pictures and memo texts of the registry. FTYPE: 画像, BMP, JPG, メモ.
+CREATE TABLE ACCREG_BLOB_BINARY (
+    FGROUP  VARCHAR(60) NOT NULL,
+    FKEY    VARCHAR(60) NOT NULL,
+    FTYPE   VARCHAR(10) DEFAULT '',
+    FVALUE  BLOB SUB_TYPE 0,
+    CONSTRAINT PK_ACCREG_BLOB_BINARY PRIMARY KEY (FGROUP, FKEY)
+);
+
+-- Fixed-asset ledger, one row per asset. GSHOUHOU: 1 straight-line, 2 declining-balance,
+-- 3 equal instalments, 4 lump-sum, 5 small-amount, 6 lease. SYOUKIKANSTR/END: first and last
+-- month of depreciation within the fiscal year. ISINPKAITEISYUTOKUKAGAKU 1: the revised cost
+-- was entered by hand (KAITEISYUTOKUKAGAKU_INPUT). JYOKYO: state; GENSYODATE: disposal date.
+CREATE TABLE KS_SISAN (
+    REC                        INTEGER NOT NULL,
+    KANRI                      VARCHAR(10) DEFAULT '',
+    KCODE                      VARCHAR(10) NOT NULL,
+    MEISYOU                    VARCHAR(20) DEFAULT '',
+    GSHOUHOU                   SMALLINT DEFAULT 1 NOT NULL,
+    SYUTODATE                  DATE,
+    SYOUKIKANSTR               SMALLINT DEFAULT 0,
+    SYOUKIKANEND               SMALLINT DEFAULT 0,
+    TAIYOUYY                   SMALLINT DEFAULT 0,
+    SYUTOKIN                   D_CURRENCY,
+    MATUMISYOUKIN              D_CURRENCY,
+    SYOUKINKEI                 D_CURRENCY,
+    KISOKIN                    D_CURRENCY,
+    SYOURITU                   D_CURRENCY,
+    FUTUSYOUKIN                D_CURRENCY,
+    WARISYOUKIN                D_CURRENCY,
+    KAITEISYUTOKUKAGAKU        D_CURRENCY,
+    ISINPKAITEISYUTOKUKAGAKU   SMALLINT DEFAULT 0,
+    KAITEISYUTOKUKAGAKU_INPUT  D_CURRENCY,
+    ZANKAHOSYOUGAKU            D_CURRENCY,
+    JYOKYO                     SMALLINT DEFAULT 0,
+    GENSYODATE                 DATE,
+    CONSTRAINT PK_KS_SISAN PRIMARY KEY (REC)
+);
+
+CREATE INDEX KS_SISAN_METHOD ON KS_SISAN (GSHOUHOU, KANRI, REC);
+
+-- Process history: one row per opening of a screen, closed with its end state.
+CREATE TABLE OPINF (
+    OPCODE     INTEGER NOT NULL,
+    JOBNAME    VARCHAR(100) DEFAULT '' NOT NULL,
+    PCNAME     VARCHAR(64) DEFAULT '',
+    OPENTIME   TIMESTAMP,
+    CLOSETIME  TIMESTAMP,
+    STATE      VARCHAR(20) DEFAULT ''
+);
+
+CREATE INDEX OPINF_OPEN ON OPINF (OPCODE, JOBNAME);
+
+-- Remembered form place and size per operator. Inserted without a column list: keep the order.
+CREATE TABLE FORMRSIZE (
+    OPCODE     INTEGER NOT NULL,
+    FMNAME     VARCHAR(100) NOT NULL,
+    FMTOP      INTEGER DEFAULT 0,
+    FMLEFT     INTEGER DEFAULT 0,
+    FMHEIGHT   INTEGER DEFAULT 0,
+    FMWIDTH    INTEGER DEFAULT 0,
+    DEFHEIGHT  INTEGER DEFAULT 0,
+    DEFWIDTH   INTEGER DEFAULT 0,
+    CONSTRAINT PK_FORMRSIZE PRIMARY KEY (OPCODE, FMNAME)
+);
+
+SET TERM ^ ;
+
+-- Closes the operator's open history rows of a screen with the given end state. Called with the
+-- state for an abnormal end before a new opening is recorded, and with the normal end on closing.
+CREATE PROCEDURE OPINF_DELETE (
+    OPCODE   INTEGER,
+    JOBNAME  VARCHAR(100),
+    STATE    VARCHAR(20))
+AS
+BEGIN
+    UPDATE OPINF SET CLOSETIME = CURRENT_TIMESTAMP, STATE = :STATE
+        WHERE OPCODE = :OPCODE AND JOBNAME = :JOBNAME AND CLOSETIME IS NULL;
+END^
+
+SET TERM ; ^
+
+COMMIT;
