@@ -1,8 +1,363 @@
 #include "db/database.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "db/fb_common.h"
+#include "db/query_impl.h"
+#include "platform/cp932.h"
+
 namespace rendo::db {
+
+using namespace Firebird;
 
 DbError::DbError(std::int64_t gdsCode, int sqlCode, std::string message)
     : std::runtime_error(message), gdsCode_(gdsCode), sqlCode_(sqlCode), message_(std::move(message)) {}
+
+namespace fb {
+
+namespace {
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+DbError ToDbError(const FbException& e) {
+    const ISC_STATUS* v = e.getStatus()->getErrors();
+    const std::int64_t gds = v[0] == isc_arg_gds ? v[1] : 0;
+    const int sqlCode = static_cast<int>(isc_sqlcode(v));
+    std::string text;
+    char line[1024];
+    for (const ISC_STATUS* p = v; fb_interpret(line, sizeof line, &p) > 0;) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    // Messages may quote a name in the connection's character set.
+    if (!IsValidUtf8(text)) text = Cp932ToUtf8(text, InvalidText::Replace);
+    return DbError(gds, sqlCode, std::move(text));
+}
+
+void ClientError(std::string message) { throw DbError(0, 0, std::move(message)); }
+
+bool IsRemoteName(const std::string& name) {
+    if (name.rfind("inet://", 0) == 0 || name.rfind("xnet://", 0) == 0 || name.rfind("wnet://", 0) == 0) return true;
+    const std::size_t colon = name.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    // "/path/with:colon" is local: a host part never holds a slash before its colon
+    // except "host/port:".
+    const std::size_t slash = name.find('/');
+    if (slash == std::string::npos || slash > colon) return true;
+    const std::string_view port(name.data() + slash + 1, colon - slash - 1);
+    return slash > 0 && !port.empty() &&
+           std::all_of(port.begin(), port.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace fb
+
+// ---------------------------------------------------------------- Lines
+
+void Lines::SetText(std::string_view text) {
+    lines_.clear();
+    if (text.empty()) return;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            if (start < text.size()) lines_.emplace_back(text.substr(start));
+            break;
+        }
+        lines_.emplace_back(text.substr(start, end - start));
+        if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+}
+
+std::string Lines::Text() const {
+    std::string out;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i) out += '\n';
+        out += lines_[i];
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- Database
+
+struct Database::Impl {
+    IAttachment* att = nullptr;
+    std::vector<Query::Impl*> queries;
+    std::vector<Transaction*> transactions;
+};
+
+namespace {
+
+std::string ToUpperAscii(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// Fills a DPB from the "name=value" parameter lines.
+void AddConnectionParams(fb::Status& st, fb::Xpb& dpb, const Lines& params) {
+    for (const std::string& line : params.Items()) {
+        if (Trim(line).empty()) continue;
+        const std::size_t eq = line.find('=');
+        const std::string name = ToUpperAscii(Trim(line.substr(0, eq)));
+        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (name == "USER_NAME") {
+            dpb->insertString(st.get(), isc_dpb_user_name, value.c_str());
+        } else if (name == "PASSWORD") {
+            dpb->insertString(st.get(), isc_dpb_password, value.c_str());
+        } else if (name == "LC_CTYPE") {
+            dpb->insertString(st.get(), isc_dpb_lc_ctype, Trim(value).c_str());
+        } else if (name == "SQL_ROLE_NAME") {
+            dpb->insertString(st.get(), isc_dpb_sql_role_name, value.c_str());
+        } else {
+            // Never echo the value: it may be a secret.
+            fb::ClientError("unknown connection parameter \"" + name + "\"");
+        }
+    }
+}
+
+void ReleaseAttachment(IAttachment*& att) {
+    if (att) att->release();
+    att = nullptr;
+}
+
+}  // namespace
+
+Database::Database() : impl_(std::make_unique<Impl>()) {}
+
+Database::~Database() { Close(); }
+
+bool Database::Connected() const { return impl_->att != nullptr; }
+
+void Database::Open() {
+    if (Connected()) return;
+    if (DatabaseName.empty()) fb::ClientError("database name is empty");
+    fb::Guard([&] {
+        fb::Status st;
+        fb::Xpb dpb(st, IXpbBuilder::DPB);
+        AddConnectionParams(st, dpb, Params);
+        dpb->insertInt(st.get(), isc_dpb_sql_dialect, SQLDialect);
+        // Otherwise a local path the engine cannot open is retried through a server on localhost.
+        if (!fb::IsRemoteName(DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
+        IProvider* prov = fb::Master()->getDispatcher();
+        try {
+            impl_->att = prov->attachDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+    });
+}
+
+void Database::CreateDatabase(const std::string& defaultCharset, int pageSize) {
+    if (Connected()) fb::ClientError("database is already connected");
+    if (DatabaseName.empty()) fb::ClientError("database name is empty");
+    fb::Guard([&] {
+        fb::Status st;
+        fb::Xpb dpb(st, IXpbBuilder::DPB);
+        AddConnectionParams(st, dpb, Params);
+        dpb->insertInt(st.get(), isc_dpb_sql_dialect, SQLDialect);
+        dpb->insertInt(st.get(), isc_dpb_set_db_sql_dialect, SQLDialect);
+        dpb->insertInt(st.get(), isc_dpb_page_size, pageSize);
+        if (!defaultCharset.empty()) dpb->insertString(st.get(), isc_dpb_set_db_charset, defaultCharset.c_str());
+        if (!fb::IsRemoteName(DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
+        IProvider* prov = fb::Master()->getDispatcher();
+        try {
+            impl_->att = prov->createDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+    });
+}
+
+namespace {
+
+// Everything that hangs on the attachment goes before it does.
+void DetachDependents(Database::Impl& d) {
+    for (Query::Impl* q : d.queries) q->FreeStatement();
+    for (Transaction* t : d.transactions) {
+        try {
+            t->Rollback();
+        } catch (const DbError&) {
+            // The transaction's handle is released either way.
+        }
+    }
+}
+
+}  // namespace
+
+void Database::Close() {
+    if (!Connected()) return;
+    DetachDependents(*impl_);
+    try {
+        fb::Status st;
+        impl_->att->detach(st.get());
+        impl_->att = nullptr;
+    } catch (const FbException&) {
+        ReleaseAttachment(impl_->att);
+    }
+}
+
+void Database::DropDatabase() {
+    if (!Connected()) Open();
+    DetachDependents(*impl_);
+    fb::Guard([&] {
+        fb::Status st;
+        impl_->att->dropDatabase(st.get());
+        impl_->att = nullptr;
+    });
+}
+
+void Database::ExecuteImmediate(const std::string& sql) {
+    if (!Connected()) fb::ClientError("database is not connected");
+    const std::string text = Utf8ToCp932(sql);
+    fb::Guard([&] {
+        fb::Status st;
+        ITransaction* tra = impl_->att->startTransaction(st.get(), 0, nullptr);
+        try {
+            impl_->att->execute(st.get(), tra, 0, text.c_str(), static_cast<unsigned>(SQLDialect), nullptr, nullptr,
+                                nullptr, nullptr);
+            tra->commit(st.get());
+        } catch (...) {
+            try {
+                fb::Status st2;
+                tra->rollback(st2.get());
+            } catch (const FbException&) {
+                tra->release();
+            }
+            throw;
+        }
+    });
+}
+
+// ---------------------------------------------------------------- Transaction
+
+struct Transaction::Impl {
+    ITransaction* tra = nullptr;
+};
+
+namespace {
+
+unsigned char TpbTag(const std::string& word) {
+    static constexpr struct {
+        const char* name;
+        unsigned char tag;
+    } kWords[] = {
+        {"READ_COMMITTED", isc_tpb_read_committed}, {"REC_VERSION", isc_tpb_rec_version},
+        {"NO_REC_VERSION", isc_tpb_no_rec_version}, {"NOWAIT", isc_tpb_nowait},
+        {"WAIT", isc_tpb_wait},                     {"CONCURRENCY", isc_tpb_concurrency},
+        {"CONSISTENCY", isc_tpb_consistency},       {"READ", isc_tpb_read},
+        {"WRITE", isc_tpb_write},
+    };
+    const std::string up = ToUpperAscii(Trim(word));
+    for (const auto& w : kWords)
+        if (up == w.name) return w.tag;
+    fb::ClientError("unknown transaction parameter \"" + Trim(word) + "\"");
+}
+
+}  // namespace
+
+Transaction::Transaction(Database& db) : db_(db), impl_(std::make_unique<Impl>()) {
+    db_.impl().transactions.push_back(this);
+}
+
+Transaction::~Transaction() {
+    try {
+        Rollback();
+    } catch (const DbError&) {
+        // Nothing left to do with a failed rollback in a destructor; the handle is released.
+    }
+    auto& list = db_.impl().transactions;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool Transaction::InTransaction() const { return impl_->tra != nullptr; }
+
+void Transaction::StartTransaction() {
+    if (InTransaction()) fb::ClientError("transaction is already active");
+    if (!db_.Connected()) fb::ClientError("database is not connected");
+    fb::Guard([&] {
+        fb::Status st;
+        fb::Xpb tpb(st, IXpbBuilder::TPB);
+        for (const std::string& word : Params.Items()) {
+            if (Trim(word).empty()) continue;
+            tpb->insertTag(st.get(), TpbTag(word));
+        }
+        impl_->tra = db_.impl().att->startTransaction(st.get(), tpb.Length(), tpb.Buffer());
+    });
+}
+
+namespace {
+
+// Cursors die with their transaction.
+void CloseCursorsOf(Database& db, Transaction& tr) {
+    for (Query::Impl* q : db.impl().queries)
+        if (&q->tr == &tr) q->CloseCursor();
+}
+
+}  // namespace
+
+void Transaction::Commit() {
+    if (!InTransaction()) fb::ClientError("transaction is not active");
+    CloseCursorsOf(db_, *this);
+    fb::Guard([&] {
+        fb::Status st;
+        impl_->tra->commit(st.get());
+        impl_->tra = nullptr;
+    });
+}
+
+void Transaction::CommitRetaining() {
+    if (!InTransaction()) fb::ClientError("transaction is not active");
+    fb::Guard([&] {
+        fb::Status st;
+        impl_->tra->commitRetaining(st.get());
+    });
+}
+
+void Transaction::Rollback() {
+    if (!InTransaction()) return;
+    CloseCursorsOf(db_, *this);
+    try {
+        fb::Status st;
+        impl_->tra->rollback(st.get());
+        impl_->tra = nullptr;
+    } catch (const FbException& e) {
+        impl_->tra->release();
+        impl_->tra = nullptr;
+        throw fb::ToDbError(e);
+    }
+}
+
+ITransaction* TransactionHandle(Transaction& tr) { return tr.impl().tra; }
+IAttachment* AttachmentHandle(Database& db) { return db.impl().att; }
+void RegisterQuery(Database& db, Query::Impl* q) { db.impl().queries.push_back(q); }
+void UnregisterQuery(Database& db, Query::Impl* q) {
+    auto& list = db.impl().queries;
+    list.erase(std::remove(list.begin(), list.end(), q), list.end());
+}
 
 }  // namespace rendo::db

@@ -1,0 +1,62 @@
+#pragma once
+// The query's inside, shared with the connection and transaction so that they can close
+// cursors and free statements before their own handles go. Private to src/db.
+
+#include <firebird/Interface.h>
+
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+
+namespace rendo::db {
+
+Firebird::ITransaction* TransactionHandle(Transaction& tr);
+Firebird::IAttachment* AttachmentHandle(Database& db);
+
+struct Query::Impl {
+    Impl(Database& d, Transaction& t) : db(d), tr(t) {}
+
+    Database& db;
+    Transaction& tr;
+
+    // What the names were parsed from; a different SQL text starts over.
+    std::string sourceText;
+    bool parsed = false;
+    std::string positional;              // CP932, "?" per parameter occurrence
+    std::vector<Param> params;           // one per distinct name
+    std::vector<std::size_t> positions;  // params index per "?"
+
+    Firebird::IStatement* stmt = nullptr;
+    Firebird::IMessageMetadata* inMeta = nullptr;
+    Firebird::IMessageMetadata* outMeta = nullptr;
+    Firebird::IResultSet* rs = nullptr;
+    unsigned statementType = 0;
+
+    struct Column {
+        unsigned type = 0;
+        unsigned length = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+        int scale = 0;
+        int subType = 0;
+        unsigned charSet = 0;
+    };
+    std::vector<Column> columns;
+    std::vector<unsigned char> row;
+    std::vector<Field> fields;
+    bool eof = true;
+    std::int64_t rowsAffected = 0;
+
+    void Sync(const std::string& text);
+    void Prepare();
+    void Run();
+    void Fetch();
+    void CloseCursor() noexcept;
+    void FreeStatement() noexcept;
+};
+
+void RegisterQuery(Database& db, Query::Impl* q);
+void UnregisterQuery(Database& db, Query::Impl* q);
+
+}  // namespace rendo::db

@@ -1,0 +1,125 @@
+#include <cstring>
+
+#include "db/fb_common.h"
+
+namespace rendo::db {
+
+using namespace Firebird;
+
+namespace {
+
+// A service manager attachment, detached (or released after a failure) on scope exit.
+class ServiceManager {
+public:
+    ServiceManager(fb::Status& st, const ServiceTarget& target) {
+        fb::Xpb spb(st, IXpbBuilder::SPB_ATTACH);
+        if (!target.user.empty()) spb->insertString(st.get(), isc_spb_user_name, target.user.c_str());
+        if (!target.host.empty() && !target.password.empty())
+            spb->insertString(st.get(), isc_spb_password, target.password.c_str());
+        // As for databases: never fall back to a server on localhost.
+        if (target.host.empty()) spb->insertString(st.get(), isc_spb_config, "Providers=Engine12");
+        const std::string name = target.host.empty() ? "service_mgr" : target.host + ":service_mgr";
+        IProvider* prov = fb::Master()->getDispatcher();
+        try {
+            svc_ = prov->attachServiceManager(st.get(), name.c_str(), spb.Length(), spb.Buffer());
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+    }
+    ~ServiceManager() {
+        try {
+            fb::Status st;
+            svc_->detach(st.get());
+        } catch (const FbException&) {
+            svc_->release();
+        }
+    }
+    ServiceManager(const ServiceManager&) = delete;
+    ServiceManager& operator=(const ServiceManager&) = delete;
+    IService* operator->() { return svc_; }
+
+private:
+    IService* svc_ = nullptr;
+};
+
+unsigned Portable(const unsigned char* p, short n) {
+    return static_cast<unsigned>(isc_portable_integer(p, n));
+}
+
+}  // namespace
+
+ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string& databasePath) {
+    ValidationResult result;
+    fb::Guard([&] {
+        fb::Status st;
+        ServiceManager svc(st, target);
+        fb::Xpb start(st, IXpbBuilder::SPB_START);
+        start->insertTag(st.get(), isc_action_svc_repair);
+        start->insertString(st.get(), isc_spb_dbname, databasePath.c_str());
+        // check_db keeps it read-only: without it the repair action frees orphan pages.
+        start->insertInt(st.get(), isc_spb_options,
+                         isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_ignore_checksum |
+                             isc_spb_rpr_check_db);
+        try {
+            svc->start(st.get(), start.Length(), start.Buffer());
+        } catch (const FbException& e) {
+            // The verdict on a damaged file arrives here, not as output lines.
+            result.intact = false;
+            result.error = fb::ToDbError(e);
+            return;
+        }
+        const unsigned char items[] = {isc_info_svc_line};
+        std::vector<unsigned char> buf(16384);
+        for (bool more = true; more;) {
+            std::fill(buf.begin(), buf.end(), 0);
+            svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+            more = false;
+            const unsigned char* p = buf.data();
+            const unsigned char* end = buf.data() + buf.size();
+            while (p < end && *p != isc_info_end) {
+                const unsigned char tag = *p++;
+                if (tag != isc_info_svc_line || p + 2 > end) break;
+                const unsigned n = Portable(p, 2);
+                p += 2;
+                if (n == 0 || p + n > end) break;
+                result.lines.emplace_back(reinterpret_cast<const char*>(p), n);
+                p += n;
+                more = true;
+            }
+        }
+        if (!result.lines.empty()) result.intact = false;
+    });
+    return result;
+}
+
+std::vector<std::string> AttachedDatabases(const ServiceTarget& target) {
+    std::vector<std::string> paths;
+    fb::Guard([&] {
+        fb::Status st;
+        ServiceManager svc(st, target);
+        const unsigned char items[] = {isc_info_svc_svr_db_info};
+        std::vector<unsigned char> buf(65536);
+        svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+        const unsigned char* p = buf.data();
+        const unsigned char* end = buf.data() + buf.size();
+        if (*p++ != isc_info_svc_svr_db_info) return;
+        while (p < end && *p != isc_info_flag_end) {
+            const unsigned char tag = *p++;
+            if (tag == isc_spb_num_att || tag == isc_spb_num_db) {
+                p += 4;
+            } else if (tag == isc_spb_dbname && p + 2 <= end) {
+                const unsigned n = Portable(p, 2);
+                if (p + 2 + n > end) break;
+                paths.emplace_back(reinterpret_cast<const char*>(p) + 2, n);
+                p += 2 + n;
+            } else {
+                break;
+            }
+        }
+    });
+    return paths;
+}
+
+}  // namespace rendo::db
