@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "env/app_info.h"
+#include "env/product_settings.h"
 #include "env/system_def.h"
 #include "platform/user_interface.h"
 
@@ -21,6 +23,8 @@ struct EnvContext {
     std::uint8_t ProgramKind = 0;
     std::uint8_t RunMode = 0;  // 0 stand-alone, 1 client, 2 third mode
     std::uint8_t CoopEdition = 0;
+    TAppInfoRec AppInfo;
+    TProductSettings Prd;
     // Text shown when start-up fails (set by the failing step).
     std::string FailureText;
 };

@@ -1,0 +1,99 @@
+#include "env/local_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ini_file.h"
+#include "platform/temp_folder.h"
+
+namespace rendo {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+TEST(LocalSettingsFile, CreateDefaultFileWritesEverySectionAndKeepsOthers) {
+    TempFolder dir;
+    const auto path = dir / "Zaimu.ini";
+    WriteBytes(path, "[MAINFORM]\r\nX=1\r\n[KEEP]\r\nY=2\r\n[DATABASE]\r\nZ=3\r\n");
+    TSystemDef sys;
+    sys.ServerName = "host1";
+    sys.SysDir = "/var/lib/Orvane/data";
+    sys.DbUser = "ORVANE";
+    sys.DbPassword = "pw";
+    sys.GoGlobal = 1;
+    EXPECT_TRUE(LocalSettingsFile(path).CreateDefaultFile(sys, 0));
+    EXPECT_EQ(sys.ServerName, "");  // stand-alone has no server
+    EXPECT_EQ(ReadBytes(path),
+              "[KEEP]\r\nY=2\r\n"
+              "[APPLICATION]\r\nTOP=0\r\nLEFT=0\r\nWIDTH=1024\r\nHEIGHT=738\r\nCONNECT=0\r\n"
+              "[LOCAL]\r\nHOSTNAME=\r\nGOGLOBAL=YES\r\nGROUP=NO\r\nSYSDIR=/var/lib/Orvane/data\r\nUSER=ORVANE\r\n"
+              "PASSWORD=pw\r\n"
+              "[SERVER]\r\nHOSTNAME=\r\nGOGLOBAL=NO\r\nGROUP=NO\r\nSYSDIR=\r\nUSER=ORVANE\r\nPASSWORD=pw\r\n");
+}
+
+TEST(LocalSettingsFile, SaveAndReadBackByRunMode) {
+    TempFolder dir;
+    const LocalSettingsFile file(dir / "s.ini");
+    TSystemDef sys;
+    sys.ServerName = "dbserver";
+    sys.SysDir = "d:/Orvane/Data";
+    sys.DbUser = "someone";
+    sys.DbPassword = "SECRET";
+    sys.GroupMode = 1;
+    ASSERT_TRUE(file.SaveSettings(sys, 1));
+    EXPECT_FALSE(IniFile(dir / "s.ini").SectionExists("LOCAL"));
+
+    TSystemDef read;
+    read.GroupMode = 1;
+    read.ServerFlag = 1;
+    EXPECT_EQ(file.ReadSettings(read, 1), 1);
+    EXPECT_EQ(read.ServerName, "dbserver");
+    EXPECT_EQ(read.SysDir, "d:/Orvane/Data");  // paths keep their case
+    EXPECT_EQ(read.DbUser, "SOMEONE");
+    EXPECT_EQ(read.DbPassword, "secret");
+    EXPECT_EQ(read.GroupMode, 0);
+    EXPECT_EQ(read.ServerFlag, 0);
+
+    // LOCAL is absent: the defaults.
+    ::unsetenv("RENDO_DB_PASSWORD");
+    EXPECT_EQ(file.ReadSettings(read, 0), 1);
+    EXPECT_EQ(read.ServerName, "");
+    EXPECT_EQ(read.DbUser, "ORVANE");
+    EXPECT_EQ(read.DbPassword, DefaultDbPassword());
+    EXPECT_EQ(read.GoGlobal, 0);
+}
+
+TEST(LocalSettingsFile, ConnectionKind) {
+    TempFolder dir;
+    const auto path = dir / "s.ini";
+    const LocalSettingsFile file(path);
+    EXPECT_EQ(file.ReadConnectKind(), 0);  // no file yet
+    file.StoreConnectKind(1);
+    EXPECT_EQ(file.ReadConnectKind(), 1);
+    file.StoreConnectKind(3);
+    file.StoreConnectKind(-1);
+    EXPECT_EQ(file.ReadConnectKind(), 1);
+    for (const char* text : {"abc", "", "1.5", "99999999999"}) {
+        WriteBytes(path, std::string("[APPLICATION]\r\nCONNECT=") + text + "\r\n");
+        EXPECT_EQ(file.ReadConnectKind(), 0) << text;
+    }
+}
+
+TEST(LocalSettingsFile, DefaultPasswordIsASetting) {
+    ::setenv("RENDO_DB_PASSWORD", "other", 1);
+    EXPECT_EQ(DefaultDbPassword(), "other");
+    ::unsetenv("RENDO_DB_PASSWORD");
+    EXPECT_FALSE(DefaultDbPassword().empty());
+}
+
+TEST(LocalSettingsFile, UnwritableFileThrowsAndLeavesItAsItWas) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "s.ini/x");
+    TSystemDef sys;
+    EXPECT_THROW(LocalSettingsFile(dir / "s.ini").CreateDefaultFile(sys, 0), IniFileError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "s.ini/x"));
+}
+
+}  // namespace
+}  // namespace rendo
