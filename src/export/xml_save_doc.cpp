@@ -14,6 +14,8 @@
 #include <libxml/tree.h>
 #include <libxml/dict.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlerror.h>
+#include <libxml/globals.h>
 
 #include "platform/cp932.h"
 
@@ -64,6 +66,31 @@ struct Cp932Output {
         }
     }
     static int Close(void*) { return 0; }
+};
+
+// libxml2 prints its own complaint when our writer refuses a chunk; the caller gets ours instead.
+class QuietLibxml {
+public:
+    QuietLibxml() : generic_(xmlGenericError), genericCtx_(xmlGenericErrorContext),
+                    structured_(xmlStructuredError), structuredCtx_(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &Ignore);
+        xmlSetStructuredErrorFunc(nullptr, &IgnoreStructured);
+    }
+    ~QuietLibxml() {
+        xmlSetGenericErrorFunc(genericCtx_, generic_);
+        xmlSetStructuredErrorFunc(structuredCtx_, structured_);
+    }
+    QuietLibxml(const QuietLibxml&) = delete;
+    QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+private:
+    static void Ignore(void*, const char*, ...) {}
+    static void IgnoreStructured(void*, xmlErrorPtr) {}
+
+    xmlGenericErrorFunc generic_;
+    void* genericCtx_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredCtx_;
 };
 
 [[noreturn]] void ThrowSaveError(const std::string& fileName, const std::string& reason) {
@@ -159,6 +186,7 @@ std::string TXmlSaveDoc::Declaration() const {
 void TXmlSaveDoc::Serialise(const std::function<void(std::string_view)>& sink) const {
     sink(Declaration());
     Cp932Output out{&sink, {}, nullptr};
+    const QuietLibxml quiet;
     xmlSaveCtxtPtr ctxt = xmlSaveToIO(&Cp932Output::Write, &Cp932Output::Close, &out, "UTF-8", XML_SAVE_NO_DECL);
     if (ctxt == nullptr) throw EXmlSaveError("XML 文書を書き出せませんでした。");
     const long written = xmlSaveDoc(ctxt, doc_);

@@ -1,0 +1,218 @@
+#include "export/xml_save_doc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <unistd.h>
+
+#include "export/export_test_support.h"
+#include "platform/cp932.h"
+
+namespace rendo {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n";
+
+// The file's bytes without the declaration, back in UTF-8.
+std::string Body(const std::string& cp932File) {
+    EXPECT_EQ(cp932File.substr(0, kDeclaration.size()), kDeclaration);
+    return Cp932ToUtf8(cp932File.substr(kDeclaration.size()));
+}
+
+// Parses a saved file the way a reader of the intermediate file would: CP932 bytes decoded first.
+struct ParsedFile {
+    explicit ParsedFile(const std::string& cp932File) {
+        const std::string utf8 = Cp932ToUtf8(cp932File);
+        doc = xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                            XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    }
+    ~ParsedFile() { xmlFreeDoc(doc); }
+    ParsedFile(const ParsedFile&) = delete;
+    ParsedFile& operator=(const ParsedFile&) = delete;
+
+    // Text of the first element named `name` below the root, found depth first.
+    std::string Text(const char* name) const { return Find(xmlDocGetRootElement(doc), name); }
+    static std::string Find(xmlNodePtr n, const char* name) {
+        for (; n != nullptr; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE) continue;
+            if (xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(name))) {
+                xmlChar* c = xmlNodeGetContent(n);
+                std::string s(reinterpret_cast<const char*>(c));
+                xmlFree(c);
+                return s;
+            }
+            std::string inner = Find(n->children, name);
+            if (!inner.empty()) return inner;
+        }
+        return {};
+    }
+
+    xmlDocPtr doc = nullptr;
+};
+
+TEST(XmlSaveDoc, EscapeTextReplacesEachSpecialCharacterAmpersandFirst) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"株式会社 匠星", "株式会社 匠星"},
+        {"&", "&amp;"},
+        {"<", "&lt;"},
+        {">", "&gt;"},
+        {"\"", "&quot;"},
+        {"'", "&apos;"},
+        {"&amp;", "&amp;amp;"},  // an entity name after "&" is not taken as an entity
+        {"&lt;x>", "&amp;lt;x&gt;"},
+        {"A&B <\"C\"> 'D'", "A&amp;B &lt;&quot;C&quot;&gt; &apos;D&apos;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TXmlSaveDoc::EscapeText(c.in), c.out) << c.in;
+}
+
+TEST(XmlSaveDoc, EmptyDocumentIsDeclarationAndEmptyRoot) {
+    TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+    doc.CreateRootNode("REPORT", "");
+    EXPECT_EQ(doc.SaveToBytes(), kDeclaration + "<REPORT/>\n");
+}
+
+TEST(XmlSaveDoc, StandaloneIsWrittenOnlyWhenGiven) {
+    TXmlSaveDoc doc("1.0", "yes", "Shift_JIS");
+    doc.CreateRootNode("R", "");
+    EXPECT_EQ(doc.SaveToBytes(), "<?xml version=\"1.0\" encoding=\"Shift_JIS\" standalone=\"yes\"?>\n<R/>\n");
+}
+
+TEST(XmlSaveDoc, NodesFollowCallOrderWithoutWhitespace) {
+    TXmlSaveDoc doc;
+    TXmlNode root = doc.CreateRootNode("REPORT", "urn:x");
+    TXmlNode a = doc.AddNode(root, "A", "", "");
+    doc.AddTextNode(a, "EMPTY", "", "", "");
+    doc.AddTextNode(a, "NOATTR", "ignored", "", "t");
+    doc.AddTextNode(a, "ROW", "1", "line", "v");
+    doc.AddNode(nullptr, "B", "2", "line");  // no parent: after the root's existing children
+    EXPECT_EQ(Body(doc.SaveToBytes()),
+              "<REPORT xmlns=\"urn:x\"><A><EMPTY/><NOATTR>t</NOATTR><ROW line=\"1\">v</ROW></A><B line=\"2\"/></REPORT>\n");
+}
+
+TEST(XmlSaveDoc, ValuesAreEscapedTwiceAndReadBackAsEntityText) {
+    TXmlSaveDoc doc;
+    TXmlNode root = doc.CreateRootNode("REPORT", "");
+    doc.AddTextNode(root, "NAME", "a&b", "attr", "A&B <x>");
+    const std::string bytes = doc.SaveToBytes();
+    EXPECT_EQ(Body(bytes), "<REPORT><NAME attr=\"a&amp;amp;b\">A&amp;amp;B &amp;lt;x&amp;gt;</NAME></REPORT>\n");
+
+    ParsedFile parsed(bytes);
+    ASSERT_NE(parsed.doc, nullptr);
+    EXPECT_EQ(parsed.Text("NAME"), "A&amp;B &lt;x&gt;");
+    xmlChar* attr = xmlGetProp(xmlDocGetRootElement(parsed.doc)->children, reinterpret_cast<const xmlChar*>("attr"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(attr), "a&amp;b");
+    xmlFree(attr);
+}
+
+TEST(XmlSaveDoc, FileHoldsCp932BytesNotCharacterReferences) {
+    TempFolder dir;
+    TXmlSaveDoc doc;
+    TXmlNode root = doc.CreateRootNode("REPORT", "");
+    const std::string name = "匠星～商事\\ｶﾌﾞ";
+    doc.AddTextNode(root, "KOMONSAKINAME", "", "", name);
+    doc.SaveToFile(dir / "out.xml");
+
+    const std::string bytes = ReadBytes(dir / "out.xml");
+    EXPECT_EQ(bytes.substr(0, kDeclaration.size()), kDeclaration);
+    EXPECT_EQ(bytes.find("&#"), std::string::npos);
+    EXPECT_NE(bytes.find("\x81\x60"), std::string::npos);           // "～"
+    EXPECT_NE(bytes.find("\x81\x60\x8f\xa4\x8e\x96\\"), std::string::npos);  // "～商事\" with 0x5C
+    EXPECT_NE(bytes.find("\xb6\xcc\xde"), std::string::npos);       // half-width katakana, one byte each
+    EXPECT_EQ(ParsedFile(bytes).Text("KOMONSAKINAME"), name);
+}
+
+TEST(XmlSaveDoc, ChunkBoundariesInsideCharactersKeepTheText) {
+    // Far more than the serialiser's buffer, so its chunks end inside multi-byte characters.
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += (i % 3 == 0) ? "a漢" : "～ｱ";
+    TXmlSaveDoc doc;
+    doc.AddTextNode(doc.CreateRootNode("R", ""), "T", "", "", text);
+    EXPECT_EQ(doc.SaveToBytes(), kDeclaration + Utf8ToCp932("<R><T>" + text + "</T></R>\n"));
+}
+
+TEST(XmlSaveDoc, InvalidNamesAreRefused) {
+    TXmlSaveDoc doc;
+    EXPECT_THROW(doc.AddNode(nullptr, "A", "", ""), EXmlSaveError);  // no root yet
+    TXmlNode root = doc.CreateRootNode("R", "");
+    EXPECT_THROW(doc.AddNode(root, "1BAD", "", ""), EXmlSaveError);
+    EXPECT_THROW(doc.AddNode(root, "A&B", "", ""), EXmlSaveError);
+    EXPECT_THROW(doc.AddTextNode(root, "A", "v", "bad name", "t"), EXmlSaveError);
+}
+
+class XmlSaveDocFile : public ::testing::Test {
+protected:
+    XmlSaveDocFile() {
+        TXmlNode root = doc.CreateRootNode("REPORT", "");
+        doc.AddTextNode(root, "NAME", "", "", "新しい内容");
+        WriteBytes(target, oldContent);
+    }
+
+    // The failed save left the old file as it was and nothing else in the folder.
+    void ExpectOldFileOnly() {
+        EXPECT_EQ(ReadBytes(target), oldContent);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.xml"});
+    }
+
+    TempFolder dir;
+    const std::string target = dir / "out.xml";
+    const std::string oldContent = std::string(20000, 'x');  // longer than the new file
+    TXmlSaveDoc doc;
+};
+
+TEST_F(XmlSaveDocFile, SaveReplacesExistingFileCompletely) {
+    doc.SaveToFile(target);
+    EXPECT_EQ(ReadBytes(target), doc.SaveToBytes());
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.xml"});
+}
+
+TEST_F(XmlSaveDocFile, FailingDiskLeavesOldFileUntouched) {
+    std::size_t written = 0;
+    const auto failInBody = [&written](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (written >= 60) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t n = std::min<std::size_t>(size, 60 - written);
+        written += n;
+        return ::write(fd, data, n);
+    };
+    try {
+        doc.SaveToFile(target, failInBody);
+        FAIL() << "a full disk must fail the save";
+    } catch (const EXmlSaveError& e) {
+        EXPECT_NE(std::string(e.what()).find(target), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos);
+    }
+    ExpectOldFileOnly();
+}
+
+TEST_F(XmlSaveDocFile, TextOutsideCp932FailsAndLeavesOldFileUntouched) {
+    doc.AddTextNode(nullptr, "EMOJI", "", "", "\xF0\x9F\x98\x80");
+    EXPECT_THROW(doc.SaveToFile(target), EXmlSaveError);
+    ExpectOldFileOnly();
+}
+
+TEST_F(XmlSaveDocFile, UnusableTargetsFailWithoutLeavingFiles) {
+    EXPECT_THROW(doc.SaveToFile(dir / "missing/out.xml"), EXmlSaveError);
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_THROW(doc.SaveToFile(dir / "folder"), EXmlSaveError);
+    EXPECT_THROW(doc.SaveToFile(""), EXmlSaveError);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+    EXPECT_EQ(ReadBytes(target), oldContent);
+}
+
+}  // namespace
+}  // namespace rendo
