@@ -3,6 +3,9 @@
 // reference. Each record's owner adds it here.
 
 #include "acc/company_info.h"
+#include "acc/era_table.h"
+#include "acc/operator_settings.h"
+#include "acc/session_info.h"
 #include "env/env_context.h"
 
 namespace rendo {
@@ -20,6 +23,12 @@ struct AppContext : EnvContext {
     bool DbFatal = false;
     // Set with DbFatal: the application should end.
     bool TerminateRequested = false;
+    // The logged-on operator's settings, loaded after logon.
+    TOperatorSettings OpeSettings;
+    // What the logon adds to the operator identity of SysDef.
+    TSessionInfo Session;
+    // The era table: built-in until the system database's is loaded.
+    EraTable Gengo;
 };
 
 }  // namespace rendo

@@ -1,0 +1,459 @@
+#include "acc/data_infomation.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "acc/acc_registry.h"
+#include "acc/app_context.h"
+#include "acc/data_info_file.h"
+#include "acc/data_module.h"
+#include "acc/data_opening.h"
+#include "acc/transaction_guard.h"
+#include "platform/cp932.h"
+
+namespace rendo {
+
+namespace {
+
+constexpr std::int64_t kDynamicSqlError = 335544569;
+
+std::string DateText(const db::Field& f) { return f.IsNull() ? std::string{} : FormatDate(f.AsDate()); }
+
+std::string UpperAscii(std::string s) {
+    for (auto& c : s) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
+std::string Trim(std::string s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.back())) s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && blank(s[i])) ++i;
+    // full-width blanks count as blanks too
+    std::string out = s.substr(i);
+    while (out.size() >= 3 && out.compare(out.size() - 3, 3, "\u3000") == 0) out.resize(out.size() - 3);
+    while (out.size() >= 3 && out.compare(0, 3, "\u3000") == 0) out.erase(0, 3);
+    return out;
+}
+
+std::int32_t CountOf(db::Query& q, std::initializer_list<const char*> lines) {
+    q.Close();
+    q.SQL.Clear();
+    for (const auto* l : lines) q.SQL.Add(l);
+    q.Open();
+    auto n = q.Eof() ? 0 : q.Fields(0).AsInteger();
+    q.Close();
+    return n;
+}
+
+void ShowRefusal(UserInterface& ui, const std::string& message, const std::string& detail) {
+    MessageRequest r;
+    r.kind = MessageKind::Error;
+    r.buttons = Buttons::Ok;
+    r.text = message + "\r" + detail;
+    r.lines = {{message}, {detail}};
+    ui.ShowMessage(r);
+}
+
+}  // namespace
+
+TDataInfomation::TDataInfomation(TDM& dm) : dm_(dm) {
+    const auto& ctx = dm.Ctx();
+    VersionList.Build(ctx.CoopEdition != 0, ctx.Session.ProductMajor, ctx.Session.InstalledEditions);
+}
+
+std::string TDataInfomation::InfoFilePath(const std::string& folder) const {
+    return DataInfoFilePath(folder, dm_.Settings.DataFile);
+}
+
+std::string TDataInfomation::DataFilePath(const std::string& folder) const {
+    auto path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + dm_.Settings.DataFile;
+}
+
+bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
+    auto& ctx = dm_.Ctx();
+    rec = TDataInfomationRec{};
+    bool connectedHere = false;
+    std::optional<TransactionGuard> guard;
+    auto finish = [&] {
+        try {
+            if (guard) guard->Commit();
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        if (!dm_.IBDatabaseDAT.Connected()) {
+            dm_.IBDatabaseDAT.Open();
+            connectedHere = true;
+        }
+        guard.emplace(dm_.IBTransactionDAT);
+        auto& q = dm_.IBQACC1;
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("SELECT ENTTEXT,DATATYPE,CODETYPE,SCODE1,SKANA,SHOUGOU,TANTOU,NENDO,KISHU,KIMATU,SITEN,BUMON,DATALOCK");
+        q.SQL.Add("FROM ACCDEF1");
+        q.SQL.Add("WHERE REC=1");
+        q.Open();
+        if (!q.Eof()) {
+            rec.DataName = q.FieldByName("ENTTEXT").AsString();
+            rec.DataKind = q.FieldByName("DATATYPE").AsInteger();
+            rec.CodeType = q.FieldByName("CODETYPE").AsInteger();
+            rec.DataCode = q.FieldByName("SCODE1").AsString();
+            rec.CompanyKana = q.FieldByName("SKANA").AsString();
+            rec.CompanyName = q.FieldByName("SHOUGOU").AsString();
+            rec.Tantou = q.FieldByName("TANTOU").AsInteger();
+            rec.Nendo = q.FieldByName("NENDO").AsInteger();
+            rec.Kishu = DateText(q.FieldByName("KISHU"));
+            rec.Kimatu = DateText(q.FieldByName("KIMATU"));
+            rec.Siten = q.FieldByName("SITEN").AsInteger();
+            rec.Bumon = q.FieldByName("BUMON").AsInteger();
+            rec.UpdateLock = q.FieldByName("DATALOCK").AsInteger();
+        }
+        q.Close();
+
+        q.SQL.Clear();
+        q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION");
+        q.SQL.Add("WHERE REC=1");
+        q.SQL.Add("ORDER BY MAJOR,MINOR1,MINOR2");
+        q.Open();
+        if (!q.Eof()) {
+            rec.VerMajor = q.Fields(0).AsInteger();
+            rec.VerMinor1 = q.Fields(1).AsInteger();
+            rec.VerMinor2 = q.Fields(2).AsInteger();
+        }
+        q.Close();
+        rec.EditionName = VersionList.EditionName(rec.VerMajor, rec.VerMinor1);
+
+        if (rec.Siten > 0) {
+            rec.SitenCount = CountOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
+        }
+        if (rec.Bumon > 0) {
+            rec.BumonCount = CountOf(q, {"SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST", "WHERE BCODE <> ''"});
+        }
+        rec.SiwakeCount = CountOf(q, {"SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST"});
+        rec.TotalSiwakeCount =
+            rec.SiwakeCount +
+            CountOf(q, {"SELECT COUNT(REC) AS SWKCNT FROM SIWAKE", "WHERE (DELFLG IN (1,2) AND TAISHAKU=1)"});
+
+        try {
+            rec.GassanKind = static_cast<std::uint8_t>(GetAccRegInt(dm_, "基本設定", "合算データ区分", "0"));
+        } catch (const std::exception&) {
+            rec.GassanKind = 0;
+        }
+        try {
+            rec.UseMyNumber = GetAccRegInt(dm_, "基本設定", "＃USE", "0");
+        } catch (const std::exception&) {
+            rec.UseMyNumber = 0;
+        }
+
+        const auto version = VersionNumber(rec.VerMajor, rec.VerMinor1, rec.VerMinor2);
+        const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != 2;
+        if (cloudAvailable && version > VersionNumber(11, 0, 0)) {
+            q.SQL.Clear();
+            q.SQL.Add("SELECT CLOUD_LINE");
+            q.SQL.Add("FROM ACCDEF1");
+            q.SQL.Add("WHERE REC=1");
+            q.Open();
+            rec.CloudShare = (!q.Eof() && q.Fields(0).AsInteger() > 0) ? 1 : 0;
+            q.Close();
+        }
+        if (version >= VersionNumber(12, 0, 0)) {
+            q.SQL.Clear();
+            q.SQL.Add("SELECT READ_ONLY");
+            q.SQL.Add("FROM ACCDEF1");
+            q.SQL.Add("WHERE REC=1");
+            q.Open();
+            rec.ReadOnly = q.Eof() ? 0 : q.Fields(0).AsInteger();
+            q.Close();
+        }
+        finish();
+        return true;
+    } catch (const db::DbError& e) {
+        dm_.IBQACC1.Close();
+        finish();
+        if (e.GdsCode() == kDynamicSqlError) throw;
+        dm_.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
+    } catch (const std::exception& e) {
+        dm_.IBQACC1.Close();
+        finish();
+        dm_.ShowErrorDetail("基本情報の取得に失敗しました。\r(iniファイル)", e.what());
+    }
+    if (connectedHere) dm_.IBDatabaseDAT.Close();
+    return false;
+}
+
+bool TDataInfomation::WriteInfomation(const std::string& folder, std::string_view section,
+                                      const TDataInfomationRec& rec) {
+    return WriteDataInfoFile(InfoFilePath(folder), section, rec);
+}
+
+bool TDataInfomation::WriteState(const std::string& folder, std::uint8_t state) {
+    const auto& sd = dm_.Ctx().SysDef;
+    return WriteDataStateFile(InfoFilePath(folder), state, sd.OperatorCode, sd.OperatorName, false);
+}
+
+bool TDataInfomation::WriteShareState(const std::string& folder, std::uint8_t state) {
+    const auto& sd = dm_.Ctx().SysDef;
+    return WriteDataStateFile(InfoFilePath(folder), state, sd.OperatorCode, sd.OperatorName, true);
+}
+
+void TDataInfomation::ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
+    auto& ctx = dm_.Ctx();
+    bool connectedHere = false;
+    if (!dm_.IBDatabaseDEF.Connected()) {
+        dm_.fnAccDefConnected(host, 1);
+        connectedHere = dm_.IBDatabaseDEF.Connected();
+    }
+    bool found = false;
+    if (dm_.IBDatabaseDEF.Connected()) {
+        std::optional<TransactionGuard> guard;
+        auto& q = dm_.IBSQLDEF;
+        try {
+            guard.emplace(dm_.IBTransactionDEF);
+            const auto upper = UpperAscii(folder);
+            const std::string table = upper.find("/DATA/") != std::string::npos ? "DATALIST" : "DATALIST_EX";
+            const auto& sysVer = ctx.OpeSettings.SystemVersion;
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add("SELECT D.DATALOCK,O.OPCODE,O.OPNAME,");
+            q.SQL.Add("D.ENTTEXT,D.DATACODE,D.DATATYPE,D.CODETYPE,D.SHOUGOU,D.NENDO,D.KISHU,D.KIMATU,D.TANTOU,"
+                      "D.UPDATE_LOCK,D.VER_TEXT");
+            q.SQL.Add(",D.VER_MAJOR,D.VER_MINOR1,D.VER_MINOR2");
+            // Older system databases lack the two mark columns.
+            q.SQL.Add(sysVer.Number() >= VersionNumber(11, 0, 1) ? ",D.CLOUD" : ",0 AS CLOUD");
+            q.SQL.Add(sysVer.Number() >= VersionNumber(12, 0, 0) ? ",D.READ_ONLY" : ",0 AS READ_ONLY");
+            q.SQL.Add("FROM " + table + " D");
+            q.SQL.Add("LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)");
+            q.SQL.Add("WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)");
+            q.ParamByName("PASNAME").SetString(upper);
+            q.ParamByName("GROUPID").SetInteger(ctx.SysDef.GroupId);
+            q.Open();
+            if (!q.Eof()) {
+                found = true;
+                rec.State = DataState::Locked;
+                rec.OpCode = ctx.SysDef.GroupId * 10000 + q.FieldByName("OPCODE").AsInteger();
+                rec.OpName = q.FieldByName("OPNAME").AsString();
+                rec.DataName = q.FieldByName("ENTTEXT").AsString();
+                rec.DataCode = q.FieldByName("DATACODE").AsString();
+                rec.DataKind = q.FieldByName("DATATYPE").AsInteger();
+                rec.CodeType = q.FieldByName("CODETYPE").AsInteger();
+                rec.CompanyName = q.FieldByName("SHOUGOU").AsString();
+                rec.Nendo = q.FieldByName("NENDO").AsInteger();
+                rec.Kishu = DateText(q.FieldByName("KISHU"));
+                rec.Kimatu = DateText(q.FieldByName("KIMATU"));
+                rec.Tantou = q.FieldByName("TANTOU").AsInteger();
+                rec.UpdateLock = q.FieldByName("UPDATE_LOCK").AsInteger();
+                rec.EditionName = q.FieldByName("VER_TEXT").AsString();
+                rec.VerMajor = q.FieldByName("VER_MAJOR").AsInteger();
+                rec.VerMinor1 = q.FieldByName("VER_MINOR1").AsInteger();
+                rec.VerMinor2 = q.FieldByName("VER_MINOR2").AsInteger();
+                rec.CloudShare = static_cast<std::uint8_t>(q.FieldByName("CLOUD").AsInteger() != 0);
+                rec.ReadOnly = q.FieldByName("READ_ONLY").AsInteger();
+            }
+            q.Close();
+            guard->Commit();
+        } catch (const db::DbError& e) {
+            q.Close();
+            dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "ロック情報の取得に失敗しました。");
+            guard.reset();
+        } catch (const std::exception& e) {
+            q.Close();
+            dm_.ShowErrorDetail("ロック情報の取得に失敗しました。", e.what());
+            guard.reset();
+        }
+    }
+    if (!found) {
+        rec = TDataInfomationRec{};
+        if (!dm_.fnAccDatConnected(host, folder, 0)) {
+            rec.State = DataState::NoData;
+        } else {
+            try {
+                GetDataInfoRec(rec);
+            } catch (const db::DbError& e) {
+                dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "基本情報の取得に失敗しました。\r(iniファイル)");
+            }
+            dm_.AccDatRelease(folder, 0, 0);
+            rec.State = dm_.AccDatInConnection(1, host, false, folder) ? DataState::InUse : DataState::Free;
+        }
+    }
+    if (connectedHere) dm_.IBDatabaseDEF.Close();
+}
+
+bool TDataInfomation::ReadIniFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
+    rec = TDataInfomationRec{};
+    if (!UsesInfoFile()) {
+        ReadFromDataList(host, folder, rec);
+        return true;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto infoPath = InfoFilePath(folder);
+    const bool hasData = fs::is_regular_file(DataFilePath(folder), ec);
+    const bool hasInfo = fs::is_regular_file(infoPath, ec);
+    if (!hasData && !hasInfo) return false;
+    if (hasData && !hasInfo) {
+        // First look at this folder: the data itself writes the file.
+        if (!dm_.fnAccDatConnected(host, folder, 0)) {
+            rec.State = DataState::NoData;
+            return true;
+        }
+        TDataInfomationRec fromData;
+        bool filled = false;
+        try {
+            filled = GetDataInfoRec(fromData);
+        } catch (const db::DbError& e) {
+            dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "基本情報の取得に失敗しました。\r(iniファイル)");
+        }
+        if (filled) {
+            fromData.State = DataState::Free;
+            WriteInfomation(folder, "", fromData);
+        }
+        dm_.AccDatRelease(folder, 0, 0);
+        if (!filled) {
+            rec.State = DataState::NoData;
+            return true;
+        }
+    }
+    rec = ReadDataInfoFile(infoPath);
+    Rec = rec;
+    return true;
+}
+
+bool TDataInfomation::UpdateDataInfomation(const std::string& host, const std::string& folder,
+                                           const TDataInfomationRec& rec) {
+    constexpr const char* kFailed = "データ情報の更新に失敗しました。";
+    if (!dm_.fnAccDatConnected(host, folder, 0)) return false;
+    bool ok = false;
+    std::optional<TransactionGuard> guard;
+    auto& q = dm_.IBQACC1;
+    try {
+        guard.emplace(dm_.IBTransactionDAT);
+        auto name = rec.DataName;
+        if (Trim(name).empty()) {
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add("SELECT ENTTEXT FROM ACCDEF1 WHERE REC=1");
+            q.Open();
+            name = q.Eof() ? std::string{} : q.Fields(0).AsString();
+            q.Close();
+        }
+        name = Trim(CutUtf8ToSjisWidth(name, 40));
+        q.SQL.Clear();
+        q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
+        q.Open();
+        const auto version =
+            q.Eof() ? 0 : VersionNumber(q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger());
+        q.Close();
+        const bool withReadOnly = version >= VersionNumber(12, 0, 0);
+        q.SQL.Clear();
+        q.SQL.Add(std::string("UPDATE ACCDEF1 SET ENTTEXT=:ENTTEXT,DATALOCK=:DATALOCK") +
+                  (withReadOnly ? ",READ_ONLY=:READ_ONLY" : ""));
+        q.SQL.Add("WHERE REC=1");
+        q.ParamByName("ENTTEXT").SetString(name);
+        q.ParamByName("DATALOCK").SetInteger(rec.UpdateLock);
+        if (withReadOnly) q.ParamByName("READ_ONLY").SetInteger(rec.ReadOnly);
+        q.ExecSQL();
+        q.Close();
+        guard->Commit();
+        ok = true;
+    } catch (const db::DbError& e) {
+        q.Close();
+        dm_.ReportDbError(e, "TDM.UpdateDataInfomation", kFailed);
+    } catch (const std::exception& e) {
+        q.Close();
+        dm_.ShowErrorDetail(kFailed, e.what());
+    }
+    guard.reset();
+    dm_.AccDatRelease(folder, 0, 0);
+    return ok;
+}
+
+bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
+    constexpr const char* kFailed = "データ使用権限の問い合わせに失敗しました。";
+    auto& ctx = dm_.Ctx();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
+    if (ctx.OpeSettings.NoRestriction == 1 || ctx.SysDef.JobLevel == 9) return true;
+    if (!dm_.fnAccDatConnected({}, folder, 0)) return false;
+    bool granted = false;
+    try {
+        granted = fnGetExistsOpeDefSisetu(dm_);
+        if (granted) granted = dm_.fnGetAccInfo();
+        if (granted) {
+            std::optional<TransactionGuard> guard(std::in_place, dm_.IBTransactionDAT);
+            auto& q = dm_.IBQACC1;
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add("SELECT COUNT(DISTINCT SCODE) AS RECCNT FROM OPDEFSISETU");
+            q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE <> '')");
+            q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+            q.Open();
+            const auto own = q.Eof() ? 0 : q.Fields(0).AsInteger();
+            q.Close();
+            const auto all = CountOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
+            guard->Commit();
+            granted = own == all;
+        }
+        if (!granted) {
+            ShowRefusal(ctx.Ui, "このデータを扱う権限がありません、他のデータを選択して下さい。",
+                        "権限を付与するには管理者でログインし、「オペレータ登録」より[選択中のデータを処理します]にチェック"
+                        "を入れて下さい。");
+        }
+    } catch (const db::DbError& e) {
+        dm_.IBQACC1.Close();
+        dm_.ReportDbError(e, "TDataInfomation.IsDataSiyouKengen", kFailed);
+        granted = false;
+    } catch (const std::exception& e) {
+        dm_.IBQACC1.Close();
+        dm_.ShowErrorDetail(kFailed, e.what());
+        granted = false;
+    }
+    dm_.AccDatRelease(folder, 0, 0);
+    return granted;
+}
+
+bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
+    constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
+    auto& ctx = dm_.Ctx();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
+    if (!dm_.fnAccDatConnected({}, folder, 0)) return false;
+    bool ok = false;
+    try {
+        if (dm_.fnGetAccInfo()) {
+            const auto password = Trim(ctx.AccInf.DataPassword);
+            if (password.empty()) {
+                ok = true;
+            } else {
+                InputRequest request;
+                request.caption = "パスワードの確認";
+                request.prompt = "パスワードを入力して下さい。";
+                request.secret = true;
+                for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+                    auto entry = ctx.Ui.InputBox(request);
+                    if (!entry) break;
+                    ok = Trim(*entry) == password;
+                    request.prompt = "正しいパスワードを入力して下さい。";
+                }
+                if (!ok) {
+                    ShowRefusal(ctx.Ui, "このデータに設定されている「パスワード」と一致しませんでした。",
+                                "他のデータを選択して下さい。");
+                }
+            }
+        }
+    } catch (const db::DbError& e) {
+        dm_.ReportDbError(e, "TDataInfomation.IsDataPasswordAuth", kFailed);
+        ok = false;
+    } catch (const std::exception& e) {
+        dm_.ShowErrorDetail(kFailed, e.what());
+        ok = false;
+    }
+    dm_.AccDatRelease(folder, 0, 0);
+    return ok;
+}
+
+}  // namespace rendo

@@ -1,0 +1,55 @@
+#pragma once
+// The data information of a data folder: read from the data itself or from the folder's
+// information file, written back to both; the operator's right to a data and its password.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "acc/data_infomation_rec.h"
+#include "acc/data_version.h"
+
+namespace rendo {
+
+class TDM;
+
+class TDataInfomation {
+public:
+    explicit TDataInfomation(TDM& dm);
+
+    // Only run mode 0 (or above 2) reads and writes the information file.
+    std::uint8_t RunMode = 0;
+    TDataInfomationRec Rec;
+    TSeihinVersionList VersionList;
+
+    // Fills the record from the connected company data (connecting it when it is not).
+    bool GetDataInfoRec(TDataInfomationRec& rec);
+    // The state and summary of a folder: from the data list and the server (client run modes)
+    // or from the information file (stand-alone). False when the folder holds neither the data
+    // nor an information file.
+    bool ReadIniFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
+
+    // Both sections (empty section) or the one named.
+    bool WriteInfomation(const std::string& folder, std::string_view section, const TDataInfomationRec& rec);
+    // STATUS with the logged-on operator (or without one for state 1).
+    bool WriteState(const std::string& folder, std::uint8_t state);
+    bool WriteShareState(const std::string& folder, std::uint8_t state);
+
+    // Writes the data name, update lock and read-only mark into the data's ACCDEF1.
+    bool UpdateDataInfomation(const std::string& host, const std::string& folder, const TDataInfomationRec& rec);
+    // The operator may use the data (refusal is shown).
+    bool IsDataSiyouKengen(const std::string& folder);
+    // The operator knows the data's password (asked through the user interface).
+    bool IsDataPasswordAuth(const std::string& folder);
+
+    std::string InfoFilePath(const std::string& folder) const;
+    std::string DataFilePath(const std::string& folder) const;
+
+private:
+    bool UsesInfoFile() const { return RunMode == 0 || RunMode > 2; }
+    void ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
+
+    TDM& dm_;
+};
+
+}  // namespace rendo

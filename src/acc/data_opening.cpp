@@ -1,0 +1,169 @@
+#include "acc/data_opening.h"
+
+#include <optional>
+
+#include "acc/app_context.h"
+#include "acc/data_infomation.h"
+#include "acc/data_module.h"
+#include "acc/transaction_guard.h"
+
+namespace rendo {
+
+namespace {
+
+// The record of the connected data with the given state; only the state when the data cannot
+// be read, so the summary already in the file is kept.
+void WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
+    auto& ctx = dm.Ctx();
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    TDataInfomationRec rec;
+    bool filled = false;
+    try {
+        filled = info.GetDataInfoRec(rec);
+    } catch (const db::DbError& e) {
+        dm.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
+    }
+    rec.State = state;
+    if (state == DataState::Free) {
+        rec.OpCode = 0;
+        rec.OpName.clear();
+    } else {
+        rec.OpCode = ctx.SysDef.OperatorCode;
+        rec.OpName = ctx.SysDef.OperatorName;
+    }
+    info.Rec = rec;
+    if (ctx.RunMode != 0) return;  // the server's attachment list shows the use
+    if (filled) {
+        info.WriteInfomation(folder, "", rec);
+    } else {
+        info.WriteState(folder, state);
+    }
+}
+
+std::string Folder(TDM& dm, const std::string& folder) {
+    return folder.empty() ? dm.Ctx().SysDef.DataPath : folder;
+}
+
+}  // namespace
+
+void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList) {
+    dm.Hooks.MarkDataInUse = [&dm](const std::string&, const std::string& folder) { MarkDataInUse(dm, folder); };
+    dm.Hooks.ReleaseData = [&dm, step = std::move(updateDataList)](const std::string& folder, bool unmark,
+                                                                    bool updateList) {
+        ReleaseDataSteps(dm, folder, unmark, updateList, step);
+    };
+}
+
+void MarkDataInUse(TDM& dm, const std::string& folder) { WriteStateRecord(dm, Folder(dm, folder), DataState::InUse); }
+
+void ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool updateList,
+                      const UpdateDataListStep& updateDataList) {
+    if (!unmark && !updateList) return;
+    auto& ctx = dm.Ctx();
+    const auto folder = Folder(dm, folderArg);
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    TDataInfomationRec rec;
+    bool filled = false;
+    try {
+        filled = info.GetDataInfoRec(rec);
+    } catch (const db::DbError& e) {
+        dm.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
+    }
+    rec.State = DataState::Free;
+    if (unmark && ctx.RunMode == 0) {
+        if (filled) {
+            info.WriteInfomation(folder, "", rec);
+        } else {
+            info.WriteState(folder, DataState::Free);
+        }
+    }
+    if (updateList && filled && updateDataList) updateDataList(dm, folder, rec);
+}
+
+bool fnGetExistsOpeDefSisetu(TDM& dm) {
+    constexpr const char* kFailed = "通常使用するデータ（本・支店）の取得に失敗しました。";
+    auto& ctx = dm.Ctx();
+    if (ctx.OpeSettings.NoRestriction == 1 || ctx.SysDef.JobLevel == 9) return true;
+    std::optional<TransactionGuard> guard;
+    auto& q = dm.IBQACC1;
+    bool granted = false;
+    try {
+        guard.emplace(dm.IBTransactionDAT);
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("SELECT OD.OPCODE,OD.SCODE FROM OPDEFSISETU OD");
+        q.SQL.Add("INNER JOIN OPLICENSE OL ON (OD.OPCODE=OL.OPCODE)");
+        q.SQL.Add("WHERE OD.OPCODE=:OPCODE");
+        q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+        q.Open();
+        granted = !q.Eof();
+        q.Close();
+    } catch (const db::DbError& e) {
+        q.Close();
+        dm.ReportDbError(e, "TDM.fnGetExistsOpeDefSisetu", kFailed);
+        granted = false;
+    } catch (const std::exception& e) {
+        q.Close();
+        dm.ShowErrorDetail(kFailed, e.what());
+        granted = false;
+    }
+    try {
+        if (guard) guard->Commit();
+    } catch (const std::exception&) {
+    }
+    return granted;
+}
+
+std::string fnGetDataBaseVer(TDM& dm) {
+    std::string result = "0.0.0";
+    auto& tr = dm.IBTransactionDAT;
+    auto& q = dm.IBQACC1;
+    try {
+        q.Close();
+        // A fresh transaction sees the version an upgrade may just have written.
+        if (tr.InTransaction()) tr.Commit();
+        tr.StartTransaction();
+        q.SQL.Clear();
+        q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
+        q.Open();
+        if (!q.Eof()) {
+            result = TDataVersion{q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger()}.Text();
+        }
+        q.Close();
+        tr.Commit();
+    } catch (const db::DbError& e) {
+        q.Close();
+        dm.ReportDbError(e, "TDM.fnGetDataBaseVer", "データベースのバージョンの取得に失敗しました。");
+        try {
+            tr.Rollback();
+        } catch (const std::exception&) {
+        }
+        result = "0.0.0";
+    }
+    return result;
+}
+
+void DeleteLogonInfo(TDM& dm) {
+    auto& q = dm.QueryDef;
+    std::optional<TransactionGuard> guard;
+    try {
+        guard.emplace(dm.IBTransactionDEF);
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("DELETE FROM LOGONUSERLIST WHERE OPCODE=:OPCODE");
+        q.ParamByName("OPCODE").SetInteger(dm.Ctx().SysDef.OperatorCode);
+        q.ExecSQL();
+        q.Close();
+        guard->Commit();
+    } catch (const db::DbError& e) {
+        q.Close();
+        dm.ReportDbError(e, "TDM.DeleteLogonInfo", "ログイン情報の削除に失敗しました。");
+    } catch (const std::exception& e) {
+        q.Close();
+        dm.ShowErrorDetail("ログイン情報の削除に失敗しました。", e.what());
+    }
+}
+
+}  // namespace rendo

@@ -1,0 +1,36 @@
+#pragma once
+// The frame of work on one company data: its in-use mark, the operator's right to it, its
+// version, its release, and the operator's logon record at the end.
+
+#include <functional>
+#include <string>
+
+#include "acc/data_infomation_rec.h"
+
+namespace rendo {
+
+class TDM;
+
+// Writes one data-list row back from the released data's information. Until the data-list
+// controller exists this is left empty and the step does nothing.
+using UpdateDataListStep = std::function<void(TDM& dm, const std::string& folder, const TDataInfomationRec& rec)>;
+
+// Plugs the mark and the release steps below into the data module's hooks.
+void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList = {});
+
+// After a connection with the mark flag: state 2 with the operator, written to the folder's
+// information file in stand-alone.
+void MarkDataInUse(TDM& dm, const std::string& folder);
+// AccDatRelease's steps while the data is still connected: state 1 (stand-alone file) and the
+// data-list row.
+void ReleaseDataSteps(TDM& dm, const std::string& folder, bool unmark, bool updateList,
+                      const UpdateDataListStep& updateDataList);
+
+// The operator may process the connected data.
+bool fnGetExistsOpeDefSisetu(TDM& dm);
+// "%d.%d.%d" of ACCVERSION row 1; "0.0.0" when there is none or it cannot be read.
+std::string fnGetDataBaseVer(TDM& dm);
+// Deletes the operator's LOGONUSERLIST rows.
+void DeleteLogonInfo(TDM& dm);
+
+}  // namespace rendo

@@ -1,0 +1,64 @@
+#include "acc/era_loading.h"
+
+#include <chrono>
+
+#include "acc/app_context.h"
+#include "acc/data_module.h"
+
+namespace rendo {
+
+std::vector<Era> ReadGengo(TDM& dm) {
+    std::vector<Era> eras;
+    auto& tr = dm.IBTransactionDEF;
+    auto& q = dm.IBSQLDEF;
+    bool started = false;
+    try {
+        if (!tr.InTransaction()) {
+            tr.StartTransaction();
+            started = true;
+        }
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("SELECT COUNT(*) AS RECCNT FROM GENGO");
+        q.Open();
+        const auto count = q.Eof() ? 0 : q.Fields(0).AsInteger();
+        q.Close();
+        eras.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+        q.SQL.Clear();
+        q.SQL.Add("SELECT GNAME,GSIGN,STARTDATE,YEAROFFSET FROM GENGO");
+        q.SQL.Add("ORDER BY YEAROFFSET DESC");
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            Era e;
+            e.Name = q.FieldByName("GNAME").AsString();
+            e.Sign = q.FieldByName("GSIGN").AsString();
+            while (!e.Name.empty() && e.Name.back() == ' ') e.Name.pop_back();
+            while (!e.Sign.empty() && e.Sign.back() == ' ') e.Sign.pop_back();
+            e.StartDate = q.FieldByName("STARTDATE").AsDate();
+            e.YearOffset = q.FieldByName("YEAROFFSET").AsInteger();
+            eras.push_back(std::move(e));
+        }
+        q.Close();
+    } catch (const std::exception&) {
+        // An unreadable table falls back to the built-in eras; nothing is shown.
+        eras.clear();
+        q.Close();
+    }
+    // Committed also after an error: the read changed nothing.
+    if (started) {
+        try {
+            if (tr.InTransaction()) tr.Commit();
+        } catch (const std::exception&) {
+            try {
+                tr.Rollback();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (eras.empty()) eras = EraTable::BuiltInEras();
+    return eras;
+}
+
+void LoadGengo(TDM& dm) { dm.Ctx().Gengo.Assign(ReadGengo(dm)); }
+
+}  // namespace rendo

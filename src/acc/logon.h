@@ -1,0 +1,63 @@
+#pragma once
+// The logon attempt: checks an operator code and password with the system database's logon
+// procedure and, on success, sets the operator identity everything after it uses. The logon
+// dialog and the headless export both run it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "env/local_settings.h"
+#include "env/system_def.h"
+
+namespace rendo {
+
+class TDM;
+
+enum class LogonOutcome {
+    LoggedOn,         // NUM 0 or 1
+    InvalidCode,      // code below 10, or NUM -1: focus the code edit and stay
+    ServerNotSet,     // client mode without host or server folder: stay
+    ConnectFailed,    // the system database cannot be connected: stay
+    AlreadyLoggedOn,  // NUM -3: stay
+    Refused,          // any other NUM: stay
+    Failed,           // a database error in the procedure: close with cancel
+};
+
+struct LogonResult {
+    LogonOutcome Outcome = LogonOutcome::Failed;
+    std::int32_t Num = 0;  // the procedure's result when it ran
+
+    bool Success() const { return Outcome == LogonOutcome::LoggedOn; }
+    bool FocusCode() const { return Outcome == LogonOutcome::InvalidCode; }
+    bool CloseDialog() const { return Outcome == LogonOutcome::LoggedOn || Outcome == LogonOutcome::Failed; }
+};
+
+// Settings of the local settings file the logon reads and writes: the connection settings of a
+// run mode, and the stored connection kind. The environment layer's file operations fill it.
+class LogonSettingsStore {
+public:
+    virtual ~LogonSettingsStore() = default;
+    // Rereads the section of the run mode ("LOCAL" 0, "SERVER" 1) into the environment record.
+    virtual void ReadSettings(int runMode) = 0;
+    virtual void StoreConnectKind(int kind) = 0;
+};
+
+// The local settings file of the environment record.
+class LocalSettingsLogonStore : public LogonSettingsStore {
+public:
+    explicit LocalSettingsLogonStore(TSystemDef& sys) : sys_(sys), file_(sys.IniFile) {}
+    void ReadSettings(int runMode) override { file_.ReadSettings(sys_, static_cast<std::uint8_t>(runMode)); }
+    void StoreConnectKind(int kind) override { file_.StoreConnectKind(kind); }
+
+private:
+    TSystemDef& sys_;
+    LocalSettingsFile file_;
+};
+
+// One attempt (the OK button). `opCodeText`: the digits typed (empty: 0). The password goes
+// only to the logon procedure; it is never logged or shown.
+LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std::string_view opCodeText,
+                         std::string_view password);
+
+}  // namespace rendo

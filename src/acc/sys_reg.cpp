@@ -1,0 +1,94 @@
+#include "acc/sys_reg.h"
+
+#include <charconv>
+
+#include "acc/data_module.h"
+#include "acc/transaction_guard.h"
+
+namespace rendo {
+
+namespace {
+
+bool KnownType(std::string_view type) {
+    return type == SysRegType::Text || type == SysRegType::Logical || type == SysRegType::Date ||
+           type == SysRegType::Integer || type == SysRegType::Amount;
+}
+
+void Bind(db::Query& q, std::int32_t opCode, std::string_view name) {
+    q.ParamByName("OPCODE").SetInteger(opCode);
+    q.ParamByName("SCODE").SetString(name);
+}
+
+std::int32_t WholeNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return (ec == std::errc{} && end == text.data() + text.size()) ? v : 0;
+}
+
+}  // namespace
+
+std::string GetSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::string_view type,
+                      std::string_view def) {
+    auto& q = dm.QueryDef;
+    TransactionGuard guard(dm.IBTransactionDEF);
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT STYPE,STEXT FROM SYSREG");
+    q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE=:SCODE)");
+    Bind(q, opCode, name);
+    q.Open();
+    if (q.Eof()) {
+        q.Close();
+        PutSysReg(dm, opCode, name, type, def);
+        guard.Commit();
+        return std::string(def);
+    }
+    auto storedType = q.FieldByName("STYPE").AsString();
+    auto text = q.FieldByName("STEXT").AsString();
+    q.Close();
+    guard.Commit();
+    // CHAR columns keep their padding.
+    while (!storedType.empty() && storedType.back() == ' ') storedType.pop_back();
+    if (!KnownType(storedType)) return "Data Type Error";
+    if (text.empty()) return " ";
+    return text;
+}
+
+std::int32_t GetSysRegInteger(TDM& dm, std::int32_t opCode, std::string_view name, std::string_view def) {
+    return WholeNumber(GetSysReg(dm, opCode, name, SysRegType::Integer, def));
+}
+
+bool GetSysRegBool(TDM& dm, std::int32_t opCode, std::string_view name, bool def) {
+    return GetSysReg(dm, opCode, name, SysRegType::Logical, def ? "TRUE" : "FALSE") == "TRUE";
+}
+
+void PutSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::string_view type, std::string_view text) {
+    auto& q = dm.QueryDef;
+    TransactionGuard guard(dm.IBTransactionDEF);
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT COUNT(*) AS RECCNT FROM SYSREG");
+    q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE=:SCODE)");
+    Bind(q, opCode, name);
+    q.Open();
+    const bool exists = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
+    q.Close();
+    q.SQL.Clear();
+    if (exists) {
+        q.SQL.Add("UPDATE SYSREG SET STYPE=:STYPE,STEXT=:STEXT");
+        q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE=:SCODE)");
+    } else {
+        q.SQL.Add("INSERT INTO SYSREG(OPCODE,SCODE,STYPE,STEXT)");
+        q.SQL.Add("VALUES(:OPCODE,:SCODE,:STYPE,:STEXT)");
+    }
+    Bind(q, opCode, name);
+    q.ParamByName("STYPE").SetString(type);
+    q.ParamByName("STEXT").SetString(text);
+    q.ExecSQL();
+    guard.Commit();
+}
+
+}  // namespace rendo
