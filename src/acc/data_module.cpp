@@ -1,0 +1,478 @@
+#include "acc/data_module.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "acc/app_context.h"
+#include "acc/error_explanations.h"
+#include "acc/transaction_guard.h"
+#include "platform/date_time.h"
+
+namespace rendo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLocalHost = "127.0.0.1";
+constexpr const char* kDefConnectFailed = "システムデータベースの接続処理に失敗しました。";
+constexpr const char* kDatConnectFailed =
+    "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または "
+    "使用中の可能性がありますので接続パスを確認して下さい。";
+constexpr const char* kInUseFailed = "データベースの使用情報の取得に失敗しました。";
+constexpr const char* kLongToShortFailed = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
+constexpr const char* kFileOperationFailed = "サーバー上のファイル操作に失敗しました。";
+constexpr const char* kDropFailed = "データベースの削除に失敗しました。";
+constexpr const char* kRestartText =
+    "\r\r[OK]ボタンを押すとアプリケーションの終了処理に入ります。（[OK]後、何回かメッセージが表示される場合があります）"
+    "\rアプリケーションが終了しましたら再起動して下さい。\r";
+constexpr const char* kNetworkLostText =
+    "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。";
+constexpr const char* kSharedDataNote = "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r";
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool IsBlank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c <= ' '; });
+}
+
+void SetTransactionParams(db::Transaction& tr, std::initializer_list<const char*> words) {
+    tr.Params.Clear();
+    for (const char* w : words) tr.Params.Add(w);
+}
+
+void AppendFile(const std::string& path, const std::string& text, bool append) {
+    std::ofstream out(path, append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace
+
+TDM::TDM(AppContext& ctx)
+    : IBTransactionDEF(IBDatabaseDEF),
+      IBTransactionDAT(IBDatabaseDAT),
+      IBTransactionDATSS(IBDatabaseDAT),
+      IBQSysDefGet(IBDatabaseDEF, IBTransactionDEF),
+      IBQSysDefPut(IBDatabaseDEF, IBTransactionDEF),
+      IBQACC1(IBDatabaseDAT, IBTransactionDAT),
+      IBQACC2(IBDatabaseDAT, IBTransactionDAT),
+      QueryDef(IBDatabaseDEF, IBTransactionDEF),
+      IBSQLDEF(IBDatabaseDEF, IBTransactionDEF),
+      IBTransFileMan(IBFileMan),
+      IBQueryFileMan(IBFileMan, IBTransFileMan),
+      IBSQLFileMan(IBFileMan, IBTransFileMan),
+      ctx_(ctx) {
+    IBDatabaseDEF.DefaultTransaction = &IBTransactionDEF;
+    IBFileMan.DefaultTransaction = &IBTransFileMan;
+    SetTransactionParams(IBTransactionDEF, {"read_committed", "rec_version", "nowait"});
+    SetTransactionParams(IBTransactionDAT, {"read_committed", "rec_version", "nowait"});
+    SetTransactionParams(IBTransactionDATSS, {"concurrency", "nowait"});
+    SetTransactionParams(IBTransFileMan, {"read_committed", "rec_version", "nowait"});
+    ctx_.DM = this;
+}
+
+TDM::~TDM() {
+    for (db::Query* q : {&IBQSysDefGet, &IBQSysDefPut, &IBQACC1, &IBQACC2, &QueryDef, &IBSQLDEF, &IBQueryFileMan,
+                         &IBSQLFileMan}) {
+        try {
+            q->Close();
+        } catch (...) {
+        }
+    }
+    for (db::Transaction* t : {&IBTransactionDEF, &IBTransactionDAT, &IBTransactionDATSS, &IBTransFileMan}) {
+        try {
+            t->Rollback();
+        } catch (...) {
+        }
+    }
+    IBDatabaseDAT.Close();
+    IBFileMan.Close();
+    IBDatabaseDEF.Close();
+    if (ctx_.DM == this) ctx_.DM = nullptr;
+}
+
+std::string TDM::ConnectionString(int runMode, const std::string& host, const std::string& folder,
+                                  const std::string& file) {
+    if (runMode != 0 && host != kLocalHost) return host + ":" + folder + "/" + file;
+    return folder + "/" + file;
+}
+
+std::string TDM::ConnectionString(const std::string& host, const std::string& folder, const std::string& file) const {
+    return ConnectionString(ctx_.RunMode, host, folder, file);
+}
+
+void TDM::SetConnectionParams(db::Database& db, const std::string& connection) const {
+    db.SQLDialect = 3;
+    db.Params.Clear();
+    db.DatabaseName = connection;
+    db.Params.Add("user_name=" + ctx_.SysDef.DbUser);
+    db.Params.Add("password=" + ctx_.SysDef.DbPassword);
+    db.Params.Add("lc_ctype=SJIS_0208");
+}
+
+bool TDM::fnAccDefConnected(const std::string& host, int report) {
+    const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
+    if (IBDatabaseDEF.Connected()) return true;
+    try {
+        SetConnectionParams(IBDatabaseDEF, ConnectionString(h, ctx_.SysDef.SysDir, Settings.DataDefFile));
+        IBDatabaseDEF.Open();
+        return IBDatabaseDEF.Connected();
+    } catch (const db::DbError& e) {
+        if (report != 1) throw;
+        ReportDbError(e, "TDM.fnAccDefConnected", kDefConnectFailed);
+        return false;
+    } catch (const std::exception& e) {
+        if (report != 1) throw;
+        ShowErrorDetail(kDefConnectFailed, e.what());
+        return false;
+    }
+}
+
+bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, int mark) {
+    const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
+    const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
+    auto disconnect = [this] {
+        IBQACC1.Close();
+        IBQACC2.Close();
+        IBTransactionDAT.Rollback();
+        IBTransactionDATSS.Rollback();
+        IBDatabaseDAT.Close();
+    };
+    try {
+        disconnect();
+        SetConnectionParams(IBDatabaseDAT, ConnectionString(h, f, Settings.DataFile));
+        IBDatabaseDAT.Open();
+        if (mark == 1 && Hooks.MarkDataInUse) Hooks.MarkDataInUse(h, f);
+        return IBDatabaseDAT.Connected();
+    } catch (const db::DbError& e) {
+        try {
+            disconnect();
+        } catch (...) {
+        }
+        ReportDbError(e, "TDM.fnAccDatConnected", kDatConnectFailed);
+        // A file that cannot even be opened says nothing about damage; once the process is
+        // ending nothing more is checked.
+        if (e.GdsCode() != db::kIoError && !ctx_.DbFatal && Hooks.VerifyData) Hooks.VerifyData(h, f, false, true);
+        return false;
+    } catch (const std::exception& e) {
+        try {
+            disconnect();
+        } catch (...) {
+        }
+        ShowErrorDetail(kDatConnectFailed, e.what());
+        return false;
+    }
+}
+
+bool TDM::AccDatRelease(const std::string& folder, int unmark, int updateList) {
+    const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
+    if ((unmark == 1 || updateList == 1) && Hooks.ReleaseData) {
+        try {
+            Hooks.ReleaseData(f, unmark == 1, updateList == 1);
+        } catch (const db::DbError& e) {
+            ReportDbError(e, "TDM.AccDatRelease", "");
+        } catch (const std::exception&) {
+            // Releasing goes on: the data must be disconnected whatever the bookkeeping did.
+        }
+    }
+    try {
+        IBQACC1.Close();
+        IBQACC2.Close();
+        IBTransactionDAT.Rollback();
+        IBTransactionDATSS.Rollback();
+    } catch (...) {
+    }
+    IBDatabaseDAT.Close();
+    IBDatabaseDAT.Params.Clear();
+    return true;
+}
+
+bool TDM::fnFileManConnected(const std::string& host) {
+    try {
+        const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
+        if (!FExist(ctx_.SysDef.SysDir + "/" + kFileManFile, ctx_.RunMode)) return false;
+        if (IBFileMan.Connected()) return true;
+        SetConnectionParams(IBFileMan, ConnectionString(h, ctx_.SysDef.SysDir, kFileManFile));
+        IBFileMan.Open();
+        return IBFileMan.Connected();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder) {
+    if (IsBlank(folder)) return false;
+    const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
+    db::Database& own = kind == 0 ? IBDatabaseDEF : IBDatabaseDAT;
+    bool disconnected = false;
+    bool inUse = false;
+    try {
+        const std::string file = kind == 0 ? Settings.DataDefFile : Settings.DataFile;
+        const std::string path = ServerLongToShortFileName(Lower(folder + "/" + file), ctx_.RunMode);
+        db::ServiceTarget target;
+        if (ctx_.RunMode != 0 && h != kLocalHost) target.host = h;
+        target.user = ctx_.SysDef.DbUser;
+        target.password = ctx_.SysDef.DbPassword;
+        if (!keepConnection && own.Connected()) {
+            own.Close();
+            disconnected = true;
+        }
+        for (const std::string& name : db::AttachedDatabases(target)) {
+            if (ServerLongToShortFileName(Lower(name), ctx_.RunMode) == path) inUse = true;
+        }
+        if (disconnected) {
+            disconnected = false;
+            own.Open();
+        }
+        return inUse;
+    } catch (const db::DbError& e) {
+        ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(kInUseFailed, e.what());
+    }
+    if (disconnected) {
+        try {
+            own.Open();
+        } catch (const db::DbError& e) {
+            ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {
+    const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
+    const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
+    try {
+        const std::string connection = ConnectionString(h, f, Settings.DataFile);
+        // Our own connection to that file would keep the drop from happening.
+        if (IBDatabaseDAT.Connected() && IBDatabaseDAT.DatabaseName == connection) AccDatRelease(f, 0, 0);
+        db::Database target;
+        SetConnectionParams(target, connection);
+        target.Open();
+        target.DropDatabase();
+        return true;
+    } catch (const db::DbError& e) {
+        ReportDbError(e, "TDM.AccDatDropDatabase", kDropFailed);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(kDropFailed, e.what());
+    }
+    return false;
+}
+
+bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2) {
+    const std::string word = Upper(mode);
+    const bool fileOp = word == "FEXIST" || word == "FCOPY" || word == "FDEL";
+    const bool dirOp = word == "DEXIST" || word == "MKDIR" || word == "RMDIR";
+    if (!fileOp && !dirOp) return false;
+    if (path1.empty()) return false;
+    if (word == "FCOPY" && path2.empty()) return false;
+
+    bool connectedHere = false;
+    bool result = false;
+    try {
+        if (!IBDatabaseDEF.Connected()) {
+            if (!fnAccDefConnected("", 1)) return false;
+            connectedHere = true;
+        }
+        TransactionGuard guard(IBTransactionDEF);
+        IBSQLDEF.Close();
+        IBSQLDEF.SQL.Clear();
+        IBSQLDEF.SQL.Add(fileOp ? "SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)"
+                                : "SELECT WBOOL FROM DIRECTORYTEST(:MODE,:FILEPATH1)");
+        IBSQLDEF.ParamByName("MODE").SetString(word);
+        IBSQLDEF.ParamByName("FILEPATH1").SetString(path1);
+        if (fileOp) IBSQLDEF.ParamByName("FILEPATH2").SetString(path2);
+        IBSQLDEF.Open();
+        result = !IBSQLDEF.Eof() && IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
+        IBSQLDEF.Close();
+        guard.Commit();
+    } catch (const db::DbError& e) {
+        IBSQLDEF.Close();
+        ReportDbError(e, "TDM.ServerFileOperation", kFileOperationFailed);
+        result = false;
+    } catch (const std::exception& e) {
+        IBSQLDEF.Close();
+        ShowErrorDetail(kFileOperationFailed, e.what());
+        result = false;
+    }
+    if (connectedHere) IBDatabaseDEF.Close();
+    return result;
+}
+
+bool TDM::DExist(const std::string& path, int runMode) {
+    if (runMode == 0) {
+        std::error_code ec;
+        return fs::is_directory(path, ec);
+    }
+    if (runMode == 1 || runMode == 2) return ServerFileOperation("DExist", path, "");
+    return false;
+}
+
+bool TDM::MkDir(const std::string& path, int runMode) {
+    if (runMode == 0) {
+        std::error_code ec;
+        return !path.empty() && fs::create_directory(path, ec) && !ec;
+    }
+    if (runMode == 1 || runMode == 2) return ServerFileOperation("MkDir", path, "");
+    return false;
+}
+
+bool TDM::RmDir(const std::string& path, int runMode) {
+    if (runMode == 0) {
+        std::error_code ec;
+        if (path.empty() || !fs::is_directory(path, ec)) return false;
+        return fs::remove(path, ec) && !ec;
+    }
+    if (runMode == 1 || runMode == 2) return ServerFileOperation("RmDir", path, "");
+    return false;
+}
+
+bool TDM::FExist(const std::string& path, int runMode) {
+    if (runMode == 0) {
+        std::error_code ec;
+        return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
+    }
+    if (runMode == 1 || runMode == 2) return ServerFileOperation("FExist", path, "");
+    return false;
+}
+
+bool TDM::FDel(const std::string& path, int runMode) {
+    if (runMode == 0) {
+        std::error_code ec;
+        if (path.empty() || fs::is_directory(path, ec)) return false;
+        return fs::remove(path, ec) && !ec;
+    }
+    if (runMode == 1 || runMode == 2) return ServerFileOperation("FDel", path, "");
+    return false;
+}
+
+bool TDM::FCopy(const std::string& from, const std::string& to, int runMode) {
+    if (runMode == 0) {
+        std::error_code ec;
+        if (from.empty() || to.empty()) return false;
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        return !ec;
+    }
+    if (runMode == 1 || runMode == 2) return ServerFileOperation("FCopy", from, to);
+    return false;
+}
+
+bool TDM::FMove(const std::string& from, const std::string& to, int runMode) {
+    if (runMode == 0) {
+        std::error_code ec;
+        if (from.empty() || to.empty()) return false;
+        fs::rename(from, to, ec);
+        return !ec;
+    }
+    if (runMode == 1 || runMode == 2) return FCopy(from, to, runMode) && FDel(from, runMode);
+    return false;
+}
+
+std::string TDM::ServerLongToShortFileName(const std::string& longPath, int runMode) {
+    // A path is its own short name on this platform's disks.
+    if (runMode != 1 && runMode != 2) return longPath;
+    std::string result = longPath;
+    bool connectedHere = false;
+    try {
+        if (!IBDatabaseDEF.Connected()) {
+            if (!fnAccDefConnected("", 1)) return longPath;
+            connectedHere = true;
+        }
+        TransactionGuard guard(IBTransactionDEF);
+        IBSQLDEF.Close();
+        IBSQLDEF.SQL.Clear();
+        IBSQLDEF.SQL.Add("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
+        IBSQLDEF.ParamByName("LONGNAME").SetString(longPath);
+        IBSQLDEF.Open();
+        if (!IBSQLDEF.Eof()) result = IBSQLDEF.FieldByName("SHORTNAME").AsString();
+        IBSQLDEF.Close();
+        guard.Commit();
+    } catch (const db::DbError& e) {
+        IBSQLDEF.Close();
+        ReportDbError(e, "TDM.ServerLongToShortFileName", kLongToShortFailed);
+        result = longPath;
+    } catch (const std::exception& e) {
+        IBSQLDEF.Close();
+        ShowErrorDetail(kLongToShortFailed, e.what());
+        result = longPath;
+    }
+    if (connectedHere) IBDatabaseDEF.Close();
+    return result;
+}
+
+void TDM::ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message) {
+    auto requestTerminate = [this] {
+        ctx_.TerminateRequested = true;
+        if (Hooks.Terminate) Hooks.Terminate();
+    };
+    // Once the connection is gone every later error is a consequence: say nothing more.
+    if (ctx_.DbFatal) {
+        requestTerminate();
+        return;
+    }
+    const std::string explanation = FbErrorExplanation(error.GdsCode(), error.SqlCode());
+    const TSystemDef& sd = ctx_.SysDef;
+
+    std::string lines = FormatTimestamp(Now()) + "," + sd.ComputerName + "," + std::to_string(sd.OperatorCode) +
+                        ",Serial=" + Settings.SerialText + ",AppVer=" + Settings.AppVersionText +
+                        ",DBName=" + sd.ServerName + ":" + IBDatabaseDAT.DatabaseName +
+                        ",DataVer=" + sd.DataVersionText + "\n";
+    lines += "Error=" + operation + " [" + std::to_string(error.GdsCode()) + "] (" + std::to_string(error.SqlCode()) +
+             ") " + explanation + "," + error.Message() + "\n";
+    try {
+        AppendFile(sd.LogDir + "/ErrFbAccess.log", lines, true);
+        AppendFile(sd.LogDir + "/ErrFbAccess.txt", lines, false);
+    } catch (...) {
+        // The message still reaches the user when the log cannot be written.
+    }
+
+    std::string text;
+    if (error.GdsCode() == db::kNetworkError) {
+        ctx_.DbFatal = true;
+        text = std::string(kNetworkLostText) + kRestartText;
+    } else if (error.GdsCode() == db::kConsistencyCheck) {
+        ctx_.DbFatal = true;
+        text = explanation + kRestartText;
+    } else {
+        text = message;
+    }
+
+    if (!text.empty()) {
+        if (ctx_.DbFatal) {
+            if (ctx_.RunMode == 0) text += kSharedDataNote;
+            MessageRequest request;
+            request.kind = MessageKind::Error;
+            request.buttons = Buttons::Ok;
+            request.text = text;
+            ctx_.Ui.ShowMessage(request);
+        } else {
+            ShowErrorDetail(message, "IBXエラーコード:" + std::to_string(error.GdsCode()) + "\r" + error.Message() +
+                                         "\r" + explanation);
+        }
+    }
+    if (ctx_.DbFatal) requestTerminate();
+}
+
+void TDM::ShowErrorDetail(const std::string& message, const std::string& details) {
+    MessageRequest request;
+    request.kind = MessageKind::Error;
+    request.buttons = Buttons::Ok;
+    request.text = message;
+    if (!details.empty()) request.text += "\r\r[詳細情報]\r" + details;
+    ctx_.Ui.ShowMessage(request);
+}
+
+}  // namespace rendo
