@@ -23,14 +23,13 @@ std::string Join(const std::string& dir, const std::string& name) {
     throw EnvironmentError("environment step failed");
 }
 
-bool SectionEmpty(const std::string& iniFile) {
-    return IniFile(iniFile).ReadSectionValues("LOCAL").empty();
-}
+bool SectionEmpty(const std::string& iniFile) { return IniFile(iniFile).ReadSectionValues("LOCAL").empty(); }
 
 }  // namespace
 
 EnvironmentFolders EnvironmentFolders::FromSystem() {
-    return EnvironmentFolders{rendo::ProgramFolder(), CommonAppDataFolder(), DocumentsFolder(), rendo::SystemDirectory()};
+    return EnvironmentFolders{rendo::ProgramFolder(), CommonAppDataFolder(), DocumentsFolder(),
+                              rendo::SystemDirectory()};
 }
 
 std::string FormatText(const std::string& format, const std::string& text) {

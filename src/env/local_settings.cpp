@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "env/text_case.h"
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
-#include "env/text_case.h"
 
 namespace rendo {
 namespace {
@@ -83,7 +83,8 @@ void LocalSettingsFile::StoreConnectKind(int kind) const {
 int LocalSettingsFile::ReadConnectKind() const {
     const IniFile ini(path_);
     const std::int64_t kind = ini.ReadInteger("APPLICATION", "CONNECT", 0);
-    return kind < std::numeric_limits<int>::min() || kind > std::numeric_limits<int>::max() ? 0 : static_cast<int>(kind);
+    return kind < std::numeric_limits<int>::min() || kind > std::numeric_limits<int>::max() ? 0
+                                                                                            : static_cast<int>(kind);
 }
 
 }  // namespace rendo

@@ -51,7 +51,8 @@ std::string FormatOneInteger(std::string_view format, std::int64_t value) {
         std::size_t j = i + 1;
         const bool zero = j < format.size() && format[j] == '0';
         std::size_t width = 0, precision = 0;
-        while (j < format.size() && format[j] >= '0' && format[j] <= '9') width = width * 10 + static_cast<std::size_t>(format[j++] - '0');
+        while (j < format.size() && format[j] >= '0' && format[j] <= '9')
+            width = width * 10 + static_cast<std::size_t>(format[j++] - '0');
         if (j < format.size() && format[j] == '.') {
             ++j;
             while (j < format.size() && format[j] >= '0' && format[j] <= '9')

@@ -35,8 +35,8 @@ struct TProductSettings {
     std::string PrdCashDir;
     std::string PrdCashBackupFile;
     // Theme colours, 0x00BBGGRR.
-    std::array<std::uint32_t, 8> ThemeColors = {0xFFFFFF, 0xF0F0F0, 0x000000, 0xFFF8F0, 0xC0C0C0,
-                                                0xE1F0FF, 0x8EC7FF, 0x246BFF};
+    std::array<std::uint32_t, 8> ThemeColors = {0xFFFFFF, 0xF0F0F0, 0x000000, 0xFFF8F0,
+                                                0xC0C0C0, 0xE1F0FF, 0x8EC7FF, 0x246BFF};
 };
 
 // The last three theme colours of the co-op edition.

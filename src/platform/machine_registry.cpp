@@ -69,7 +69,8 @@ std::vector<std::string> MachineRegistry::SubKeyNames(std::string_view key) cons
         while (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
         const std::string name = rest.substr(0, rest.find('\\'));
         if (name.empty()) continue;
-        const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(name); });
+        const bool seen =
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(name); });
         if (!seen) names.push_back(name);
     }
     return names;

@@ -13,17 +13,28 @@ int UserInterface::Message(MessageKind kind, const std::string& text, unsigned b
 
 int ButtonResult(unsigned button) {
     switch (button) {
-        case Buttons::Yes: return ModalResult::Yes;
-        case Buttons::No: return ModalResult::No;
-        case Buttons::Ok: return ModalResult::Ok;
-        case Buttons::Cancel: return ModalResult::Cancel;
-        case Buttons::Abort: return ModalResult::Abort;
-        case Buttons::Retry: return ModalResult::Retry;
-        case Buttons::Ignore: return ModalResult::Ignore;
-        case Buttons::All: return ModalResult::All;
-        case Buttons::NoToAll: return ModalResult::NoToAll;
-        case Buttons::YesToAll: return ModalResult::YesToAll;
-        default: return ModalResult::None;
+        case Buttons::Yes:
+            return ModalResult::Yes;
+        case Buttons::No:
+            return ModalResult::No;
+        case Buttons::Ok:
+            return ModalResult::Ok;
+        case Buttons::Cancel:
+            return ModalResult::Cancel;
+        case Buttons::Abort:
+            return ModalResult::Abort;
+        case Buttons::Retry:
+            return ModalResult::Retry;
+        case Buttons::Ignore:
+            return ModalResult::Ignore;
+        case Buttons::All:
+            return ModalResult::All;
+        case Buttons::NoToAll:
+            return ModalResult::NoToAll;
+        case Buttons::YesToAll:
+            return ModalResult::YesToAll;
+        default:
+            return ModalResult::None;
     }
 }
 

@@ -77,8 +77,8 @@ struct FileRequest {
     std::string caption;
     std::string initialDir;
     std::string initialName;
-    std::string filter;       // "XMLファイル (*.xml)" style
-    std::string defaultExt;   // without the dot
+    std::string filter;      // "XMLファイル (*.xml)" style
+    std::string defaultExt;  // without the dot
     bool save = true;
 };
 

@@ -28,7 +28,12 @@ std::string WithoutOem() {
 }
 
 TEST(ReadAppInfo, ResultForEachKindOfFile) {
-    struct Case { const char* name; std::string bytes; bool folder; int expected; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool folder;
+        int expected;
+    };
     const Case cases[] = {
         {"missing", {}, false, AppInfoResult::Missing},
         {"empty file", "", false, AppInfoResult::NoOem},
@@ -98,17 +103,35 @@ TEST(CopyAppInfo, FillsProductSettingsAndCoopColours) {
 }
 
 TEST(FormatOneInteger, OnlyTheFirstIntegerConversionIsFilled) {
-    struct Case { const char* format; long value; const char* expected; };
+    struct Case {
+        const char* format;
+        long value;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"INIT%d.FDB", 11, "INIT11.FDB"}, {"%.2d", 7, "07"},  {"%.2d", 13, "13"},    {"%.2d", 123, "123"},
-        {"%3d", 5, "  5"},                {"%03d", -5, "-05"}, {"%d%d", 1, "1%d"},   {"%s%n%d", 2, "%s%n2"},
-        {"100%%", 1, "100%"},             {"plain", 1, "plain"}, {"%", 1, "%"},     {"%.2d", -1, "-01"},
+        {"INIT%d.FDB", 11, "INIT11.FDB"},
+        {"%.2d", 7, "07"},
+        {"%.2d", 13, "13"},
+        {"%.2d", 123, "123"},
+        {"%3d", 5, "  5"},
+        {"%03d", -5, "-05"},
+        {"%d%d", 1, "1%d"},
+        {"%s%n%d", 2, "%s%n2"},
+        {"100%%", 1, "100%"},
+        {"plain", 1, "plain"},
+        {"%", 1, "%"},
+        {"%.2d", -1, "-01"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatOneInteger(c.format, c.value), c.expected) << c.format;
 }
 
 TEST(CheckVersion, ComparesTwoDigitSlots) {
-    struct Case { const char* installed; const char* required; long number; bool accepted; };
+    struct Case {
+        const char* installed;
+        const char* required;
+        long number;
+        bool accepted;
+    };
     const Case cases[] = {
         {"13.0.0", "13.0.0", 130000, true},  {"13.0", "13.0.0", 130000, true},   {"13", "13.0.0", 130000, true},
         {"13.1.5", "13.0.0", 130105, true},  {"9.9.99", "13.0.0", 90999, false}, {"12.5.10", "13.0.0", 120510, false},

@@ -1,10 +1,9 @@
 #include "env/environment.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "env/local_settings.h"
 #include "platform/cp932.h"
@@ -75,8 +74,9 @@ TEST_F(Environment, BuildsTheFolderLayoutAndCreatesTheSettingsFile) {
 }
 
 TEST_F(Environment, ReadsLocalWithItsConversions) {
-    WriteSettings("[LOCAL]\r\nHOSTNAME=Host\r\nGOGLOBAL=yes\r\nGROUP=Yes\r\nSYSDIR=\\\\srv\\Data\\sys\r\n"
-                  "USER=orvane\r\nPASSWORD=MulBet\r\n[SERVER]\r\nUSER=x\r\n");
+    WriteSettings(
+        "[LOCAL]\r\nHOSTNAME=Host\r\nGOGLOBAL=yes\r\nGROUP=Yes\r\nSYSDIR=\\\\srv\\Data\\sys\r\n"
+        "USER=orvane\r\nPASSWORD=MulBet\r\n[SERVER]\r\nUSER=x\r\n");
     const std::string before = ReadBytes(SettingsPath());
     InitEnvironment(ctx, folders);
     EXPECT_EQ(ctx.SysDef.DbUser, "ORVANE");
@@ -98,8 +98,8 @@ TEST_F(Environment, MissingKeysBecomeEmptyValues) {
 }
 
 TEST_F(Environment, EmptyLocalSectionIsRewrittenOnceWithDefaults) {
-    const char* cases[] = {"[APPLICATION]\r\nCONNECT=1\r\n[LOCAL]\r\n; nothing\r\n\r\n[SERVER]\r\nUSER=S\r\n",
-                           "", "\x81\x82 garbage without sections"};
+    const char* cases[] = {"[APPLICATION]\r\nCONNECT=1\r\n[LOCAL]\r\n; nothing\r\n\r\n[SERVER]\r\nUSER=S\r\n", "",
+                           "\x81\x82 garbage without sections"};
     for (const char* text : cases) {
         MakeFolder(dir / "common/Orvane");
         WriteBytes(SettingsPath(), text);
@@ -120,13 +120,18 @@ TEST_F(Environment, TempVariableNamingAMissingFolder) {
 }
 
 TEST_F(Environment, FailuresSetTheTextAndThrow) {
-    struct Case { const char* name; std::function<void()> arrange; std::string text; };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string text;
+    };
     const Case cases[] = {
         {"no data folder", [&] { folders.CommonAppData.clear(); },
          "アプリケーションの初期化に失敗しました。\rを終了します。\rデータフォルダの取得に失敗しました。"},
         {"settings file cannot be written", [&] { std::filesystem::create_directories(SettingsPath() + "/x"); },
          "アプリケーションの初期設定がおこなわれていないため\rを終了します。"},
-        {"data folder cannot be made", [&] {
+        {"data folder cannot be made",
+         [&] {
              MakeFolder(dir / "common");
              WriteBytes(dir / "common/Orvane", "a file");
          },

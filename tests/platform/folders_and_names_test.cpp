@@ -1,6 +1,7 @@
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/field_split.h"
 #include "platform/file_paths.h"
@@ -29,7 +30,12 @@ private:
 };
 
 TEST(FieldSplit, TakesTheNthFieldOrNothing) {
-    struct Case { const char* text; const char* sep; int n; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* sep;
+        int n;
+        const char* expected;
+    };
     const Case cases[] = {
         {"123,1024,7,/home/u/out.xml", ",", 1, "123"},
         {"123,1024,7,/home/u/out.xml", ",", 4, "/home/u/out.xml"},
@@ -110,8 +116,16 @@ TEST(KnownFolders, RuntimeFolderOrder) {
     ScopedEnv rt("RENDO_RUNTIME_DIR", "/run/r");
     EXPECT_EQ(RuntimeFolder(), "/run/r");
     ScopedEnv none("RENDO_RUNTIME_DIR", nullptr);
-    ScopedEnv xdg("XDG_RUNTIME_DIR", "/run/user/5/");
-    EXPECT_EQ(RuntimeFolder(), "/run/user/5");
+    {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", "/run/user/5/");
+        EXPECT_EQ(RuntimeFolder(), "/run/user/5");
+    }
+    ScopedEnv noXdg("XDG_RUNTIME_DIR", nullptr);
+    const std::string own = "/tmp/rendo-" + std::to_string(::getuid());
+    EXPECT_EQ(RuntimeFolder(), own);
+    struct stat st {};
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
 }
 
 TEST(SystemNames, ComputerNameRules) {

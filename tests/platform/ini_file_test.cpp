@@ -1,8 +1,7 @@
 #include "platform/ini_file.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/cp932.h"
 #include "platform/temp_folder.h"
@@ -51,10 +50,14 @@ TEST(IniFile, DecodesCp932AndToleratesLfAndBom) {
 TEST(IniFile, InvalidCp932BytesReadAsReplacementAndSurviveARewrite) {
     TempFolder dir;
     const auto path = dir / "bad.ini";
-    const std::string badLine = "Name=a\x81\x20" "b\xA0";
+    const std::string badLine =
+        "Name=a\x81\x20"
+        "b\xA0";
     WriteBytes(path, "[A]\r\n" + badLine + "\r\nKey=1\r\n");
     IniFile ini(path);
-    EXPECT_EQ(ini.ReadString("A", "Name"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(ini.ReadString("A", "Name"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     ini.WriteString("A", "Key", "2");
     ini.UpdateFile();
     // The line nobody changed keeps its bytes.
@@ -63,8 +66,8 @@ TEST(IniFile, InvalidCp932BytesReadAsReplacementAndSurviveARewrite) {
 
 TEST(IniFile, GarbageOrEmptyFilesNeverCrash) {
     TempFolder dir;
-    const std::string cases[] = {"", "\r\n\r\n", "[", "[]\n=\n==\n[x", std::string("\0\xFF\xFE[A]\0=\x81", 9),
-                                 "no section=1\n"};
+    const std::string cases[] = {
+        "", "\r\n\r\n", "[", "[]\n=\n==\n[x", std::string("\0\xFF\xFE[A]\0=\x81", 9), "no section=1\n"};
     for (const auto& bytes : cases) {
         WriteBytes(dir / "g.ini", bytes);
         IniFile ini(dir / "g.ini");
@@ -83,7 +86,8 @@ TEST(IniFile, MissingFileIsEmptyAndIsCreatedOnUpdate) {
     ini.WriteString("LOCAL", "USER", "ユーザー");
     ini.WriteInteger("LOCAL", "N", -3);
     ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(path), "[APPLICATION]\r\nTOP=0\r\nLEFT=0\r\n[LOCAL]\r\nUSER=" + Utf8ToCp932("ユーザー") + "\r\nN=-3\r\n");
+    EXPECT_EQ(ReadBytes(path),
+              "[APPLICATION]\r\nTOP=0\r\nLEFT=0\r\n[LOCAL]\r\nUSER=" + Utf8ToCp932("ユーザー") + "\r\nN=-3\r\n");
     EXPECT_FALSE(ini.Modified());
 }
 
@@ -92,7 +96,7 @@ TEST(IniFile, EditsKeepFileOrderCommentsAndLineEndings) {
     const auto path = dir / "e.ini";
     WriteBytes(path, "; top\n[A]\nx=1\ny=2\n\n[DATABASE]\nz=3\n[B]\n; only a comment\n\n[C]\nw=4\n");
     IniFile ini(path);
-    ini.WriteString("a", "X", "10");  // existing key keeps its name and place
+    ini.WriteString("a", "X", "10");   // existing key keeps its name and place
     ini.WriteString("A", "new", "n");  // after the last key, ahead of the blank line
     ini.WriteString("B", "k", "v");    // a section without keys gets it under the header
     ini.EraseSection("database");

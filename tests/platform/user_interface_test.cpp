@@ -1,6 +1,6 @@
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "platform/console_user_interface.h"
 #include "platform/scripted_user_interface.h"
@@ -9,7 +9,10 @@ namespace rendo {
 namespace {
 
 TEST(SafeAnswer, TakesTheAnswerThatChangesNothing) {
-    struct Case { unsigned buttons; int expected; };
+    struct Case {
+        unsigned buttons;
+        int expected;
+    };
     const Case cases[] = {
         {Buttons::Yes | Buttons::No | Buttons::Cancel, ModalResult::Cancel},
         {Buttons::Yes | Buttons::No, ModalResult::No},
