@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <utility>
 
+#include "env/product_settings.h"
 #include "platform/ini_file.h"
+#include "platform/known_folders.h"
+#include "platform/machine_registry.h"
 
 namespace rendo {
 namespace {
@@ -47,6 +50,17 @@ const char* RoundingCode(std::int32_t roundingKind) {
 }
 
 }  // namespace
+
+TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info,
+                                         const MachineRegistry& registry) {
+    return {exePath, CommonAppDataFolder(), info.HomeDir, ReadProductValue(registry, info, 13, 0, "Product"),
+            ReadProductValue(registry, info, 13, 0, "Version")};
+}
+
+TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info) {
+    return {exePath, CommonAppDataFolder(), info.HomeDir, ReadProductValue(info, 13, 0, "Product"),
+            ReadProductValue(info, 13, 0, "Version")};
+}
 
 std::optional<std::string> LinkageSettingsSection(const std::string& kindCode) {
     static constexpr std::pair<const char*, const char*> kSections[] = {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "env/app_info.h"
 #include "export/data_export_error.h"
 #include "export/xml_save_doc.h"
 #include "platform/date_time.h"
@@ -21,6 +22,14 @@ struct TExportEnvironment {
     std::string ProgramName;       // installed accounting product's display name
     std::string ProgramVer;        // installed accounting product's version text
 };
+
+class MachineRegistry;
+
+// The surroundings read the usual way: the common application-data folder, the product folder of
+// AppInfo.ini, and the installed product's "Product" and "Version" (product 13, first edition).
+TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info,
+                                         const MachineRegistry& registry);
+TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info);
 
 // Section of the linkage settings file for a kind code; nullopt for a kind outside the table.
 std::optional<std::string> LinkageSettingsSection(const std::string& kindCode);

@@ -9,6 +9,7 @@
 #include "export/export_test_support.h"
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
+#include "platform/machine_registry.h"
 
 namespace rendo {
 namespace {
@@ -72,6 +73,23 @@ TEST_F(ComDataExport, ConstructionFillsProgramFoldersAndKind) {
     TExportEnvironment noCommon = Env();
     noCommon.CommonAppDataDir.clear();
     EXPECT_EQ(TestExport(noCommon, 0, {}).DataDir, dir / "bin/Orvane");
+}
+
+TEST_F(ComDataExport, EnvironmentComesFromAppInfoAndTheRegistry) {
+    WriteBytes(dir / "registry.ini", Utf8ToCp932("[SOFTWARE\\Orvane\\orvzaimu12]\r\nProduct=古い版\r\n"
+                                                 "[SOFTWARE\\Orvane\\OrvZaimu13]\r\nProduct=Orvane財務 13\r\n"
+                                                 "Version=13.2.1\r\n"));
+    const MachineRegistry registry(dir / "registry.ini");
+    TAppInfoRec info;
+    info.RegKey = "SOFTWARE\\Orvane";
+    info.ZaimuRegKey = "OrvZaimu";
+    info.HomeDir = "Orvane";
+    ::setenv("RENDO_COMMON_APPDATA", (dir / "common").c_str(), 1);
+    const TExportEnvironment env = MakeExportEnvironment(dir / "bin/rendo-wizard", info, registry);
+    ::unsetenv("RENDO_COMMON_APPDATA");
+    EXPECT_EQ(env.ProgramName, "Orvane財務 13");
+    EXPECT_EQ(env.ProgramVer, "13.2.1");
+    EXPECT_EQ(TestExport(env, 0, {}).SettingsFolder, dir / "common/Orvane/ini");
 }
 
 TEST_F(ComDataExport, KindCodesMapToSettingsSectionsAndClasses) {
