@@ -8,6 +8,7 @@ packages=(
   libxml2-dev libxml2-utils
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common firebird3.0-utils
   qt6-base-dev libgl-dev
+  fonts-ipafont-gothic
 )
 
 missing=()

@@ -1,0 +1,96 @@
+#include "ui/bsdi.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+
+namespace rendo::ui {
+
+TBSDI::TBSDI(QWidget* mainForm, QWidget* parent) : QDialog(parent ? parent : mainForm), mainForm_(mainForm) {}
+
+QPoint TBSDI::PlacedPosition() const {
+    QScreen* screen = mainForm_ != nullptr ? mainForm_->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QPoint pos;
+    const QSize size = frameGeometry().size();
+    if (PlacementKind == BesideMain && mainForm_ != nullptr) {
+        const QPoint m = mainForm_->frameGeometry().topLeft();
+        pos = m + QPoint(FrameHeight, FrameHeight + CaptionHeight + MenuHeight);
+    } else if (PlacementKind == CentreOnMain && mainForm_ != nullptr) {
+        pos = mainForm_->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    } else {
+        pos = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    }
+    pos.setX(std::min(pos.x(), area.right() - size.width()));
+    pos.setY(std::min(pos.y(), area.bottom() - size.height()));
+    pos.setX(std::max(pos.x(), area.left()));
+    pos.setY(std::max(pos.y(), area.top()));
+    if (DialogBorder) pos = QPoint(std::max(pos.x(), 0), std::max(pos.y(), 0));
+    return pos;
+}
+
+int TBSDI::ShowModal() {
+    move(PlacedPosition());
+    return exec();
+}
+
+void TBSDI::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Input that queued up while the form was being built is not meant for it.
+    QCoreApplication::removePostedEvents(this, QEvent::MouseButtonPress);
+    QCoreApplication::removePostedEvents(this, QEvent::KeyPress);
+    if (MenuLaunched && MenuQueryProc) {
+        if (MenuQueryProc(10, QString()) > 0) MenuLaunched = false;
+        if (MenuLaunched) {
+            MenuQueryProc(11, MenuName);
+            MenuQueryProc(4, QString());
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    if (Store == nullptr) return;
+    if (ProcRireki) Store->RecordOpen(windowTitle());
+    if (SizeMemory) {
+        const QString name = objectName();
+        if (auto place = Store->GetFormSize(name)) {
+            setGeometry(*place);
+        } else {
+            const QRect def(0, 0, 1012, 648);
+            setGeometry(def);
+            Store->InsertFormSize(name, def, def.size());
+        }
+    }
+}
+
+void TBSDI::done(int result) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (Store != nullptr) {
+        if (SizeMemory) Store->PutFormSize(objectName(), geometry());
+        if (ProcRireki) Store->RecordClose(windowTitle());
+    }
+    QApplication::restoreOverrideCursor();
+    QDialog::done(result);
+}
+
+void TBSDI::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Escape) {
+            if (DialogBorder) reject();
+            return;
+        }
+        if (event->key() == Qt::Key_F12) {
+            if (!DialogBorder)
+                reject();
+            else if (ExecuteButton != nullptr && ExecuteButton->isVisible() && ExecuteButton->isEnabled())
+                ExecuteButton->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace rendo::ui

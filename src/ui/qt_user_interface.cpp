@@ -1,0 +1,109 @@
+#include "ui/qt_user_interface.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace rendo::ui {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+QString ToQtFileFilter(const QString& filter) {
+    if (!filter.contains(QLatin1Char('|'))) return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts.at(i);
+        desc.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
+        // File systems here are case-sensitive: offer both cases of each pattern.
+        QStringList patterns;
+        for (const QString& p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << p.toLower();
+            if (p.toUpper() != p.toLower()) patterns << p.toUpper();
+        }
+        patterns.removeDuplicates();
+        out << desc + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+void FillLines(const MessageRequest& request, TMessage2InfoRec& rec) {
+    if (!request.lines.empty()) {
+        for (std::size_t i = 0; i < request.lines.size() && i < rec.Lines.size(); ++i) {
+            rec.Lines[i].Text = Q(request.lines[i].text);
+            rec.Lines[i].Color = request.lines[i].color;
+            rec.Lines[i].Link = Q(request.lines[i].link);
+        }
+        return;
+    }
+    QStringList parts = Q(request.text).split(QLatin1Char('\r'));
+    while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
+    for (int i = 0; i < parts.size(); ++i) {
+        const std::size_t slot = std::min<std::size_t>(std::size_t(i), rec.Lines.size() - 1);
+        if (i >= int(rec.Lines.size())) rec.Lines[slot].Text += QLatin1Char('\n');
+        rec.Lines[slot].Text += parts.at(i);
+    }
+}
+
+MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
+    TMessage2InfoRec rec;
+    PrepareMessage2(static_cast<std::uint8_t>(request.kind), rec);
+    rec.Buttons = static_cast<std::uint16_t>(request.buttons);
+    if (!request.caption.empty()) rec.Caption = Q(request.caption);
+    FillLines(request, rec);
+    rec.AgreeText = Q(request.agreeText);
+    rec.AgreeMode = request.agreeRequired ? 1 : 0;
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    MessageAnswer answer;
+    answer.result = ShowMessage2(rec, MessageBox2Env{mainForm_.data(), optionUrl_});
+    answer.agreed = rec.AgreeResult != 0;
+    if (busy) QApplication::restoreOverrideCursor();
+    return answer;
+}
+
+std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(mainForm_.data(), Q(request.caption), Q(request.prompt),
+                              request.secret ? QLineEdit::Password : QLineEdit::Normal, Q(request.initial), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& request) {
+    QFileDialog dialog(mainForm_.data(), Q(request.caption), Q(request.initialDir), ToQtFileFilter(Q(request.filter)));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(Q(request.defaultExt));
+    if (!request.initialName.empty()) dialog.selectFile(Q(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+void QtUserInterface::BeginBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtUserInterface::EndBusy() { QApplication::restoreOverrideCursor(); }
+
+void QtUserInterface::ProcessMessages() { QApplication::processEvents(); }
+
+void QtUserInterface::ShowProgress(const std::string& caption, const std::string& info) {
+    progress_.SetCaption(Q(caption));
+    progress_.SetInfoLabel(Q(info));
+    progress_.SetAviFile(animationFile_);
+    progress_.CancelBtnShow = false;
+    progress_.Show(mainForm_.data());
+}
+
+void QtUserInterface::SetProgressInfo(const std::string& info) { progress_.SetInfoLabel(Q(info)); }
+
+void QtUserInterface::HideProgress() { progress_.Hide(); }
+
+bool QtUserInterface::ProgressCancelled() { return progress_.Cancelled(); }
+
+}  // namespace rendo::ui

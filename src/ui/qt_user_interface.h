@@ -1,0 +1,48 @@
+#pragma once
+// The user-interface seam answered by Qt widgets: the library message box, the animated progress
+// dialog and the platform's file dialog.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "platform/user_interface.h"
+#include "ui/anime_progress_dialog.h"
+#include "ui/message_box2.h"
+
+namespace rendo::ui {
+
+// "desc|pattern|desc|pattern" into Qt's "desc (patterns);;..." form; a Qt-style filter stays.
+QString ToQtFileFilter(const QString& filter);
+// A whole message into the box's ten lines: "\r" breaks lines, the tenth takes the rest.
+void FillLines(const MessageRequest& request, TMessage2InfoRec& rec);
+
+class QtUserInterface : public UserInterface {
+public:
+    QtUserInterface() = default;
+
+    void SetMainForm(QWidget* form) { mainForm_ = form; }
+    void SetOptionUrl(const QString& url) { optionUrl_ = url; }
+    void SetAnimationFile(const QString& file) { animationFile_ = file; }
+    TxAnimeProgressDialog& Progress() { return progress_; }
+
+    MessageAnswer ShowMessage(const MessageRequest& request) override;
+    std::optional<std::string> InputBox(const InputRequest& request) override;
+    std::optional<std::string> ChooseFile(const FileRequest& request) override;
+    void BeginBusy() override;
+    void EndBusy() override;
+    void ProcessMessages() override;
+    void ShowProgress(const std::string& caption, const std::string& info) override;
+    void SetProgressInfo(const std::string& info) override;
+    void HideProgress() override;
+    bool ProgressCancelled() override;
+
+private:
+    QPointer<QWidget> mainForm_;
+    QString optionUrl_;
+    QString animationFile_;
+    TxAnimeProgressDialog progress_;
+};
+
+}  // namespace rendo::ui

@@ -1,0 +1,724 @@
+#include "ui/wizard_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "ui/anime_progress_dialog.h"
+#include "ui/kikan_panel16.h"
+#include "ui/x_wizard.h"
+
+namespace rendo::ui {
+
+namespace {
+
+std::optional<std::int64_t> ToDecimal(const QString& text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+template <typename W>
+W* Make(QWidget* parent, const char* name) {
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* label = Make<QLabel>(parent, name);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* memo = Make<QPlainTextEdit>(parent, name);
+    memo->setReadOnly(true);
+    memo->setGeometry(geometry);
+    return memo;
+}
+
+QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, const QRect& geometry) {
+    auto* grid = Make<QTableWidget>(parent, name);
+    grid->setColumnCount(2);
+    grid->setRowCount(rows);
+    grid->setGeometry(geometry);
+    grid->verticalHeader()->hide();
+    return grid;
+}
+
+}  // namespace
+
+QString CallerField(const QString& argument, int n) {
+    QString text = argument;
+    text.replace(QLatin1Char(','), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    return n >= 1 && n <= lines.size() ? lines.at(n - 1) : QString();
+}
+
+std::optional<CallerArgument> ParseCallerArgument(const QString& argument) {
+    const auto wnd = ToDecimal(CallerField(argument, 1));
+    const auto msg = ToDecimal(CallerField(argument, 2));
+    const auto wparam = ToDecimal(CallerField(argument, 3));
+    if (!wnd || !msg || !wparam) return std::nullopt;
+    if (*wnd < 0 || *wnd > 0xFFFFFFFFLL || *msg < 0 || *msg > 0xFFFFFFFFLL || *wparam < INT32_MIN || *wparam > INT32_MAX)
+        return std::nullopt;
+    CallerArgument a;
+    a.Wnd = std::uint32_t(*wnd);
+    a.Msg = std::uint32_t(*msg);
+    a.WParam = std::int32_t(*wparam);
+    a.File = CallerField(argument, 4);
+    return a;
+}
+
+TForm1::TForm1(AppContext& ctx, WizardBackend& backend, ProgramPlatform& platform, QStringList args,
+               QString exePath)
+    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      ctx_(ctx),
+      backend_(backend),
+      platform_(platform),
+      args_(std::move(args)),
+      exePath_(std::move(exePath)) {
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(771, 543);
+    BuildPages();
+    xAnimeProgressDialog1 = new TxAnimeProgressDialog(this);
+    xAnimeProgressDialog1->setObjectName(QStringLiteral("xAnimeProgressDialog1"));
+}
+
+TForm1::~TForm1() {
+    // Whatever the road out, the caller gets its window back and its message.
+    if (destroyed_) return;
+    destroyed_ = true;
+    exporter_.reset();
+    backend_.InstallHooks(false);
+    HandResultToCaller();
+}
+
+void TForm1::HandResultToCaller() {
+    if (CallerWnd == 0) return;
+    platform_.SetForegroundWindow(CallerWnd);
+    platform_.EnableWindow(CallerWnd, true);
+    platform_.PostMessage(CallerWnd, CallerMsg, CallerWParam, ResultCode);
+}
+
+void TForm1::BuildPages() {
+    Wizard1 = Make<TxWizard>(this, "Wizard1");
+    Wizard1->setGeometry(0, 0, 771, 490);
+    auto* line = Make<QFrame>(this, "Bevel1");
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(8, 492, 755, 4);
+    Button1 = Make<QPushButton>(this, "Button1");
+    Button1->setGeometry(452, 504, 96, 28);
+    Button2 = Make<QPushButton>(this, "Button2");
+    Button2->setGeometry(552, 504, 96, 28);
+    btnCancel = Make<QPushButton>(this, "btnCancel");
+    btnCancel->setText(QStringLiteral("ｷｬﾝｾﾙ"));
+    btnCancel->setGeometry(664, 504, 96, 28);
+    Button2->setDefault(true);
+
+    const int left = 40;
+    const int width = 690;
+
+    // page1: introduction
+    QWidget* p1 = Wizard1->AddPage(QStringLiteral("page1"));
+    Memo1a = MakeMemo(p1, "Memo1a", QRect(left, 40, width, 34));
+    Memo1b = MakeMemo(p1, "Memo1b", QRect(left, 90, width, 300));
+    for (QPlainTextEdit* memo : {Memo1a, Memo1b}) {
+        memo->setFrameShape(QFrame::NoFrame);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+    QFont big = Memo1a->font();
+    big.setBold(true);
+    Memo1a->setFont(big);
+
+    // page2: source data
+    QWidget* p2 = Wizard1->AddPage(QStringLiteral("page2"));
+    Label2a = MakeLabel(p2, "Label2a", {}, QRect(left, 40, width, 24));
+    btnDataSentaku = Make<QPushButton>(p2, "btnDataSentaku");
+    btnDataSentaku->setText(QStringLiteral("データ選択を開く"));
+    btnDataSentaku->setGeometry(left, 76, 180, 30);
+    listDataInfo = MakeGrid(p2, "listDataInfo", 0, QRect(left, 120, 415 + 4, 200));
+    listDataInfo->setHorizontalHeaderLabels({QStringLiteral("項目"), QStringLiteral("内容")});
+    listDataInfo->setColumnWidth(0, 150);
+    listDataInfo->setColumnWidth(1, 261);
+    listDataInfo->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    listDataInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Label2c = MakeLabel(p2, "Label2c",
+                        QStringLiteral("対象のデータが正しく指定されているか確認し、[次へ]をクリックしてください。"),
+                        QRect(left, 340, width, 24));
+
+    // page3: calculation conditions
+    QWidget* p3 = Wizard1->AddPage(QStringLiteral("page3"));
+    Label3a = MakeLabel(p3, "Label3a", QStringLiteral("計算条件を指定してください。"), QRect(left, 40, width, 24));
+    GroupBox3a = Make<QGroupBox>(p3, "GroupBox3a");
+    GroupBox3a->setTitle(QStringLiteral("計算対象期間"));
+    GroupBox3a->setGeometry(left, 76, 420, 64);
+    xKikanPanel3a = Make<TxKikanPanel16>(GroupBox3a, "xKikanPanel3a");
+    xKikanPanel3a->setGeometry(16, 26, xKikanPanel3a->sizeHint().width(), xKikanPanel3a->sizeHint().height());
+    GroupBox3b = Make<QGroupBox>(p3, "GroupBox3b");
+    GroupBox3b->setTitle(QStringLiteral("消費税計算区分"));
+    GroupBox3b->setGeometry(left, 156, 420, 60);
+    RadioButton3a = Make<QRadioButton>(GroupBox3b, "RadioButton3a");
+    RadioButton3a->setText(QStringLiteral("税込み"));
+    RadioButton3a->setGeometry(16, 26, 120, 22);
+    RadioButton3a->setChecked(true);
+    RadioButton3b = Make<QRadioButton>(GroupBox3b, "RadioButton3b");
+    RadioButton3b->setText(QStringLiteral("税抜き"));
+    RadioButton3b->setGeometry(150, 26, 120, 22);
+    GroupBox3c = Make<QGroupBox>(p3, "GroupBox3c");
+    GroupBox3c->setTitle(QStringLiteral("所得種類（一般）"));
+    GroupBox3c->setGeometry(left, 232, 420, 60);
+    RadioButton3c = Make<QRadioButton>(GroupBox3c, "RadioButton3c");
+    RadioButton3c->setText(QStringLiteral("営業所得用"));
+    RadioButton3c->setGeometry(16, 26, 130, 22);
+    RadioButton3d = Make<QRadioButton>(GroupBox3c, "RadioButton3d");
+    RadioButton3d->setText(QStringLiteral("その他所得用"));
+    RadioButton3d->setGeometry(150, 26, 130, 22);
+    GroupBox3c->hide();
+    GroupSyotokuRendo = Make<QGroupBox>(p3, "GroupSyotokuRendo");
+    GroupSyotokuRendo->setTitle(QStringLiteral("連動対象項目"));
+    GroupSyotokuRendo->setGeometry(left, 300, 420, 60);
+    checkSinkokuUtiwake = Make<QCheckBox>(GroupSyotokuRendo, "checkSinkokuUtiwake");
+    checkSinkokuUtiwake->setGeometry(16, 26, 390, 22);
+    GroupSyotokuRendo->hide();
+    lblKikanComment = MakeLabel(
+        p3, "lblKikanComment",
+        QStringLiteral("期首月～６ヶ月目までを選ぶと上期、７ヶ月目以降を選ぶと通期として処理します。"),
+        QRect(left, 370, width, 24));
+    lblKikanComment->hide();
+    Label3b = MakeLabel(p3, "Label3b", {}, QRect(left, 400, width, 24));
+
+    // page10: outline-form style
+    QWidget* p10 = Wizard1->AddPage(QStringLiteral("page10"));
+    auto* group10 = Make<QGroupBox>(p10, "GroupBox10a");
+    group10->setTitle(QStringLiteral("様式の種類"));
+    group10->setGeometry(left, 76, 420, 90);
+    auto* old10 = Make<QRadioButton>(group10, "RadioButton10a");
+    old10->setText(QStringLiteral("旧様式"));
+    old10->setGeometry(16, 26, 200, 22);
+    auto* new10 = Make<QRadioButton>(group10, "RadioButton10b");
+    new10->setText(QStringLiteral("新様式"));
+    new10->setGeometry(16, 54, 200, 22);
+    new10->setChecked(true);
+
+    // page6, page7: account assignment
+    Make<QWidget>(Wizard1->AddPage(QStringLiteral("page6")), "PaintBox6a")->setGeometry(left, 40, width, 400);
+    Make<QWidget>(Wizard1->AddPage(QStringLiteral("page7")), "PaintBox7a")->setGeometry(left, 40, width, 400);
+
+    // page9: statement of changes in equity
+    QWidget* p9 = Wizard1->AddPage(QStringLiteral("page9"));
+    SakuseiCheck9 = Make<QCheckBox>(p9, "SakuseiCheck9");
+    SakuseiCheck9->setText(QStringLiteral("株主資本等変動計算書を作成する"));
+    SakuseiCheck9->setGeometry(left, 30, 400, 22);
+    connect(SakuseiCheck9, &QCheckBox::clicked, this, [this] { SakuseiCheck9Click(); });
+    Label9[0] = MakeLabel(p9, "Label1", {}, QRect(left, 60, 330, 20));
+    Label9[1] = MakeLabel(p9, "Label2", {}, QRect(left + 350, 60, 330, 20));
+    Label9[2] = MakeLabel(p9, "Label3", {}, QRect(left, 330, width, 20));
+    KamokuList9a = MakeGrid(p9, "KamokuList9a", 8, QRect(left, 84, 330, 230));
+    KamokuList9b = MakeGrid(p9, "KamokuList9b", 7, QRect(left + 350, 84, 330, 210));
+    Memo1 = MakeMemo(p9, "Memo1", QRect(left, 354, width, 60));
+    pnlHojinIryou = Make<QFrame>(p9, "pnlHojinIryou");
+    pnlHojinIryou->setFrameShape(QFrame::StyledPanel);
+    pnlHojinIryou->hide();
+    cboxMotochoSakusei = Make<QCheckBox>(p9, "cboxMotochoSakusei");
+    cboxMotochoSakusei->setText(QStringLiteral("総勘定元帳を作成する"));
+    cboxMotochoSakusei->setGeometry(left, 424, 400, 22);
+
+    // page8: change reasons
+    JiyuuList8 = MakeGrid(Wizard1->AddPage(QStringLiteral("page8")), "JiyuuList8", 20, QRect(left, 40, width, 400));
+
+    // page4: intermediate file
+    QWidget* p4 = Wizard1->AddPage(QStringLiteral("page4"));
+    Label4a = MakeLabel(p4, "Label4a", {}, QRect(left, 40, width, 24));
+    auto* group4 = Make<QGroupBox>(p4, "GroupBox4a");
+    group4->setTitle(QStringLiteral("中間ﾌｧｲﾙ"));
+    group4->setGeometry(left, 80, width, 70);
+    Edit4a = Make<QLineEdit>(group4, "Edit4a");
+    Edit4a->setGeometry(16, 28, width - 130, 26);
+    BitBtn4a = Make<QPushButton>(group4, "BitBtn4a");
+    BitBtn4a->setText(QStringLiteral("参照"));
+    BitBtn4a->setGeometry(width - 104, 27, 88, 28);
+    Label4b = MakeLabel(p4, "Label4b",
+                        QStringLiteral("中間ファイル名が正しく指定されているか確認し、[次へ]をクリックしてください。"),
+                        QRect(left, 170, width, 24));
+
+    // page5: summary
+    QWidget* p5 = Wizard1->AddPage(QStringLiteral("page5"));
+    Memo5a = MakeMemo(p5, "Memo5a", QRect(left, 30, width, 52));
+    Memo5a->setFrameShape(QFrame::NoFrame);
+    Memo5a->setStyleSheet(QStringLiteral("background: transparent;"));
+    Memo5a->setPlainText(QStringLiteral("以上で設定が完了しました。\n内容を確認し、よろしければ[完了]をクリックしてください。"));
+    Memo5b = MakeMemo(p5, "Memo5b", QRect(left, 90, width, 370));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    Memo5b->setFont(fixed);
+    Memo5b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo5b->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    Wizard1->NextButtonCap = QStringLiteral("次へ(&N) >");
+    Wizard1->NextButtonFinCap = QStringLiteral("完了(&F)");
+    Wizard1->BackButtonCap = QStringLiteral("< 戻る(&B)");
+    Wizard1->SetNextButton(Button2);
+    Wizard1->SetBackButton(Button1);
+    Wizard1->OnNextClicking = [this](bool f, bool& allow) { Wizard1NextClicking(f, allow); };
+    Wizard1->OnNextClick = [this](bool f) { Wizard1NextClick(f); };
+    Wizard1->OnPageChanged = [this] { Wizard1PageChanged(); };
+    connect(btnDataSentaku, &QPushButton::clicked, this, [this] { btnDataSentakuClick(); });
+    connect(BitBtn4a, &QPushButton::clicked, this, [this] { BitBtn4aClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    xKikanPanel3a->OnMouseUp = [this] { xKikanPanel3aMouseUp(); };
+}
+
+int TForm1::Warn(MessageKind kind, const QString& text, unsigned buttons) {
+    MessageRequest request;
+    request.kind = kind;
+    request.buttons = buttons;
+    request.text = text.toStdString();
+    return ctx_.Ui.ShowMessage(request).result;
+}
+
+bool TForm1::KindIs(std::initializer_list<const char*> kinds) const {
+    if (!exporter_) return false;
+    const QString kind = exporter_->KindCode();
+    for (const char* k : kinds)
+        if (kind == QLatin1String(k)) return true;
+    return false;
+}
+
+bool TForm1::FormCreate() {
+    backend_.InstallHooks(true);
+    SystemDrive = backend_.SystemDrive();
+    ResultCode = 2;
+    Wizard1->SetActivePage(QStringLiteral("page1"));
+
+    if (args_.isEmpty()) {
+        CallerWnd = 0;
+        CallerMsg = 0;
+        CallerWParam = 0;
+        CallerFile.clear();
+    } else {
+        // A caller field that is not a number is as bad as a wrong count: nothing can be answered.
+        const auto parsed = args_.size() == 1 ? ParseCallerArgument(args_.first()) : std::nullopt;
+        if (!parsed) {
+            Warn(MessageKind::Error, QStringLiteral("不正な引数が渡されました。\r\rアプリケーションを強制終了します。"));
+            return false;
+        }
+        CallerWnd = parsed->Wnd;
+        CallerMsg = parsed->Msg;
+        CallerWParam = parsed->WParam;
+        CallerFile = parsed->File;
+        callerStarted_ = true;
+        platform_.EnableWindow(CallerWnd, false);
+        Wizard1->RemovePage(QStringLiteral("page4"));
+    }
+
+    AppInfoValues info;
+    const int appInfo = backend_.ReadAppInfo(info);
+    if (appInfo <= 0) {
+        QString text;
+        if (appInfo == 0)
+            text = QStringLiteral("アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。");
+        else if (appInfo == -1)
+            text = QStringLiteral("アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。");
+        else
+            text = QStringLiteral("アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。");
+        Warn(MessageKind::Error, text);
+        return false;
+    }
+    if (info.Oem == QLatin1String("RavelonData")) ctx_.CoopEdition = 1;
+
+    exporter_ = backend_.CreateExporter(exePath_, CallerWParam, CallerFile);
+    if (!exporter_ || exporter_->TargetName().isEmpty()) {
+        Warn(MessageKind::Error, QStringLiteral("起動情報の初期化に失敗しました。アプリケーションを強制終了します。"));
+        return false;
+    }
+    if (!backend_.InstalledVersionAccepted(exporter_->RequiredVersion())) {
+        Warn(MessageKind::Error, QStringLiteral("このアプリケーションはインストールされている「") + info.AppTitle +
+                                     QStringLiteral("」のバージョンに対応していません。") + QStringLiteral("\r") +
+                                     QStringLiteral("バージョン:") + exporter_->RequiredVersion() +
+                                     QStringLiteral("以降をインストールしてください。") + QStringLiteral("\r") +
+                                     QStringLiteral("\r") + QStringLiteral("アプリケーションを強制終了します。"));
+        return false;
+    }
+    DocumentDir = backend_.DocumentsDir();
+    backend_.ClearLastData();
+    setWindowTitle(exporter_->TitleText());
+    FillPageTexts();
+    return true;
+}
+
+void TForm1::FillPageTexts() {
+    const QString s = exporter_->SourceName();
+    const QString t = exporter_->TargetName();
+    if (HasCaller()) {
+        Memo1a->setPlainText(QStringLiteral("『%1』から『%2』へデータの連動を行います。").arg(s, t));
+    } else {
+        Memo1a->setPlainText(QStringLiteral("『%1』から『%2』へデータを連動させるための中間ファイルを作成します。").arg(s, t));
+        Label4a->setText(QStringLiteral("連動先となる『%1』で使用する中間ファイルを指定します。").arg(t));
+    }
+    Memo1b->setPlainText(QStringLiteral("『%1』が起動している場合は終了してください。").arg(s) +
+                         QStringLiteral("\n\n\n\n\n\n") + QStringLiteral("作成を始めるには[次へ]をクリックしてください。"));
+    Label2a->setText(QStringLiteral("連動元となる対象データを「データ選択を開く」ボタンを押して指定します。"));
+    ApplyKindCode();
+    if (Edit4a) Edit4a->setText(exporter_->ExportFileName());
+}
+
+void TForm1::ApplyKindCode() {
+    if (KindIs({"HJ", "RC"})) {
+        Wizard1->RemovePage(QStringLiteral("page10"));
+        xKikanPanel3a->setEnabled(false);
+        xKikanPanel3a->setEnabled(true);
+        xKikanPanel3a->SetKikanMove(false);
+        SakuseiCheck9->setChecked(true);
+        SakuseiCheck9Click();
+        cboxMotochoSakusei->setChecked(true);
+    } else if (KindIs({"HJ_G", "ST_G", "RC_G"})) {
+        for (const char* page : {"page3", "page9", "page10"}) Wizard1->RemovePage(QLatin1String(page));
+    } else if (KindIs({"UG_G"})) {
+        Wizard1->RemovePage(QStringLiteral("page9"));
+    } else if (KindIs({"SY"})) {
+        Wizard1->RemovePage(QStringLiteral("page9"));
+        Wizard1->RemovePage(QStringLiteral("page10"));
+        xKikanPanel3a->SetKikanMove(true);
+        GroupBox3b->hide();
+    } else if (KindIs({"ST"})) {
+        Wizard1->RemovePage(QStringLiteral("page9"));
+        Wizard1->RemovePage(QStringLiteral("page10"));
+        GroupSyotokuRendo->show();
+        checkSinkokuUtiwake->setChecked(false);
+    }
+    for (const char* page : {"page6", "page7", "page8"}) Wizard1->RemovePage(QLatin1String(page));
+    // Removed pages take their controls with them.
+    if (!Wizard1->FindPage(QStringLiteral("page3"))) {
+        Label3a = Label3b = lblKikanComment = nullptr;
+        GroupBox3a = GroupBox3b = GroupBox3c = GroupSyotokuRendo = nullptr;
+        xKikanPanel3a = nullptr;
+        RadioButton3a = RadioButton3b = RadioButton3c = RadioButton3d = nullptr;
+        checkSinkokuUtiwake = nullptr;
+    }
+    if (!Wizard1->FindPage(QStringLiteral("page9"))) {
+        SakuseiCheck9 = nullptr;
+        KamokuList9a = KamokuList9b = nullptr;
+        Label9[0] = Label9[1] = Label9[2] = nullptr;
+        Memo1 = nullptr;
+        pnlHojinIryou = nullptr;
+        cboxMotochoSakusei = nullptr;
+    }
+    if (!Wizard1->FindPage(QStringLiteral("page4"))) {
+        Label4a = Label4b = nullptr;
+        Edit4a = nullptr;
+        BitBtn4a = nullptr;
+    }
+    JiyuuList8 = nullptr;
+    Wizard1->SetNextButton(Button2);  // the caption depends on the number of pages left
+}
+
+void TForm1::SakuseiCheck9Click() {
+    if (SakuseiCheck9 == nullptr) return;
+    const bool on = SakuseiCheck9->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(Label9[0]), static_cast<QWidget*>(Label9[1]),
+                       static_cast<QWidget*>(Label9[2]), static_cast<QWidget*>(Memo1),
+                       static_cast<QWidget*>(KamokuList9a), static_cast<QWidget*>(KamokuList9b)})
+        w->setEnabled(on);
+    for (QTableWidget* grid : {KamokuList9a, KamokuList9b}) {
+        QPalette pal = grid->palette();
+        pal.setColor(QPalette::Text, on ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::Text));
+        grid->setPalette(pal);
+    }
+}
+
+bool TForm1::InitApplication() {
+    ctx_.FailureText = QStringLiteral("アプリケーションの初期化に失敗しました。\r%1を終了します。").arg(QString()).toStdString();
+    bool success = false;
+    try {
+        if (backend_.InitEnvironment()) {
+            QApplication::setApplicationDisplayName(QString());
+            QApplication::setApplicationName(exporter_->TitleText());
+            setWindowTitle(exporter_->TitleText());
+            success = backend_.CreateDataModule();
+        }
+    } catch (...) {
+        success = false;
+    }
+    if (!success) Warn(MessageKind::Error, QString::fromStdString(ctx_.FailureText), Buttons::Yes);
+    return success;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // Log on once the window is on the screen.
+    QTimer::singleShot(0, this, [this] { FirstShow(); });
+}
+
+void TForm1::FirstShow() {
+    repaint();
+    ctx_.SysDef.AppCaption = "匠星連動コンポーネント";
+    const LogonOutcome logon = backend_.Logon(this);
+    LoggedOn = logon == LogonOutcome::Ok ? 1 : 0;
+    if (LoggedOn == 1) {
+        if (backend_.GetSysDef()) {
+            backend_.LoadGengo();
+            return;
+        }
+        backend_.DeleteLogonInfo();
+        Terminate();
+        return;
+    }
+    backend_.DisconnectSysDb();
+    Terminate();
+}
+
+void TForm1::Terminate() {
+    terminating_ = true;
+    programmaticClose_ = true;
+    close();
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
+}
+
+void TForm1::CloseForm() {
+    programmaticClose_ = true;
+    close();
+    programmaticClose_ = false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The frame's close button or another program asking: the same as cancelling.
+    if (!programmaticClose_) ResultCode = 1;
+    if (!terminating_) ReleaseData();
+    event->accept();
+}
+
+void TForm1::btnCancelClick() {
+    const int answer = Warn(MessageKind::Information,
+                            QStringLiteral("[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r"),
+                            Buttons::Yes | Buttons::No);
+    if (answer != ModalResult::Yes) return;
+    ResultCode = 1;
+    CloseForm();
+}
+
+void TForm1::ReleaseData() {
+    if (DataConnected == 1 && !backend_.DataPath().trimmed().isEmpty()) {
+        const int sent = backend_.CloudShareSend();
+        if (DataConnected == 1 && !backend_.DataPath().trimmed().isEmpty()) {
+            if (!backend_.AccDbConnected()) backend_.AccDatConnect(false);
+            if (backend_.AccDbConnected()) backend_.AccDatRelease(true);
+        }
+        DataConnected = 0;
+        if (sent == 1) backend_.SharedStore();
+    }
+    if (LoggedOn == 1) {
+        if (!backend_.SysDbConnected()) backend_.ConnectSysDb();
+        backend_.DeleteLogonInfo();
+        backend_.DisconnectSysDb();
+    }
+    LoggedOn = 0;
+}
+
+void TForm1::Wizard1PageChanged() {
+    if (Wizard1->ActivePageCaption() == QLatin1String("page2") && listDataInfo->rowCount() == 0)
+        btnDataSentaku->setFocus();
+}
+
+void TForm1::btnDataSentakuClick() {
+    const int ok = backend_.SelectData(3, 1);
+    if (ok == 1) {
+        DataConnected = 1;
+        const ChosenDataFacts& f = backend_.Facts();
+        listDataInfo->setRowCount(0);
+        auto add = [this](const QString& key, const QString& value) {
+            const int row = listDataInfo->rowCount();
+            listDataInfo->insertRow(row);
+            listDataInfo->setItem(row, 0, new QTableWidgetItem(key));
+            listDataInfo->setItem(row, 1, new QTableWidgetItem(value));
+        };
+        add(QStringLiteral("データ区分"),
+            f.SubKindName.isEmpty() ? f.KindName : QStringLiteral("%1／%2").arg(f.KindName, f.SubKindName));
+        if (f.DataType == 1) add(QStringLiteral("会社名"), f.Shougou);
+        if (f.DataType == 2) add(QStringLiteral("データ名"), f.Shougou);
+        add(QStringLiteral("会計年度"), QStringLiteral("%1期").arg(f.Nendo));
+        add(QStringLiteral("会計期間"),
+            QStringLiteral("%1 ～ %2").arg(f.Kishu.toString(QStringLiteral("yyyy/MM/dd")),
+                                            f.Kimatu.toString(QStringLiteral("yyyy/MM/dd"))));
+    }
+    if (DataConnected == 1 && !backend_.DataPath().isEmpty()) return;
+    listDataInfo->setRowCount(0);
+    if (backend_.AccDbConnected()) backend_.AccDatRelease(false);
+    DataConnected = 0;
+}
+
+void TForm1::BitBtn4aClick() {
+    FileRequest request;
+    request.caption = "中間ﾌｧｲﾙの指定";
+    request.initialDir = DocumentDir.toStdString();
+    request.filter = "中間ﾌｧｲﾙ (*.xml)|*.XML|すべてのﾌｧｲﾙ(*.*)|*.*";
+    request.defaultExt = "xml";
+    request.save = true;
+    const QString current = Edit4a->text();
+    if (!current.isEmpty() && QFileInfo(current).isFile()) request.initialName = current.toStdString();
+    if (auto chosen = ctx_.Ui.ChooseFile(request)) Edit4a->setText(QString::fromStdString(*chosen));
+}
+
+void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
+    allowChange = false;
+    const QString page = Wizard1->ActivePageCaption();
+    const ChosenDataFacts& f = backend_.Facts();
+    if (page == QLatin1String("page2")) {
+        if (backend_.DataPath().isEmpty() || listDataInfo->rowCount() == 0) {
+            Warn(MessageKind::Warning,
+                 QStringLiteral("会計データの選択が行われていません。\r「データ選択を開く」ボタンを押して選択して下さい。"));
+            btnDataSentaku->setFocus();
+            return;
+        }
+        if (xKikanPanel3a != nullptr) {
+            xKikanPanel3a->LoadPeriods(f.Kishu, f.Kimatu, f.FirstPeriod);
+            xKikanPanel3a->SetStno(f.FirstPeriod);
+            xKikanPanel3a->SetEdno(f.LastPeriod);
+            if (f.TaxExclusive == 0) RadioButton3a->setChecked(true);
+            if (f.TaxExclusive == 1) RadioButton3b->setChecked(true);
+        }
+        exporter_->CopyData(backend_.DataPath(), f);
+        if (KindIs({"ST", "ST_G"}) && f.DataType != 2) {
+            Warn(MessageKind::Warning,
+                 QStringLiteral("指定された会計データは個人データではありません。\rもう一度、選びなおしてください。\r"));
+            return;
+        }
+        if (KindIs({"HJ", "RC"}) && lblKikanComment != nullptr) {
+            lblKikanComment->show();
+            if (SakuseiCheck9 != nullptr) {
+                const bool iryou = f.DataType == 3;
+                SakuseiCheck9->setEnabled(!iryou);
+                if (iryou) SakuseiCheck9->setChecked(false);
+                pnlHojinIryou->setVisible(iryou);
+                if (iryou) pnlHojinIryou->setGeometry(pnlHojinIryou->parentWidget()->rect());
+            }
+        }
+        if (HasCaller() && KindIs({"HJ_G", "ST_G", "RC_G"})) BuildSummary();
+        allowChange = true;
+        return;
+    }
+    if (page == QLatin1String("page3")) {
+        if (HasCaller()) BuildSummary();
+        allowChange = true;
+        return;
+    }
+    if (page == QLatin1String("page4") && !HasCaller()) {
+        const QString name = Edit4a->text();
+        const QFileInfo info(name);
+        if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || info.fileName().isEmpty()) {
+            Warn(MessageKind::Warning,
+                 QStringLiteral("中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r"));
+            Button2->setText(QStringLiteral("次へ(&N) >"));
+            return;
+        }
+        // The system drive's root here is "/": a file directly under it is refused.
+        QString root = SystemDrive;
+        if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+        QString folder = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!folder.isEmpty() && folder == root) {
+            Warn(MessageKind::Warning,
+                 QStringLiteral("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%1)直下にﾌｧｲﾙは指定できません。").arg(SystemDrive) + QStringLiteral("\r") +
+                     QStringLiteral("別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。") +
+                     QStringLiteral("\r"));
+            Button2->setText(QStringLiteral("次へ(&N) >"));
+            return;
+        }
+        BuildSummary();
+        allowChange = true;
+        return;
+    }
+    if (page == QLatin1String("page7") && HasCaller()) BuildSummary();
+    allowChange = true;
+}
+
+void TForm1::xKikanPanel3aMouseUp() {
+    if (xKikanPanel3a == nullptr) return;
+    const ChosenDataFacts& f = backend_.Facts();
+    if (!xKikanPanel3a->KikanMove()) xKikanPanel3a->SetStno(f.FirstPeriod);
+    if (KindIs({"SY"})) {
+        const int st = xKikanPanel3a->Stno();
+        if (TxKikanPanel16::IsAdjustmentCell(st) && st > 0) xKikanPanel3a->SetStno(st - 1);
+    } else if (KindIs({"UG_G"})) {
+        const int ed = xKikanPanel3a->Edno();
+        if (xKikanPanel3a->LastNo() == ed + 1)
+            xKikanPanel3a->SetEdno(15);
+        else if (ed <= 14 && TxKikanPanel16::IsAdjustmentCell(ed + 1))
+            xKikanPanel3a->SetEdno(ed + 1);
+    }
+}
+
+void TForm1::BuildSummary() {
+    QStringList lines;
+    lines << QStringLiteral("【連動元情報】");
+    lines << QStringLiteral(" 会社名        : %1").arg(exporter_->KomonsakiName());
+    if (exporter_->FiscalYear() <= 0)
+        lines << QStringLiteral(" 会計年度      : %1 期").arg(QStringLiteral("-"));
+    else
+        lines << QStringLiteral(" 会計年度      : %1 期").arg(exporter_->FiscalYear());
+    lines << QStringLiteral(" 会計期間      : %1 ～ %2")
+                 .arg(backend_.DateText(exporter_->FiscalFrom()), backend_.DateText(exporter_->FiscalTo()));
+    const ChosenDataFacts& f = backend_.Facts();
+    exporter_->SetPeriods(f.FirstPeriod, f.LastPeriod, f.LastPeriodNo);
+    if (!HasCaller() && Edit4a != nullptr) {
+        const QString name = Edit4a->text();
+        exporter_->SetExportFileName(name);
+        lines << QString() << QStringLiteral("【中間ファイル】");
+        if (name.contains(QLatin1Char('/')))
+            lines << QStringLiteral(" %1").arg(name);
+        else
+            lines << QStringLiteral(" %1/%2").arg(DocumentDir, name);
+    }
+    Memo5b->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::Wizard1NextClick(bool finalState) {
+    if (!finalState) return;
+    xAnimeProgressDialog1->SetCaption(QStringLiteral("連動データの作成中"));
+    xAnimeProgressDialog1->SetInfoLabel(QStringLiteral("連動データの作成中です…"));
+    xAnimeProgressDialog1->SetAviFile(QFileInfo(exePath_).absolutePath() + QStringLiteral("/progress.png"));
+    xAnimeProgressDialog1->CancelBtnShow = false;
+    xAnimeProgressDialog1->Show(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int result = 4;
+    try {
+        result = backend_.ExportFile(*exporter_).Result;
+    } catch (...) {
+        result = 4;
+    }
+    xAnimeProgressDialog1->Hide();
+    QApplication::restoreOverrideCursor();
+    if (result == 1) {
+        if (!HasCaller()) Warn(MessageKind::Information, QStringLiteral("中間ファイルが作成されました。\r"));
+        ResultCode = 0;
+        CloseForm();
+    } else if (result == 3) {
+        ResultCode = 1;
+    } else {
+        Warn(MessageKind::Error, QStringLiteral("中間ファイルの作成に失敗しました。\r"));
+        ResultCode = 2;
+        CloseForm();
+    }
+}
+
+}  // namespace rendo::ui

@@ -1,0 +1,148 @@
+#pragma once
+// The wizard form: its pages, the page rules, start-up from the command line, and the hand-over of
+// the result to the program that started the tool.
+
+#include <QDialog>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "acc/app_context.h"
+#include "ui/wizard_backend.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QFrame;
+
+namespace rendo::ui {
+
+class TxWizard;
+class TxKikanPanel16;
+class TxAnimeProgressDialog;
+
+struct CallerArgument {
+    std::uint32_t Wnd = 0;
+    std::uint32_t Msg = 0;
+    std::int32_t WParam = 0;
+    QString File;
+};
+
+// The n-th (1-based) comma-separated field; a missing field is empty.
+QString CallerField(const QString& argument, int n);
+// nullopt when a numeric field is not a decimal integer.
+std::optional<CallerArgument> ParseCallerArgument(const QString& argument);
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    TForm1(AppContext& ctx, WizardBackend& backend, ProgramPlatform& platform, QStringList args,
+           QString exePath);
+    ~TForm1() override;
+
+    // Start-up steps; false means the process ends (the form is destroyed and the caller answered).
+    bool FormCreate();
+    bool InitApplication();
+
+    // Caller fields and state.
+    std::uint32_t CallerWnd = 0;
+    std::uint32_t CallerMsg = 0;
+    std::int32_t CallerWParam = 0;
+    QString CallerFile;
+    std::int32_t ResultCode = 2;
+    QString SystemDrive;
+    QString DocumentDir;
+    std::uint8_t LoggedOn = 0;
+    std::uint8_t DataConnected = 0;
+    WizardExporter* Exporter() const { return exporter_.get(); }
+
+    // Handlers.
+    void Wizard1NextClicking(bool finalState, bool& allowChange);
+    void Wizard1NextClick(bool finalState);
+    void Wizard1PageChanged();
+    void btnDataSentakuClick();
+    void BitBtn4aClick();
+    void btnCancelClick();
+    void xKikanPanel3aMouseUp();
+    void SakuseiCheck9Click();
+    void FirstShow();
+    void BuildSummary();
+    void ReleaseData();
+
+    // Closes the form with the result code as it stands.
+    void CloseForm();
+
+    TxWizard* Wizard1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPlainTextEdit* Memo1a = nullptr;
+    QPlainTextEdit* Memo1b = nullptr;
+    QLabel* Label2a = nullptr;
+    QPushButton* btnDataSentaku = nullptr;
+    QTableWidget* listDataInfo = nullptr;
+    QLabel* Label2c = nullptr;
+    QLabel* Label3a = nullptr;
+    QGroupBox* GroupBox3a = nullptr;
+    TxKikanPanel16* xKikanPanel3a = nullptr;
+    QGroupBox* GroupBox3b = nullptr;
+    QRadioButton* RadioButton3a = nullptr;
+    QRadioButton* RadioButton3b = nullptr;
+    QGroupBox* GroupBox3c = nullptr;
+    QRadioButton* RadioButton3c = nullptr;
+    QRadioButton* RadioButton3d = nullptr;
+    QGroupBox* GroupSyotokuRendo = nullptr;
+    QCheckBox* checkSinkokuUtiwake = nullptr;
+    QLabel* lblKikanComment = nullptr;
+    QLabel* Label3b = nullptr;
+    QCheckBox* SakuseiCheck9 = nullptr;
+    QTableWidget* KamokuList9a = nullptr;
+    QTableWidget* KamokuList9b = nullptr;
+    QLabel* Label9[3] = {};
+    QPlainTextEdit* Memo1 = nullptr;
+    QFrame* pnlHojinIryou = nullptr;
+    QCheckBox* cboxMotochoSakusei = nullptr;
+    QTableWidget* JiyuuList8 = nullptr;
+    QLabel* Label4a = nullptr;
+    QLineEdit* Edit4a = nullptr;
+    QPushButton* BitBtn4a = nullptr;
+    QLabel* Label4b = nullptr;
+    QPlainTextEdit* Memo5a = nullptr;
+    QPlainTextEdit* Memo5b = nullptr;
+    TxAnimeProgressDialog* xAnimeProgressDialog1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildPages();
+    void FillPageTexts();
+    void ApplyKindCode();
+    void Terminate();
+    void HandResultToCaller();
+    int Warn(MessageKind kind, const QString& text, unsigned buttons = Buttons::Ok);
+    bool KindIs(std::initializer_list<const char*> kinds) const;
+    bool HasCaller() const { return CallerWnd != 0 || callerStarted_; }
+
+    AppContext& ctx_;
+    WizardBackend& backend_;
+    ProgramPlatform& platform_;
+    QStringList args_;
+    QString exePath_;
+    std::unique_ptr<WizardExporter> exporter_;
+    bool callerStarted_ = false;
+    bool programmaticClose_ = false;
+    bool terminating_ = false;
+    bool shownOnce_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace rendo::ui
