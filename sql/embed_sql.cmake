@@ -1,0 +1,15 @@
+# Writes a C++ source holding the reference schema scripts, so that the programs carry them.
+# cmake -DSQL_DIR=<dir> -DOUT=<file.cpp> -DSCRIPTS="a.sql;b.sql" -P embed_sql.cmake
+set(body "// Generated from ${SQL_DIR} by embed_sql.cmake. Do not edit.\n#include <cstddef>\n\nnamespace rendo::db::embedded_sql {\n\n")
+foreach(script IN LISTS SCRIPTS)
+  string(REGEX REPLACE "[^A-Za-z0-9]" "_" id "${script}")
+  file(READ "${SQL_DIR}/${script}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "extern const char ${id}[] = {${bytes} '\\0'};\nextern const std::size_t ${id}_size = ${size};\n\n")
+endforeach()
+string(APPEND body "}  // namespace rendo::db::embedded_sql\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

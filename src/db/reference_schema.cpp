@@ -1,0 +1,107 @@
+#include "db/reference_schema.h"
+
+#include <functional>
+
+#include "db/database.h"
+#include "db/sql_script.h"
+
+namespace rendo::db {
+
+namespace embedded_sql {
+extern const char system_schema_sql[];
+extern const std::size_t system_schema_sql_size;
+extern const char system_optional_columns_sql[];
+extern const std::size_t system_optional_columns_sql_size;
+extern const char system_seed_sql[];
+extern const std::size_t system_seed_sql_size;
+extern const char system_optional_seed_sql[];
+extern const std::size_t system_optional_seed_sql_size;
+extern const char company_schema_sql[];
+extern const std::size_t company_schema_sql_size;
+extern const char company_optional_columns_sql[];
+extern const std::size_t company_optional_columns_sql_size;
+extern const char company_seed_sql[];
+extern const std::size_t company_seed_sql_size;
+}  // namespace embedded_sql
+
+std::string_view ReferenceScript(SchemaScript script) {
+    using namespace embedded_sql;
+    switch (script) {
+    case SchemaScript::SystemSchema: return {system_schema_sql, system_schema_sql_size};
+    case SchemaScript::SystemOptionalColumns: return {system_optional_columns_sql, system_optional_columns_sql_size};
+    case SchemaScript::SystemSeed: return {system_seed_sql, system_seed_sql_size};
+    case SchemaScript::SystemOptionalSeed: return {system_optional_seed_sql, system_optional_seed_sql_size};
+    case SchemaScript::CompanySchema: return {company_schema_sql, company_schema_sql_size};
+    case SchemaScript::CompanyOptionalColumns:
+        return {company_optional_columns_sql, company_optional_columns_sql_size};
+    case SchemaScript::CompanySeed: return {company_seed_sql, company_seed_sql_size};
+    }
+    return {};
+}
+
+std::string_view ReferenceScriptName(SchemaScript script) {
+    switch (script) {
+    case SchemaScript::SystemSchema: return "system_schema.sql";
+    case SchemaScript::SystemOptionalColumns: return "system_optional_columns.sql";
+    case SchemaScript::SystemSeed: return "system_seed.sql";
+    case SchemaScript::SystemOptionalSeed: return "system_optional_seed.sql";
+    case SchemaScript::CompanySchema: return "company_schema.sql";
+    case SchemaScript::CompanyOptionalColumns: return "company_optional_columns.sql";
+    case SchemaScript::CompanySeed: return "company_seed.sql";
+    }
+    return {};
+}
+
+namespace {
+
+void Run(Database& db, SchemaScript script) { RunSqlScript(db, ReferenceScript(script), ReferenceScriptName(script)); }
+
+void CreateAndBuild(const std::string& path, const std::string& user, const std::string& password,
+                    const std::function<void(Database&)>& build) {
+    Database db;
+    db.DatabaseName = path;
+    db.Params.Clear();
+    db.Params.Add("user_name=" + user);
+    db.Params.Add("password=" + password);
+    db.Params.Add("lc_ctype=SJIS_0208");
+    db.CreateDatabase("SJIS_0208");
+    try {
+        build(db);
+    } catch (...) {
+        // a half-built database is of no use to anybody
+        try {
+            db.DropDatabase();
+        } catch (...) {
+            db.Close();
+        }
+        throw;
+    }
+    db.Close();
+}
+
+}  // namespace
+
+void BuildSystemSchema(Database& db, bool optionalColumns) {
+    Run(db, SchemaScript::SystemSchema);
+    if (optionalColumns) Run(db, SchemaScript::SystemOptionalColumns);
+    Run(db, SchemaScript::SystemSeed);
+    if (optionalColumns) Run(db, SchemaScript::SystemOptionalSeed);
+}
+
+void BuildCompanySchema(Database& db, bool optionalColumns) {
+    Run(db, SchemaScript::CompanySchema);
+    if (optionalColumns) Run(db, SchemaScript::CompanyOptionalColumns);
+    Run(db, SchemaScript::CompanySeed);
+}
+
+void CreateSystemDatabase(const std::string& path, const std::string& user, const std::string& password,
+                          bool optionalColumns) {
+    CreateAndBuild(path, user, password, [&](Database& db) { BuildSystemSchema(db, optionalColumns); });
+}
+
+void CreateCompanyDatabase(const std::string& path, const std::string& user, const std::string& password,
+                           bool optionalColumns) {
+    CreateAndBuild(path, user, password, [&](Database& db) { BuildCompanySchema(db, optionalColumns); });
+}
+
+}  // namespace rendo::db
