@@ -141,22 +141,35 @@ TXmlNode TXmlSaveDoc::CreateRootNode(std::string_view name, std::string_view nam
     return root;
 }
 
+const unsigned char* TXmlSaveDoc::InternName(std::string_view name, const char* what) {
+    // Most names need no escaping; they go to the dictionary without a copy.
+    std::string escaped;
+    if (name.find_first_of("&<>\"'") != std::string_view::npos) {
+        escaped = EscapeText(name);
+        name = escaped;
+    }
+    const xmlChar* interned =
+        xmlDictLookup(doc_->dict, reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
+    if (interned == nullptr) throw EXmlSaveError("XML の名前を登録できませんでした。");
+    if (!validNames_.contains(interned)) {
+        const std::string checked(reinterpret_cast<const char*>(interned));
+        CheckName(checked, what);
+        validNames_.insert(interned);
+    }
+    return interned;
+}
+
 TXmlNode TXmlSaveDoc::AddNode(TXmlNode parent, std::string_view name, std::string_view attrValue,
                               std::string_view attrName) {
     if (parent == nullptr) parent = xmlDocGetRootElement(doc_);
     if (parent == nullptr) throw EXmlSaveError("XML 文書に要素がありません。");
-    const std::string n = EscapeText(name);
-    CheckName(n, "要素");
-    std::string an, av;
-    if (!attrName.empty()) {
-        an = EscapeText(attrName);
-        av = EscapeText(attrValue);
-        CheckName(an, "属性");
-    }
-    xmlNodePtr node = xmlNewDocNode(doc_, nullptr, X(n), nullptr);
+    const xmlChar* n = InternName(name, "要素");
+    const xmlChar* an = attrName.empty() ? nullptr : InternName(attrName, "属性");
+    // The dictionary owns the name, so the node takes it without a copy and never frees it.
+    xmlNodePtr node = xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(n), nullptr);
     if (node == nullptr) throw EXmlSaveError("XML の要素を作成できませんでした。");
     xmlAddChild(parent, node);
-    if (!an.empty() && xmlNewProp(node, X(an), X(av)) == nullptr)
+    if (an != nullptr && xmlNewProp(node, an, X(EscapeText(attrValue))) == nullptr)
         throw EXmlSaveError("XML の属性を設定できませんでした。");
     return node;
 }
@@ -165,9 +178,14 @@ void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::strin
                               std::string_view attrName, std::string_view text) {
     xmlNodePtr node = AddNode(parent, name, attrValue, attrName);
     if (text.empty()) return;
-    const std::string t = EscapeText(text);
+    std::string escaped;
+    if (text.find_first_of("&<>\"'") != std::string_view::npos) {
+        escaped = EscapeText(text);
+        text = escaped;
+    }
     // A plain text node: the content is stored as given, not parsed for entities.
-    xmlNodePtr textNode = xmlNewDocTextLen(doc_, X(t), static_cast<int>(t.size()));
+    xmlNodePtr textNode =
+        xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
     if (textNode == nullptr) throw EXmlSaveError("XML のテキストを設定できませんでした。");
     xmlAddChild(node, textNode);
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include <sys/types.h>
 
@@ -59,6 +60,7 @@ public:
     TXmlNode RootNode() const;
 
 private:
+    const unsigned char* InternName(std::string_view name, const char* what);
     std::string Declaration() const;
     void Serialise(const std::function<void(std::string_view cp932)>& sink) const;
 
@@ -66,6 +68,7 @@ private:
     std::string version_;
     std::string standalone_;
     std::string encoding_;
+    std::unordered_set<const unsigned char*> validNames_;  // dictionary names already checked
 };
 
 }  // namespace rendo
