@@ -173,6 +173,11 @@ std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) co
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    // A line break (or "=" in a key, "]" in a section) would let a value add lines or keys of its own.
+    const auto breaks = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
+    if (breaks(section) || breaks(key) || breaks(value) || key.find('=') != std::string_view::npos ||
+        section.find(']') != std::string_view::npos || Trim(key).empty())
+        throw IniFileError("a line break, \"=\" or \"]\" cannot be written to " + path_);
     // Encode first so that a text the file cannot hold changes nothing.
     Encode(section);
     Encode(key);

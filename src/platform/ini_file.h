@@ -39,7 +39,8 @@ public:
     // "KEY=VALUE" lines of a section in file order.
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
 
-    // Throws Cp932Error when the text has a character the file's encoding lacks (nothing changes).
+    // Throws Cp932Error when the text has a character the file's encoding lacks, IniFileError for a
+    // line break, an empty key, "=" in the key or "]" in the section; nothing changes then.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);

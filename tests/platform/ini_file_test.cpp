@@ -105,10 +105,19 @@ TEST(IniFile, EditsKeepFileOrderCommentsAndLineEndings) {
     EXPECT_EQ(ReadBytes(path), "; top\n[A]\nx=10\ny=2\nnew=n\n\n[B]\nk=v\n; only a comment\n\n[C]\n");
 }
 
-TEST(IniFile, TextTheEncodingLacksIsRefusedWithoutChangingAnything) {
+TEST(IniFile, UnencodableTextOrLineBreaksAreRefusedWithoutChangingAnything) {
     TempFolder dir;
     IniFile ini(dir / "x.ini");
     EXPECT_THROW(ini.WriteString("A", "K", "\xF0\x9F\x98\x80"), Cp932Error);
+    const char* const injections[][3] = {
+        {"A", "HOSTNAME", "x\r\nPASSWORD=y"},
+        {"A", "K\nX", "v"},
+        {"A\n[B", "K", "v"},
+        {"A", "K=V", "v"},
+        {"A]", "K", "v"},
+        {"A", " ", "v"},
+    };
+    for (const auto& w : injections) EXPECT_THROW(ini.WriteString(w[0], w[1], w[2]), IniFileError) << w[2];
     EXPECT_FALSE(ini.SectionExists("A"));
     EXPECT_FALSE(ini.Modified());
 }
