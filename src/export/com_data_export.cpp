@@ -43,9 +43,12 @@ BasicLayout LayoutFor(const std::string& prefix, std::int32_t functionId) {
 
 const char* RoundingCode(std::int32_t roundingKind) {
     switch (roundingKind) {
-        case 1: return "3";
-        case 2: return "2";
-        default: return "1";
+        case 1:
+            return "3";
+        case 2:
+            return "2";
+        default:
+            return "1";
     }
 }
 
@@ -64,8 +67,8 @@ TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppI
 
 std::optional<std::string> LinkageSettingsSection(const std::string& kindCode) {
     static constexpr std::pair<const char*, const char*> kSections[] = {
-        {"HJ", "HOJINZEI"},     {"HJ_G", "HOJINZEI_G"},     {"SY", "SYOUHIZEI"},
-        {"UG", "UTIWAKESYO"},   {"UG_G", "GAIKYOUSYO"},     {"ST", "SYOTOKUZEI"},
+        {"HJ", "HOJINZEI"},       {"HJ_G", "HOJINZEI_G"},  {"SY", "SYOUHIZEI"},
+        {"UG", "UTIWAKESYO"},     {"UG_G", "GAIKYOUSYO"},  {"ST", "SYOTOKUZEI"},
         {"ST_G", "SYOTOKUZEI_G"}, {"RC", "RENKETUNOUZEI"}, {"RC_G", "RENKETUNOUZEI_G"},
     };
     for (const auto& [kind, section] : kSections)
@@ -81,7 +84,9 @@ std::string FormatYmd(const Date& d) {
 }
 
 TComDataExport::TComDataExport(const TExportEnvironment& env, std::int32_t startValue, std::string exportFileName)
-    : StartValue(startValue), ProgramName(env.ProgramName), ProgramVer(env.ProgramVer),
+    : StartValue(startValue),
+      ProgramName(env.ProgramName),
+      ProgramVer(env.ProgramVer),
       ExportFileName(std::move(exportFileName)) {
     namespace fs = std::filesystem;
     const fs::path exe(env.ExePath);

@@ -63,7 +63,8 @@ void TMojiBunkatu::SplitText(std::string_view text) {
             piece = ExtractQuoted(text, i);
         } else {
             const std::size_t start = i;
-            while (i < text.size() && text[i] != Delimiter && (strict ? !IsControl(text[i]) : !IsBlankOrControl(text[i])))
+            while (i < text.size() && text[i] != Delimiter &&
+                   (strict ? !IsControl(text[i]) : !IsBlankOrControl(text[i])))
                 ++i;
             piece = std::string(text.substr(start, i - start));
         }

@@ -1,21 +1,20 @@
 #include "export/xml_save_doc.h"
 
+#include <fcntl.h>
+#include <libxml/dict.h>
+#include <libxml/globals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <libxml/tree.h>
-#include <libxml/dict.h>
-#include <libxml/xmlsave.h>
-#include <libxml/xmlerror.h>
-#include <libxml/globals.h>
 
 #include "platform/cp932.h"
 
@@ -36,7 +35,11 @@ std::size_t IncompleteUtf8Tail(std::string_view s) {
     while (back < s.size() && back < 4) {
         const auto c = static_cast<unsigned char>(s[s.size() - 1 - back]);
         if ((c & 0xC0) != 0x80) {
-            const std::size_t need = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+            const std::size_t need = c < 0x80           ? 1
+                                     : (c >> 5) == 0x6  ? 2
+                                     : (c >> 4) == 0xE  ? 3
+                                     : (c >> 3) == 0x1E ? 4
+                                                        : 1;
             return need > back + 1 ? back + 1 : 0;
         }
         ++back;
@@ -71,8 +74,11 @@ struct Cp932Output {
 // libxml2 prints its own complaint when our writer refuses a chunk; the caller gets ours instead.
 class QuietLibxml {
 public:
-    QuietLibxml() : generic_(xmlGenericError), genericCtx_(xmlGenericErrorContext),
-                    structured_(xmlStructuredError), structuredCtx_(xmlStructuredErrorContext) {
+    QuietLibxml()
+        : generic_(xmlGenericError),
+          genericCtx_(xmlGenericErrorContext),
+          structured_(xmlStructuredError),
+          structuredCtx_(xmlStructuredErrorContext) {
         xmlSetGenericErrorFunc(nullptr, &Ignore);
         xmlSetStructuredErrorFunc(nullptr, &IgnoreStructured);
     }
@@ -118,12 +124,23 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
     // One pass gives the same result as the five whole-text replacements with "&" first.
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

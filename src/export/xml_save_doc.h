@@ -2,14 +2,14 @@
 // The document writer through which every byte of the intermediate file passes: a libxml2 DOM
 // built in call order and saved as a Shift_JIS (CP932) file.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-
-#include <sys/types.h>
 
 struct _xmlDoc;
 struct _xmlNode;

@@ -1,10 +1,10 @@
 #include "export/com_data_export.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "export/export_test_support.h"
 #include "platform/cp932.h"
@@ -98,9 +98,9 @@ TEST_F(ComDataExport, KindCodesMapToSettingsSectionsAndClasses) {
         const char* section;
         int kindClass;
     } cases[] = {
-        {"HJ", "HOJINZEI", 1},         {"HJ_G", "HOJINZEI_G", 1}, {"SY", "SYOUHIZEI", 0},
-        {"UG", "UTIWAKESYO", 1},       {"UG_G", "GAIKYOUSYO", 1}, {"ST", "SYOTOKUZEI", 2},
-        {"ST_G", "SYOTOKUZEI_G", 2},   {"RC", "RENKETUNOUZEI", 1}, {"RC_G", "RENKETUNOUZEI_G", 1},
+        {"HJ", "HOJINZEI", 1},       {"HJ_G", "HOJINZEI_G", 1},  {"SY", "SYOUHIZEI", 0},
+        {"UG", "UTIWAKESYO", 1},     {"UG_G", "GAIKYOUSYO", 1},  {"ST", "SYOTOKUZEI", 2},
+        {"ST_G", "SYOTOKUZEI_G", 2}, {"RC", "RENKETUNOUZEI", 1}, {"RC_G", "RENKETUNOUZEI_G", 1},
     };
     auto e = Make();
     for (const auto& c : cases) {
@@ -130,7 +130,8 @@ TEST_F(ComDataExport, StartedAloneReadsAndWritesAllThreeKeys) {
     EXPECT_EQ(ini.ReadString("RENKETUNOUZEI_G", "KOMONSAKI"), "株式会社 新名");
     EXPECT_EQ(ini.ReadString("RENKETUNOUZEI_G", "EXPORTFILE"), "/home/u/new.xml");
     EXPECT_EQ(ini.ReadString("HOJINZEI", "EXPORTFILE"), "/other.xml");
-    EXPECT_NE(ReadBytes(SettingsPath()).find(Utf8ToCp932("KOMONSAKI=株式会社 新名")), std::string::npos);  // CP932 on disk
+    EXPECT_NE(ReadBytes(SettingsPath()).find(Utf8ToCp932("KOMONSAKI=株式会社 新名")),
+              std::string::npos);  // CP932 on disk
 }
 
 TEST_F(ComDataExport, StartedByCallerKeepsItsFileAndLeavesExportFileAlone) {
@@ -220,8 +221,10 @@ TEST_F(ComDataExport, BasicContentByPrefix) {
                   "<SHIIREZEIGAKUKEISAN>2</SHIIREZEIGAKUKEISAN></BASIC>"},
         {"ST14 function 3", "ST14", 3, 2, 0, 0, 4, 0,
          "<AOSIROKUBUN>1</AOSIROKUBUN>" + period + "<SYOTOKUSYURUI>4</SYOTOKUSYURUI></BASIC>"},
-        {"ST14 function 2 rounding 1", "ST14", 2, 2, 0, 0, 0, 1, period + "<HASUU_SYOUKYAKU>3</HASUU_SYOUKYAKU></BASIC>"},
-        {"ST14 function 4 rounding 2", "ST14", 4, 2, 0, 0, 0, 2, period + "<HASUU_SYOUKYAKU>2</HASUU_SYOUKYAKU></BASIC>"},
+        {"ST14 function 2 rounding 1", "ST14", 2, 2, 0, 0, 0, 1,
+         period + "<HASUU_SYOUKYAKU>3</HASUU_SYOUKYAKU></BASIC>"},
+        {"ST14 function 4 rounding 2", "ST14", 4, 2, 0, 0, 0, 2,
+         period + "<HASUU_SYOUKYAKU>2</HASUU_SYOUKYAKU></BASIC>"},
         {"ST14 rounding other", "ST14", 2, 2, 0, 0, 0, 9, period + "<HASUU_SYOUKYAKU>1</HASUU_SYOUKYAKU></BASIC>"},
     };
     for (const auto& c : cases) {
@@ -237,8 +240,8 @@ TEST_F(ComDataExport, BasicContentByPrefix) {
         e->IncomeKind = c.incomeKind;
         e->RoundingKind = c.rounding;
         const std::string body = Envelope(*e);
-        EXPECT_NE(body.find("<BASIC><KOMONSAKINAME>K</KOMONSAKINAME>" + c.after), std::string::npos)
-            << c.label << "\n" << body;
+        EXPECT_NE(body.find("<BASIC><KOMONSAKINAME>K</KOMONSAKINAME>" + c.after), std::string::npos) << c.label << "\n"
+                                                                                                     << body;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "export/moji_bunkatu.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/cp932.h"
 

@@ -1,14 +1,14 @@
 #include "export/xml_save_doc.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <string>
-
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "export/export_test_support.h"
 #include "platform/cp932.h"
@@ -98,8 +98,9 @@ TEST(XmlSaveDoc, NodesFollowCallOrderWithoutWhitespace) {
     doc.AddTextNode(a, "NOATTR", "ignored", "", "t");
     doc.AddTextNode(a, "ROW", "1", "line", "v");
     doc.AddNode(nullptr, "B", "2", "line");  // no parent: after the root's existing children
-    EXPECT_EQ(Body(doc.SaveToBytes()),
-              "<REPORT xmlns=\"urn:x\"><A><EMPTY/><NOATTR>t</NOATTR><ROW line=\"1\">v</ROW></A><B line=\"2\"/></REPORT>\n");
+    EXPECT_EQ(
+        Body(doc.SaveToBytes()),
+        "<REPORT xmlns=\"urn:x\"><A><EMPTY/><NOATTR>t</NOATTR><ROW line=\"1\">v</ROW></A><B line=\"2\"/></REPORT>\n");
 }
 
 TEST(XmlSaveDoc, ValuesAreEscapedTwiceAndReadBackAsEntityText) {
@@ -128,9 +129,9 @@ TEST(XmlSaveDoc, FileHoldsCp932BytesNotCharacterReferences) {
     const std::string bytes = ReadBytes(dir / "out.xml");
     EXPECT_EQ(bytes.substr(0, kDeclaration.size()), kDeclaration);
     EXPECT_EQ(bytes.find("&#"), std::string::npos);
-    EXPECT_NE(bytes.find("\x81\x60"), std::string::npos);           // "～"
+    EXPECT_NE(bytes.find("\x81\x60"), std::string::npos);                    // "～"
     EXPECT_NE(bytes.find("\x81\x60\x8f\xa4\x8e\x96\\"), std::string::npos);  // "～商事\" with 0x5C
-    EXPECT_NE(bytes.find("\xb6\xcc\xde"), std::string::npos);       // half-width katakana, one byte each
+    EXPECT_NE(bytes.find("\xb6\xcc\xde"), std::string::npos);                // half-width katakana, one byte each
     EXPECT_EQ(ParsedFile(bytes).Text("KOMONSAKINAME"), name);
 }
 
