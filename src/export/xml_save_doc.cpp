@@ -1,11 +1,13 @@
 #include "export/xml_save_doc.h"
 
 #include <fcntl.h>
-#include <libxml/dict.h>
 #include <libxml/globals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
+
+// dict.h needs the types of the headers above.
+#include <libxml/dict.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
