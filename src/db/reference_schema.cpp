@@ -1,5 +1,7 @@
 #include "db/reference_schema.h"
 
+#include <firebird/Interface.h>
+
 #include <functional>
 
 #include "db/database.h"
@@ -56,6 +58,34 @@ namespace {
 
 void Run(Database& db, SchemaScript script) { RunSqlScript(db, ReferenceScript(script), ReferenceScriptName(script)); }
 
+// Switches the file's synchronous writes on an embedded attachment of its own. Building commits
+// every statement alone, and with synchronous writes each commit waits for the disk; the finished
+// file gets them back.
+void SetForcedWrites(const std::string& path, const std::string& user, bool on) {
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper st(master->getStatus());
+    IXpbBuilder* dpb = nullptr;
+    IProvider* prov = nullptr;
+    IAttachment* att = nullptr;
+    try {
+        dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, user.c_str());
+        dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
+        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        prov = master->getDispatcher();
+        att = prov->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        att->detach(&st);
+        att = nullptr;
+    } catch (const FbException&) {
+        // only speed depends on it
+    }
+    if (att) att->release();
+    if (prov) prov->release();
+    if (dpb) dpb->dispose();
+    st.dispose();
+}
+
 void CreateAndBuild(const std::string& path, const std::string& user, const std::string& password,
                     const std::function<void(Database&)>& build) {
     Database db;
@@ -65,6 +95,12 @@ void CreateAndBuild(const std::string& path, const std::string& user, const std:
     db.Params.Add("password=" + password);
     db.Params.Add("lc_ctype=SJIS_0208");
     db.CreateDatabase("SJIS_0208");
+    const bool local = path.find(':') == std::string::npos;
+    if (local) {
+        db.Close();
+        SetForcedWrites(path, user, false);
+        db.Open();
+    }
     try {
         build(db);
     } catch (...) {
@@ -77,6 +113,7 @@ void CreateAndBuild(const std::string& path, const std::string& user, const std:
         throw;
     }
     db.Close();
+    if (local) SetForcedWrites(path, user, true);
 }
 
 }  // namespace

@@ -200,14 +200,22 @@ TEST(ReferenceSchemaTest, SeedRowsAreThere) {
     tr.Commit();
 }
 
-TEST(ReferenceSchemaTest, CreatingOverAnExistingFileFailsAndKeepsIt) {
+TEST(ReferenceSchemaTest, FinishedFileWritesSynchronouslyAndIsNeverOverwritten) {
     TempDir dir;
     const std::string path = rendo::test::MakeCompanyDatabase(dir.Str());
     const auto size = std::filesystem::file_size(path);
     EXPECT_THROW(CreateCompanyDatabase(path, rendo::test::kTestDbUser, "", true), DbError);
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), size);
-    OpenDatabase(path)->Close();
+    // the finished file writes synchronously again (the build switched it off for speed)
+    auto db = OpenDatabase(path);
+    Transaction tr(*db);
+    Query q(*db, tr);
+    q.SQL.Add("SELECT MON$FORCED_WRITES AS FW FROM MON$DATABASE");
+    tr.StartTransaction();
+    q.Open();
+    EXPECT_EQ(q.FieldByName("FW").AsInteger(), 1);
+    tr.Commit();
 }
 
 TEST(ReferenceSchemaTest, AnotherUserWorksOnTheTablesOfTheOwner) {
