@@ -52,6 +52,13 @@ void SetTransactionParams(db::Transaction& tr, std::initializer_list<const char*
     for (const char* w : words) tr.Params.Add(w);
 }
 
+// Firebird's text spans several lines; the log keeps one line per record.
+std::string OneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
 void AppendFile(const std::string& path, const std::string& text, bool append) {
     std::ofstream out(path, append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
     out << text;
@@ -431,7 +438,7 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
                         ",DBName=" + sd.ServerName + ":" + IBDatabaseDAT.DatabaseName +
                         ",DataVer=" + sd.DataVersionText + "\n";
     lines += "Error=" + operation + " [" + std::to_string(error.GdsCode()) + "] (" + std::to_string(error.SqlCode()) +
-             ") " + explanation + "," + error.Message() + "\n";
+             ") " + explanation + "," + OneLine(error.Message()) + "\n";
     try {
         AppendFile(sd.LogDir + "/ErrFbAccess.log", lines, true);
         AppendFile(sd.LogDir + "/ErrFbAccess.txt", lines, false);

@@ -1,0 +1,331 @@
+#include "acc/data_module.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "acc/acc_registry.h"
+#include "acc/error_explanations.h"
+#include "data_module_fixture.h"
+
+namespace rendo {
+namespace {
+
+using test::DataModuleFixture;
+
+constexpr const char* kDatFailed =
+    "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または "
+    "使用中の可能性がありますので接続パスを確認して下さい。";
+constexpr const char* kRestart =
+    "\r\r[OK]ボタンを押すとアプリケーションの終了処理に入ります。（[OK]後、何回かメッセージが表示される場合があります）"
+    "\rアプリケーションが終了しましたら再起動して下さい。\r";
+
+int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(ConnectionString, LocalUnlessClientWithARealHost) {
+    struct Case {
+        int runMode;
+        const char* host;
+        const char* expected;
+    } cases[] = {
+        {0, "", "/d/ovacc.fdb"},
+        {0, "server1", "/d/ovacc.fdb"},
+        {1, "127.0.0.1", "/d/ovacc.fdb"},
+        {2, "127.0.0.1", "/d/ovacc.fdb"},
+        {1, "server1", "server1:/d/ovacc.fdb"},
+        {2, "192.0.2.7", "192.0.2.7:/d/ovacc.fdb"},
+        {1, "localhost", "localhost:/d/ovacc.fdb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDM::ConnectionString(c.runMode, c.host, "/d", "ovacc.fdb"), c.expected)
+            << c.runMode << " " << c.host;
+}
+
+TEST(ErrorExplanations, GivenTextsRangesAndSqlCodeBoundEntries) {
+    EXPECT_EQ(FbErrorExplanation(335544344, -902), "（ファイルの入出力エラーが発生しました）");
+    EXPECT_EQ(FbErrorExplanation(335544345, -901), "（NO WAIT トランザクションのロックが衝突しています）");
+    EXPECT_EQ(FbErrorExplanation(335544333, 0), "（isc 内部のソフトウェア一貫性チェック）");
+    EXPECT_EQ(FbErrorExplanation(335544788, -901),
+              "（操作を実行することができません。データベースのSYSDBAか所有者のどちらかでなければなりません。）");
+    EXPECT_EQ(FbErrorExplanation(335544788, -551), " ");
+    EXPECT_EQ(FbErrorExplanation(336330817, -902), "（ディレクトリ名・データーベスに全角文字は使用できません。）");
+    EXPECT_EQ(FbErrorExplanation(336330817, -901), " ");
+    // Edges of the covered ranges.
+    for (std::int64_t in : {335544321, 335544378, 335544380, 335544386, 335544403, 335544701, 336330766}) {
+        const std::string e = FbErrorExplanation(in, 0);
+        EXPECT_TRUE(e.starts_with("（") && e.ends_with("）")) << in << " " << e;
+    }
+    for (std::int64_t out : {335544320, 335544379, 335544385, 335544387, 335544398, 335544417, 335544440,
+                             335544468, 335544505, 335544702, 336330767, 0})
+        EXPECT_EQ(FbErrorExplanation(out, 0), " ") << out;
+}
+
+TEST(DataModule, ConnectsCompanyDataWithTheParameterListInOrder) {
+    DataModuleFixture f;
+    f.MakeCompany();
+    std::vector<std::string> marked;
+    f.dm.Hooks.MarkDataInUse = [&](const std::string&, const std::string& folder) { marked.push_back(folder); };
+
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    EXPECT_TRUE(marked.empty());
+    EXPECT_EQ(f.dm.IBDatabaseDAT.DatabaseName, f.dataDir + "/ovacc.fdb");
+    EXPECT_EQ(f.dm.IBDatabaseDAT.Params.Items(),
+              (std::vector<std::string>{"user_name=ORVANE", std::string("password=") + test::kSecretPassword,
+                                        "lc_ctype=SJIS_0208"}));
+
+    // Empty folder: DataPath; the mark flag marks the data in use.
+    f.ctx.SysDef.DataPath = f.dataDir;
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", 1));
+    EXPECT_EQ(marked, std::vector<std::string>{f.dataDir});
+    EXPECT_TRUE(f.ui.Messages().empty());
+}
+
+TEST(DataModule, MissingDatabaseFileIsReportedWithoutVerification) {
+    DataModuleFixture f;
+    f.MakeCompany();
+    int verifications = 0;
+    f.dm.Hooks.VerifyData = [&](const std::string&, const std::string&, bool, bool) { return ++verifications, 1; };
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+
+    // A second folder: the first connection is dropped before the new one is tried.
+    const std::string missing = f.tmp.MakeDir("DATA/0002");
+    EXPECT_FALSE(f.dm.fnAccDatConnected("", missing, 0));
+    EXPECT_FALSE(f.dm.IBDatabaseDAT.Connected());
+    EXPECT_EQ(verifications, 0);
+
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+    const MessageRequest& m = f.LastMessage();
+    EXPECT_EQ(m.kind, MessageKind::Error);
+    EXPECT_EQ(m.buttons, Buttons::Ok);
+    EXPECT_TRUE(m.text.starts_with(std::string(kDatFailed) + "\r\r[詳細情報]\rIBXエラーコード:335544344\r")) << m.text;
+    EXPECT_TRUE(m.text.ends_with("\r（ファイルの入出力エラーが発生しました）")) << m.text;
+
+    const std::string log = f.ReadFile("ErrFbAccess.log");
+    EXPECT_EQ(CountLines(log), 2);
+    EXPECT_NE(log.find(",PC01,100010,Serial=,AppVer=,DBName=:" + missing + "/ovacc.fdb,DataVer=\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Error=TDM.fnAccDatConnected [335544344] (-902) （ファイルの入出力エラーが発生しました）,"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(test::kSecretPassword), std::string::npos);
+    EXPECT_EQ(f.ReadFile("ErrFbAccess.txt"), log);
+}
+
+TEST(DataModule, OtherConnectionFailuresVerifySilently) {
+    DataModuleFixture f;
+    std::filesystem::create_directories(f.dataDir);
+    std::ofstream(f.dataDir + "/ovacc.fdb") << std::string(40000, 'x');  // not a database
+    std::vector<std::pair<bool, bool>> calls;
+    f.dm.Hooks.VerifyData = [&](const std::string&, const std::string& folder, bool force, bool silent) {
+        EXPECT_EQ(folder, f.dataDir);
+        calls.emplace_back(force, silent);
+        return 1;
+    };
+    EXPECT_FALSE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{false, true}}));
+}
+
+TEST(DataModule, SystemDatabaseReportFlag) {
+    DataModuleFixture f;
+    // Flag 0: the caller gets the error.
+    EXPECT_THROW(f.dm.fnAccDefConnected("", 0), db::DbError);
+    EXPECT_TRUE(f.ui.Messages().empty());
+    EXPECT_FALSE(f.dm.fnAccDefConnected("", 1));
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_TRUE(f.LastMessage().text.starts_with("システムデータベースの接続処理に失敗しました。\r\r[詳細情報]\r"));
+
+    f.MakeSystem();
+    EXPECT_TRUE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_EQ(f.dm.IBDatabaseDEF.DatabaseName, f.ctx.SysDef.SysDir + "/ovaccdef.fdb");
+    EXPECT_TRUE(f.dm.fnAccDefConnected("", 1));  // already connected
+}
+
+TEST(DataModule, UpdateConflictUnderNowaitIsReportedAtOnce) {
+    DataModuleFixture f;
+    const std::string path = f.MakeCompany();
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    PutAccReg(f.dm, "G", "K", "文字", std::string("before"));
+
+    // Another attachment holds an uncommitted update of the same row.
+    auto other = test::OpenDatabase(path);
+    db::Transaction tr(*other);
+    tr.Params.Add("read_committed");
+    tr.Params.Add("rec_version");
+    tr.Params.Add("nowait");
+    tr.StartTransaction();
+    db::Query q(*other, tr);
+    q.SQL.Add("UPDATE ACCREG SET ATEXT=:T WHERE AGROUP='G' AND ACODE='K'");
+    q.ParamByName("T").SetString("other");
+    q.ExecSQL();
+
+    try {
+        PutAccReg(f.dm, "G", "K", "文字", std::string("mine"));
+        FAIL() << "no conflict";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.GdsCode(), db::kUpdateConflict);
+        EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());  // rolled back by the operation
+        f.dm.ReportDbError(e, "TDM.PutAccReg", "書き込みに失敗しました。");
+    }
+    tr.Rollback();
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_NE(f.LastMessage().text.find("IBXエラーコード:335544336\r"), std::string::npos);
+    EXPECT_EQ(std::get<std::string>(GetAccReg(f.dm, "G", "K", "文字", "")), "before");
+}
+
+TEST(DataModule, UnknownErrorCodeLogsABlankExplanationAndShowsTheCallersMessage) {
+    DataModuleFixture f;
+    f.dm.Settings.SerialText = "S-1";
+    f.dm.Settings.AppVersionText = "13.0.1";
+    f.ctx.SysDef.DataVersionText = "13.0.0";
+    f.ctx.SysDef.ServerName = "srv";
+    f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "失敗しました。");
+
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_EQ(f.LastMessage().text, "失敗しました。\r\r[詳細情報]\rIBXエラーコード:123456\rboom\r ");
+    const std::string log = f.ReadFile("ErrFbAccess.log");
+    EXPECT_NE(log.find(",PC01,100010,Serial=S-1,AppVer=13.0.1,DBName=srv:,DataVer=13.0.0\n"
+                       "Error=TDM.Something [123456] (-999)  ,boom\n"),
+              std::string::npos)
+        << log;
+
+    // An empty message is logged only; the text file holds the latest error alone.
+    f.dm.ReportDbError(db::DbError(335544345, -901, "lock"), "TDM.Other", "");
+    EXPECT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_EQ(CountLines(f.ReadFile("ErrFbAccess.log")), 4);
+    const std::string txt = f.ReadFile("ErrFbAccess.txt");
+    EXPECT_EQ(CountLines(txt), 2);
+    EXPECT_NE(txt.find("Error=TDM.Other [335544345] (-901)"), std::string::npos);
+    EXPECT_FALSE(f.ctx.DbFatal);
+}
+
+TEST(DataModule, NetworkLossEntersTheFatalStateAndSilencesLaterErrors) {
+    DataModuleFixture f;
+    int terminate = 0;
+    f.dm.Hooks.Terminate = [&] { ++terminate; };
+    f.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.fnGetAccInfo", "基本情報の取得に失敗しました。\r");
+
+    EXPECT_TRUE(f.ctx.DbFatal);
+    EXPECT_TRUE(f.ctx.TerminateRequested);
+    EXPECT_EQ(terminate, 1);
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_EQ(f.LastMessage().kind, MessageKind::Error);
+    EXPECT_EQ(f.LastMessage().text,
+              std::string("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。") +
+                  kRestart + "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r");
+    const std::string log = f.ReadFile("ErrFbAccess.log");
+
+    f.dm.ReportDbError(db::DbError(335544344, -902, "io"), "TDM.fnAccDatConnected", "x");
+    EXPECT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_EQ(f.ReadFile("ErrFbAccess.log"), log);
+    EXPECT_EQ(terminate, 2);
+}
+
+TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
+    DataModuleFixture f;
+    f.ctx.RunMode = 1;  // the shared-data note belongs to stand-alone only
+    f.dm.ReportDbError(db::DbError(db::kConsistencyCheck, -902, "bug"), "TDM.X", "msg");
+    EXPECT_TRUE(f.ctx.DbFatal);
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_EQ(f.LastMessage().text, std::string("（isc 内部のソフトウェア一貫性チェック）") + kRestart);
+}
+
+TEST(DataModule, ServerFileOperationModeWords) {
+    DataModuleFixture f;
+    f.ctx.RunMode = 1;
+    f.ctx.SysDef.ServerName = "127.0.0.1";  // the server on this machine: by local path
+
+    // Words outside the six, empty paths and FCOPY without a target never touch the database
+    // (which does not exist yet: any access would show an error).
+    EXPECT_FALSE(f.dm.ServerFileOperation("COPY", "/srv/a", "/srv/b"));
+    EXPECT_FALSE(f.dm.ServerFileOperation("FEXIST", "", ""));
+    EXPECT_FALSE(f.dm.ServerFileOperation("FCOPY", "/srv/a", ""));
+    EXPECT_TRUE(f.ui.Messages().empty());
+
+    f.MakeSystem();
+    EXPECT_TRUE(f.dm.ServerFileOperation("mkdir", "/srv/data", ""));
+    EXPECT_FALSE(f.dm.IBDatabaseDEF.Connected());  // connected for the call only
+    EXPECT_TRUE(f.dm.DExist("/srv/data", 1));
+    EXPECT_TRUE(f.dm.ServerFileOperation("DExist", "/srv/data", ""));
+    EXPECT_FALSE(f.dm.FExist("/srv/data/ovacc.fdb", 2));
+    EXPECT_FALSE(f.dm.DExist("/srv/data", 3));  // no such run mode
+    EXPECT_TRUE(f.ui.Messages().empty());
+
+    // A running connection stays.
+    ASSERT_TRUE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_TRUE(f.dm.RmDir("/srv/data", 1));
+    EXPECT_TRUE(f.dm.IBDatabaseDEF.Connected());
+    EXPECT_FALSE(f.dm.IBTransactionDEF.InTransaction());
+    EXPECT_EQ(f.dm.ServerLongToShortFileName("/srv/Long Name/x.fdb", 1), "/srv/Long Name/x.fdb");
+}
+
+TEST(DataModule, LocalFileWrappers) {
+    DataModuleFixture f;
+    const std::string dir = f.tmp.File("d");
+    EXPECT_TRUE(f.dm.MkDir(dir, 0));
+    EXPECT_TRUE(f.dm.DExist(dir, 0));
+    std::ofstream(dir + "/a.txt") << "abc";
+    EXPECT_TRUE(f.dm.FExist(dir + "/a.txt", 0));
+    EXPECT_FALSE(f.dm.FExist(dir, 0));
+    EXPECT_TRUE(f.dm.FCopy(dir + "/a.txt", dir + "/b.txt", 0));
+    EXPECT_TRUE(f.dm.FMove(dir + "/b.txt", dir + "/c.txt", 0));
+    EXPECT_FALSE(f.dm.FExist(dir + "/b.txt", 0));
+    EXPECT_FALSE(f.dm.RmDir(dir, 0));  // not empty
+    EXPECT_TRUE(f.dm.FDel(dir + "/a.txt", 0));
+    EXPECT_TRUE(f.dm.FDel(dir + "/c.txt", 0));
+    EXPECT_TRUE(f.dm.RmDir(dir, 0));
+    EXPECT_FALSE(f.dm.DExist(dir, 0));
+    EXPECT_FALSE(f.dm.MkDir(dir, 7));
+    EXPECT_EQ(f.dm.ServerLongToShortFileName("/a b/c", 0), "/a b/c");
+}
+
+TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {
+    DataModuleFixture f;
+    f.MakeCompany();
+    f.ctx.SysDef.DataPath = f.dataDir;
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", 0));
+    std::vector<std::string> steps;
+    f.dm.Hooks.ReleaseData = [&](const std::string& folder, bool unmark, bool updateList) {
+        EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
+        steps.push_back(folder + (unmark ? " unmark" : "") + (updateList ? " list" : ""));
+        throw std::runtime_error("list row missing");
+    };
+    EXPECT_TRUE(f.dm.AccDatRelease("", 1, 1));
+    EXPECT_EQ(steps, std::vector<std::string>{f.dataDir + " unmark list"});
+    EXPECT_FALSE(f.dm.IBDatabaseDAT.Connected());
+    EXPECT_TRUE(f.dm.IBDatabaseDAT.Params.Empty());
+
+    steps.clear();
+    EXPECT_TRUE(f.dm.AccDatRelease(f.dataDir, 0, 0));
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST(DataModule, DatabaseInUseSeesOnlyOtherConnections) {
+    DataModuleFixture f;
+    f.MakeCompany();
+    f.ctx.SysDef.DbUser = "SYSDBA";  // the attachment list is for SYSDBA only
+    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, "  "));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    // Without keeping it, our own connection is dropped for the question and comes back after.
+    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.dataDir));
+    EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
+    EXPECT_TRUE(f.ui.Messages().empty()) << f.LastMessage().text;
+
+    if (db::AttachedDatabases(db::ServiceTarget{"", "SYSDBA", ""}).empty())
+        GTEST_SKIP() << "the service lists no attachment of this process";
+    EXPECT_TRUE(f.dm.AccDatInConnection(1, "", true, f.dataDir));
+}
+
+TEST(DataModule, DropDatabaseRemovesTheFile) {
+    DataModuleFixture f;
+    const std::string path = f.MakeCompany();
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    EXPECT_TRUE(f.dm.AccDatDropDatabase("", f.dataDir));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(f.dm.AccDatDropDatabase("", f.dataDir));
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace rendo
