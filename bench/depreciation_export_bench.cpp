@@ -1,0 +1,181 @@
+// Depreciation export of ledgers of 10,000 and 100,000 assets mixed over the six methods, from an
+// embedded company database, measured beside the six bare ledger queries reading the same rows.
+//
+//   depreciation_export_bench --benchmark_filter=/10000$    (one size per process, so that the
+//   depreciation_export_bench --benchmark_filter=/100000$    peak_rss_mib counter is that size's)
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "db/database.h"
+#include "db/reference_schema.h"
+#include "export/depreciation_loader.h"
+#include "platform/console_user_interface.h"
+
+namespace rendo {
+namespace {
+
+constexpr const char* kUser = "ORVANE";
+
+double PeakRssMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One company database per ledger size, built once per process.
+struct Ledger {
+    std::filesystem::path dir;
+    std::unique_ptr<db::Database> database;
+    std::unique_ptr<db::Transaction> transaction;
+    std::unique_ptr<db::Query> query;
+
+    explicit Ledger(int assets) {
+        const char* tmp = std::getenv("TMPDIR");
+        dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+              ("rendo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(assets));
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / "ovacc.fdb").string();
+        db::CreateCompanyDatabase(path, kUser, "", true);
+        database = std::make_unique<db::Database>();
+        database->DatabaseName = path;
+        database->Params.Add(std::string("user_name=") + kUser);
+        database->Params.Add("password=");
+        database->Params.Add("lc_ctype=SJIS_0208");
+        database->Open();
+        transaction = std::make_unique<db::Transaction>(*database);
+        for (const char* p : {"read_committed", "rec_version", "nowait"}) transaction->Params.Add(p);
+        query = std::make_unique<db::Query>(*database, *transaction);
+        Fill(assets);
+    }
+    ~Ledger() {
+        query.reset();
+        if (transaction->InTransaction()) transaction->Rollback();
+        transaction.reset();
+        database->Close();
+        database.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void Fill(int assets) {
+        transaction->StartTransaction();
+        db::Query ins(*database, *transaction);
+        ins.SQL.Add("INSERT INTO KAMOKUMST (KCODE, KNAME) VALUES (:KCODE, :KNAME)");
+        const char* accounts[] = {"建物附属設備", "機械装置", "車両運搬具", "工具器具備品", "ソフトウェア", "リース資産"};
+        for (int k = 0; k < 6; ++k) {
+            ins.ParamByName("KCODE").SetString(std::to_string(100 + k));
+            ins.ParamByName("KNAME").SetString(accounts[k]);
+            ins.ExecSQL();
+        }
+        db::Query a(*database, *transaction);
+        a.SQL.Add("INSERT INTO KS_SISAN (REC, KANRI, KCODE, MEISYOU, GSHOUHOU, SYUTODATE, SYOUKIKANSTR,");
+        a.SQL.Add(" SYOUKIKANEND, TAIYOUYY, SYUTOKIN, MATUMISYOUKIN, SYOUKINKEI, KISOKIN, SYOURITU, FUTUSYOUKIN,");
+        a.SQL.Add(" ZANKAHOSYOUGAKU, TEIRITU200, SYUTOKUKAGAKUCHOSEI)");
+        a.SQL.Add(" VALUES (:REC, :KANRI, :KCODE, :MEISYOU, :GSHOUHOU, :SYUTODATE, 4, 12, :TAIYOUYY, :SYUTOKIN,");
+        a.SQL.Add(" :MATUMISYOUKIN, :SYOUKINKEI, :KISOKIN, :SYOURITU, :FUTUSYOUKIN, :ZAN, :T200, :CHOSEI)");
+        for (int i = 0; i < assets; ++i) {
+            const int method = i % 6 + 1;
+            const std::int64_t cost = 100000 + (i * 7919) % 9000000;
+            a.ParamByName("REC").SetInteger(i + 1);
+            a.ParamByName("KANRI").SetString("K" + std::to_string(1000000 + i));
+            a.ParamByName("KCODE").SetString(std::to_string(100 + method - 1));
+            a.ParamByName("MEISYOU").SetString("資産" + std::to_string(i) + "号機械装置一式");
+            a.ParamByName("GSHOUHOU").SetInteger(method);
+            // Spread over the former rule, the 250 % and the 200 % periods; small-amount ones in the year.
+            a.ParamByName("SYUTODATE").SetDate(method == 5 ? MakeDate(2024, 4 + static_cast<unsigned>(i % 9), 1)
+                                                            : MakeDate(2000 + i % 25, 1 + static_cast<unsigned>(i % 12), 15));
+            a.ParamByName("TAIYOUYY").SetInteger(2 + i % 49);
+            a.ParamByName("SYUTOKIN").SetCurrency(Currency::FromYen(cost));
+            a.ParamByName("MATUMISYOUKIN").SetCurrency(Currency::FromYen(cost / 3));
+            a.ParamByName("SYOUKINKEI").SetCurrency(Currency::FromYen(cost / 9));
+            a.ParamByName("KISOKIN").SetCurrency(Currency::FromYen(cost / 2));
+            a.ParamByName("SYOURITU").SetCurrency(Currency::FromRaw(1000 + i % 4000));
+            a.ParamByName("FUTUSYOUKIN").SetCurrency(Currency::FromYen(cost / 9));
+            a.ParamByName("ZAN").SetCurrency(Currency::FromYen(cost / 10));
+            a.ParamByName("T200").SetInteger(i % 7 == 0 ? 1 : 0);
+            a.ParamByName("CHOSEI").SetCurrency(Currency::FromYen(cost - 1000));
+            a.ExecSQL();
+        }
+        transaction->Commit();
+    }
+};
+
+Ledger& LedgerOf(int assets) {
+    static std::map<int, std::unique_ptr<Ledger>> ledgers;  // bench process only
+    auto& l = ledgers[assets];
+    if (!l) l = std::make_unique<Ledger>(assets);
+    return *l;
+}
+
+CompanyFacts Facts() {
+    CompanyFacts f;
+    f.KISHU = MakeDate(2024, 4, 1);
+    f.KIMATU = MakeDate(2025, 3, 31);
+    f.SDAI_HASUU1 = 1;
+    return f;
+}
+
+void BM_BareQueries(benchmark::State& state) {
+    Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
+    const CompanyFacts facts = Facts();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        ledger.transaction->StartTransaction();
+        for (const char* cond : {"WHERE KS.GSHOUHOU=1", "WHERE KS.GSHOUHOU=2", "WHERE KS.GSHOUHOU=3",
+                                 "WHERE (KS.GSHOUHOU=5)", "WHERE KS.GSHOUHOU=4", "WHERE KS.GSHOUHOU=6"}) {
+            db::Query& q = *ledger.query;
+            q.SQL.Clear();
+            q.SQL.Add("SELECT KS.*,K.KNAME FROM KS_SISAN KS");
+            q.SQL.Add("INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)");
+            q.SQL.Add(cond);
+            const bool small = std::string(cond).find('5') != std::string::npos;
+            if (small) q.SQL.Add("AND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)");
+            q.SQL.Add("ORDER BY KS.KANRI,KS.REC");
+            if (small) {
+                q.ParamByName("KIKAN1").SetDateTime(Timestamp{facts.KISHU, {}});
+                q.ParamByName("KIKAN2").SetDateTime(Timestamp{facts.KIMATU, {}});
+            }
+            for (q.Open(); !q.Eof(); q.Next()) ++rows;
+            q.Close();
+        }
+        ledger.transaction->Commit();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
+void BM_Export(benchmark::State& state) {
+    Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
+    ConsoleUserInterface ui(std::cerr);
+    const EraTable eras;
+    const std::string file = (ledger.dir / "out.xml").string();
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        TXmlSaveDoc doc;
+        doc.CreateRootNode("REPORT");
+        THojinZeiGenka19DataMake loader(DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui});
+        if (loader.MakeData(doc) != 1) state.SkipWithError("export failed");
+        doc.SaveToFile(file);
+        bytes = std::filesystem::file_size(file);
+    }
+    state.counters["file_mib"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
+BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace rendo
+
+BENCHMARK_MAIN();

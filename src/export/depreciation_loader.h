@@ -1,0 +1,71 @@
+#pragma once
+// The depreciation loader: reads the fixed-asset ledger once per depreciation method and
+// writes the six schedule families into the DATA section of the intermediate file.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+#include "export/depreciation_cells.h"
+#include "export/depreciation_ledger_row.h"
+#include "export/xml_save_doc.h"
+#include "platform/user_interface.h"
+
+namespace rendo {
+
+struct AppContext;
+
+// Common base of the accounting-data loaders.
+class TZaimuDataLoad {
+public:
+    virtual ~TZaimuDataLoad() = default;
+};
+
+// Where the loader reads from and reports to.
+struct DepreciationSource {
+    db::Query& Query;              // the company query (IBQACC1)
+    db::Transaction& Transaction;  // its transaction (IBTransactionDAT)
+    CompanyFacts Facts;
+    const EraTable& Eras;
+    UserInterface& Ui;
+};
+
+// The company query, the company facts, the era table and the user interface of the context.
+// The data module must exist.
+DepreciationSource DepreciationSourceOf(AppContext& ctx);
+
+class THojinZeiGenka19DataMake : public TZaimuDataLoad {
+public:
+    static constexpr std::int32_t kResultWritten = 1;
+    static constexpr std::int32_t kResultNoAsset = 3;
+    static constexpr std::int32_t kResultFailed = 16;
+    static constexpr int kFamilyCount = 6;
+
+    explicit THojinZeiGenka19DataMake(const DepreciationSource& source);
+    explicit THojinZeiGenka19DataMake(AppContext& ctx);
+
+    // 1 data written, 3 no asset in any family, 16 failure (already reported to the user;
+    // nothing written to the document).
+    std::int32_t MakeData(TXmlSaveDoc& doc);
+
+    static std::string_view FormName(int family);
+    static std::string_view RowName(int family, int kind);
+
+    std::int32_t Result() const { return result_; }
+    // Rows of a family (1 to 6) from the last run.
+    const std::vector<CellRow>& Rows(int family) const { return rows_.at(static_cast<std::size_t>(family - 1)); }
+    const CellRow& LumpSumTotals() const { return lumpSumTotals_; }
+
+private:
+    void BuildFamily(int family);
+    void WriteFamily(TXmlSaveDoc& doc, TXmlNode data, int family) const;
+
+    DepreciationSource source_;
+    std::int32_t result_ = kResultNoAsset;
+    std::array<std::vector<CellRow>, kFamilyCount> rows_;
+    CellRow lumpSumTotals_;
+};
+
+}  // namespace rendo

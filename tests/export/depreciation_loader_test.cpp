@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "export/data_export_error.h"
+#include "export/depreciation_export.h"
+#include "export/depreciation_loader.h"
+#include "platform/cp932.h"
+#include "platform/scripted_user_interface.h"
+#include "support/schema_fixture.h"
+#include "support/temp_dir.h"
+
+namespace rendo {
+namespace {
+
+// One asset of the fixture ledger; SQL literals, NULL for an unset date.
+struct Asset {
+    int rec;
+    int method;
+    std::string kanri;
+    std::string name = "資産";
+    std::string acquired = "DATE '2015-06-10'";
+    std::string kcode = "100";
+};
+
+class DepreciationLoader : public ::testing::Test {
+protected:
+    void Open(bool optionalColumns = true) {
+        path_ = test::MakeCompanyDatabase(dir_.Str(), optionalColumns);
+        db_ = test::OpenDatabase(path_);
+        tr_ = std::make_unique<db::Transaction>(*db_);
+        tr_->Params.Add("read_committed");
+        tr_->Params.Add("rec_version");
+        tr_->Params.Add("nowait");
+        query_ = std::make_unique<db::Query>(*db_, *tr_);
+        test::Exec(*db_, "INSERT INTO KAMOKUMST (KCODE, KNAME) VALUES ('100', '機械装置')");
+        test::Exec(*db_, "INSERT INTO KAMOKUMST (KCODE, KNAME) VALUES ('200', '')");
+        facts_.KISHU = MakeDate(2024, 4, 1);
+        facts_.KIMATU = MakeDate(2025, 3, 31);
+    }
+    // Columns beyond the key ones: "SYUTOKIN=1000000, KISOKIN=..." style pairs.
+    void Insert(const Asset& a, const std::string& pairs = "") {
+        std::string cols = "REC, GSHOUHOU, KANRI, KCODE, MEISYOU, SYUTODATE, SYOUKIKANSTR, SYOUKIKANEND, TAIYOUYY";
+        std::string vals = std::to_string(a.rec) + ", " + std::to_string(a.method) + ", '" + a.kanri + "', '" +
+                           a.kcode + "', '" + a.name + "', " + a.acquired + ", 4, 12, 10";
+        std::string rest = pairs;
+        while (!rest.empty()) {
+            const auto comma = rest.find(',');
+            const std::string pair = rest.substr(0, comma);
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            const auto eq = pair.find('=');
+            cols += ", " + pair.substr(0, eq);
+            vals += ", " + pair.substr(eq + 1);
+        }
+        test::Exec(*db_, "INSERT INTO KS_SISAN (" + cols + ") VALUES (" + vals + ")");
+    }
+    DepreciationSource Source() { return DepreciationSource{*query_, *tr_, facts_, eras_, ui_}; }
+    // Runs the loader into a fresh document; returns the result and the saved file as UTF-8.
+    std::int32_t Run(std::string* xml = nullptr) {
+        TXmlSaveDoc doc;
+        doc.CreateRootNode("REPORT");
+        THojinZeiGenka19DataMake loader(Source());
+        const std::int32_t result = loader.MakeData(doc);
+        if (xml) *xml = Cp932ToUtf8(doc.SaveToBytes());
+        return result;
+    }
+
+    test::TempDir dir_;
+    std::string path_;
+    std::unique_ptr<db::Database> db_;
+    std::unique_ptr<db::Transaction> tr_;
+    std::unique_ptr<db::Query> query_;
+    CompanyFacts facts_;
+    EraTable eras_;
+    ScriptedUserInterface ui_;
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST_F(DepreciationLoader, EmptyLedgerGivesNoAssetAndWritesNothing) {
+    Open();
+    // small-amount assets outside the fiscal year do not count
+    Insert({1, 5, "A"}, "SYUTOKIN=100000");
+    std::string xml;
+    EXPECT_EQ(Run(&xml), 3);
+    EXPECT_NE(xml.find("<DATA/>"), std::string::npos);  // the section alone; the exporter then stops
+    EXPECT_TRUE(ui_.Messages().empty());
+    try {
+        THojinZeiGenkaDataExport::RaiseForResult(3);
+        FAIL();
+    } catch (const EDataExportError& e) {
+        EXPECT_EQ(e.ErrorCode, 16);
+        EXPECT_STREQ(e.what(), "対象の減価償却資産が登録されていません。");
+        EXPECT_TRUE(e.IsInformation());
+    }
+}
+
+TEST_F(DepreciationLoader, ResultMapping) {
+    const struct { int result; int code; const char* message; } cases[] = {
+        {5, 1, "科目の集計処理に失敗しました。"},
+        {6, 2, "決算書項目で空の印刷名称が存在します。"},
+        {16, 7, "減価償却資産の取得に失敗しました。"},
+    };
+    for (const auto& c : cases) {
+        try {
+            THojinZeiGenkaDataExport::RaiseForResult(c.result);
+            ADD_FAILURE() << c.result;
+        } catch (const EDataExportError& e) {
+            EXPECT_EQ(e.ErrorCode, c.code);
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.Detail, "");
+        }
+    }
+    EXPECT_NO_THROW(THojinZeiGenkaDataExport::RaiseForResult(1));
+}
+
+TEST_F(DepreciationLoader, FamiliesInFormOrderWithRowNumbersAndClosingRows) {
+    Open();
+    Insert({1, 4, "L2"}, "KISOKIN=200, SYOUKINKEI=66");
+    Insert({2, 1, "B"}, "SYUTOKIN=1000000, MATUMISYOUKIN=400000, SYOUKINKEI=100000, KISOKIN=1000000, SYOURITU=0.1");
+    Insert({3, 4, "L1"}, "KISOKIN=101, SYOUKINKEI=33");
+    Insert({4, 1, "A"}, "SYUTOKIN=500000, SYOUKINKEI=0, KISOKIN=500000, SYOURITU=0.2");
+    Insert({5, 4, "L3", "一括", "NULL"}, "KISOKIN=0");  // lump-sum assets need no date
+    std::string xml;
+    ASSERT_EQ(Run(&xml), 1);
+    EXPECT_EQ(xml.find("HJK160219"), std::string::npos);
+    EXPECT_EQ(xml.find("HJK160419"), std::string::npos);
+    const auto f1 = xml.find("<HJK160119>"), f6 = xml.find("<HJK160819>");
+    ASSERT_NE(f1, std::string::npos);
+    ASSERT_NE(f6, std::string::npos);
+    EXPECT_LT(f1, f6);
+    // Sorted by management number: asset 4 ("A") before asset 2 ("B"); numbering restarts per form.
+    EXPECT_NE(xml.find("<TEIGAKU_MEISAI_19 line=\"1\"><TEIGAKU_MEISAI_19_ZOKUSEI>2</TEIGAKU_MEISAI_19_ZOKUSEI>"),
+              std::string::npos);
+    EXPECT_LT(xml.find("<TEIGAKU_MEISAI_19_0700>500000<"), xml.find("<TEIGAKU_MEISAI_19_0700>1000000<"));
+    EXPECT_NE(xml.find("<IKKATU_MEISAI line=\"1\">"), std::string::npos);
+    EXPECT_NE(xml.find("<IKKATU_MEISAI line=\"3\">"), std::string::npos);
+    EXPECT_EQ(Count(xml, "<IKKATU_MEISAI "), 3u);
+    EXPECT_EQ(Count(xml, "<TEIGAKU_MEISAI_19 "), 2u);
+    EXPECT_EQ(Count(xml, "<TEIGAKU_MEISAI_19_4700/>"), 2u);  // every cell written, empty ones too
+    // Totals after the last lump-sum row: 301 / 3 = 100.3333 → 100 (rounding mode 0).
+    const auto totals = xml.find("<IKKATU_TOUKI>");
+    ASSERT_NE(totals, std::string::npos);
+    EXPECT_GT(totals, xml.rfind("<IKKATU_MEISAI "));
+    EXPECT_NE(xml.find("<IKKATU_TOUKI><IKKATU_TOUKI_0200>301</IKKATU_TOUKI_0200><IKKATU_TOUKI_0300>12"
+                       "</IKKATU_TOUKI_0300><IKKATU_TOUKI_0400>100</IKKATU_TOUKI_0400><IKKATU_TOUKI_0500>100<"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<TEIGAKU_MEISAI_19_0100>機械装置        </TEIGAKU_MEISAI_19_0100>"), std::string::npos);
+    EXPECT_FALSE(tr_->InTransaction());  // started and committed by the run
+}
+
+TEST_F(DepreciationLoader, AllSixFamiliesAndTheLeaseClosingRow) {
+    Open();
+    facts_.SDAI_HASUU1 = 2;
+    Insert({1, 6, "F"}, "SYUTOKIN=1000000, ZANKAHOSYOUGAKU=1000000, FUTUSYOUKIN=1000");
+    Insert({2, 5, "E", "器具", "DATE '2024-04-01'"}, "SYUTOKIN=150000");
+    Insert({3, 4, "D"}, "KISOKIN=100");
+    Insert({4, 3, "C"}, "KISOKIN=90000, SYOUKINKEI=18000");
+    Insert({5, 2, "B", "旋盤", "DATE '2012-04-01'"},
+           "SYUTOKIN=1000000, KISOKIN=1000000, SYOURITU=0.2, SYOUKINKEI=200000");
+    Insert({6, 1, "A"}, "SYUTOKIN=1");
+    tr_->StartTransaction();  // a transaction the caller runs is left running
+    std::string xml;
+    ASSERT_EQ(Run(&xml), 1);
+    EXPECT_TRUE(tr_->InTransaction());
+    std::size_t last = 0;
+    for (const char* form : {"<HJK160119>", "<HJK160219>", "<HJK160419>", "<HJK160619>", "<HJK160719>", "<HJK160819>"}) {
+        const auto at = xml.find(form);
+        ASSERT_NE(at, std::string::npos) << form;
+        EXPECT_GT(at, last) << form;
+        last = at;
+    }
+    EXPECT_NE(xml.find("<LEASE_MEISAI_1900/>"), std::string::npos);  // residual equals cost: zero amount
+    EXPECT_NE(xml.find("<LEASE_OTHER><LEASE_BIKOU_UP/><LEASE_BIKOU_DW/></LEASE_OTHER></HJK160419>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<IKKATU_TOUKI_0400>34</IKKATU_TOUKI_0400>"), std::string::npos);  // 33.3333 up
+    EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.06552</TEIRITU_MEISAI_19_2700>"), std::string::npos);
+    EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_0450>0</TEIRITU_MEISAI_19_0450>"), std::string::npos);
+    EXPECT_NE(xml.find("<SHOUGAKU_MEISAI_0310>器具</SHOUGAKU_MEISAI_0310>"), std::string::npos);
+    EXPECT_NE(xml.find("<SHOUGAKU_MEISAI line=\"1\"><SHOUGAKU_MEISAI_0110>機械装置</SHOUGAKU_MEISAI_0110>"),
+              std::string::npos);
+}
+
+TEST_F(DepreciationLoader, SmallAmountAssetsOnlyWithinTheFiscalYear) {
+    Open();
+    const char* dates[] = {"DATE '2024-03-31'", "DATE '2024-04-01'", "DATE '2025-03-31'", "DATE '2025-04-01'"};
+    for (int i = 0; i < 4; ++i) Insert({i + 1, 5, "K" + std::to_string(i), "S" + std::to_string(i), dates[i]});
+    std::string xml;
+    ASSERT_EQ(Run(&xml), 1);
+    EXPECT_EQ(Count(xml, "<SHOUGAKU_MEISAI "), 2u);
+    EXPECT_EQ(xml.find(">S0<"), std::string::npos);
+    EXPECT_NE(xml.find(">S1<"), std::string::npos);
+    EXPECT_NE(xml.find(">S2<"), std::string::npos);
+    EXPECT_EQ(xml.find(">S3<"), std::string::npos);
+}
+
+TEST_F(DepreciationLoader, UnsetAcquisitionDateStopsTheWholeExport) {
+    Open();
+    Insert({1, 1, "A"}, "SYUTOKIN=1000");
+    Insert({2, 3, "B", "ソフトウェア", "NULL"}, "KISOKIN=1000");
+    std::string xml;
+    EXPECT_EQ(Run(&xml), 16);
+    EXPECT_EQ(xml.find("<DATA"), std::string::npos);
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_EQ(ui_.Messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(ui_.Messages()[0].buttons, Buttons::Ok);
+    EXPECT_EQ(ui_.Messages()[0].text, "例外エラー\r取得年月が設定されていません。\r\r");
+    EXPECT_FALSE(tr_->InTransaction());
+    EXPECT_FALSE(query_->Active());
+}
+
+TEST_F(DepreciationLoader, DatabaseErrorIsReportedAsSuch) {
+    Open();
+    Insert({1, 1, "A"}, "SYUTOKIN=1000");
+    test::Exec(*db_, "ALTER TABLE KAMOKUMST DROP KNAME");
+    EXPECT_EQ(Run(), 16);
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    const std::string& text = ui_.Messages()[0].text;
+    EXPECT_EQ(text.rfind("ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\r", 0), 0u) << text;
+    EXPECT_NE(text.find("KNAME"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\r");
+}
+
+TEST_F(DepreciationLoader, LedgerWithoutNewerColumnsChoosesTheTableByDate) {
+    Open(false);
+    Insert({1, 2, "A", "旧", "DATE '2012-04-01'"}, "SYUTOKIN=1000000, KISOKIN=1000000, SYOURITU=0.2");
+    Insert({2, 2, "B", "新", "DATE '2012-03-31'"}, "SYUTOKIN=1000000, KISOKIN=1000000, SYOURITU=0.25");
+    std::string xml;
+    ASSERT_EQ(Run(&xml), 1);
+    EXPECT_EQ(Count(xml, "<TEIRITU_MEISAI_19_0450>0</TEIRITU_MEISAI_19_0450>"), 2u);
+    EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.06552</TEIRITU_MEISAI_19_2700>"), std::string::npos);  // 200 %
+    EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.04448</TEIRITU_MEISAI_19_2700>"), std::string::npos);  // 250 %
+}
+
+}  // namespace
+}  // namespace rendo
