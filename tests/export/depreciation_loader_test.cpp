@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -235,6 +236,49 @@ TEST_F(DepreciationLoader, LedgerWithoutNewerColumnsChoosesTheTableByDate) {
     EXPECT_EQ(Count(xml, "<TEIRITU_MEISAI_19_0450>0</TEIRITU_MEISAI_19_0450>"), 2u);
     EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.06552</TEIRITU_MEISAI_19_2700>"), std::string::npos);  // 200 %
     EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.04448</TEIRITU_MEISAI_19_2700>"), std::string::npos);  // 250 %
+}
+
+TEST_F(DepreciationLoader, ExporterWritesTheFileOnlyWhenTheLoaderWroteData) {
+    Open();
+    TExportEnvironment env;
+    env.ExePath = dir_.File("rendo-wizard");
+    env.CommonAppDataDir = dir_.MakeDir("common");
+    env.HomeDir = "Orvane";
+    THojinZeiGenkaDataExport exporter(env, 0, "", [this] { return Source(); });
+    exporter.FiscalFrom = facts_.KISHU;
+    exporter.FiscalTo = facts_.KIMATU;
+    const std::string file = dir_.File("out.xml");
+    try {
+        exporter.ExportToFile(file);
+        ADD_FAILURE() << "an empty ledger must not export";
+    } catch (const EDataExportError& e) {
+        EXPECT_EQ(e.ErrorCode, 16);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    Insert({1, 2, "A", "旋盤", "NULL"});
+    try {
+        exporter.ExportToFile(file);
+        ADD_FAILURE() << "an unset acquisition date must stop the export";
+    } catch (const EDataExportError& e) {
+        EXPECT_EQ(e.ErrorCode, 7);
+        EXPECT_STREQ(e.what(), "減価償却資産の取得に失敗しました。");
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    test::Exec(*db_, "UPDATE KS_SISAN SET SYUTODATE = DATE '2019-04-30' WHERE REC = 1");
+    exporter.ExportToFile(file);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::string bytes(std::filesystem::file_size(file), '\0');
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    const std::string xml = Cp932ToUtf8(bytes);
+    EXPECT_NE(xml.find("</BASIC><DATA><HJK160219><TEIRITU_MEISAI_19 line=\"1\">"), std::string::npos);
+    EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_0410>平成</TEIRITU_MEISAI_19_0410><TEIRITU_MEISAI_19_0420>31<"),
+              std::string::npos);
+    EXPECT_NE(xml.find("</HJK160219></DATA></REPORT>"), std::string::npos);
 }
 
 }  // namespace
