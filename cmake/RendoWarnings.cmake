@@ -13,3 +13,11 @@ function(rendo_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   rendo_warnings(${target})
 endfunction()
+
+# Programs of a sanitizer build carry their own sanitizer settings (suppressions for
+# third-party libraries only).
+function(rendo_sanitizer_defaults target)
+  if(RENDO_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer/sanitizer_defaults.cpp)
+  endif()
+endfunction()
