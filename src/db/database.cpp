@@ -236,7 +236,10 @@ void Database::ExecuteImmediate(const std::string& sql) {
     const std::string text = Utf8ToCp932(sql);
     fb::Guard([&] {
         fb::Status st;
-        ITransaction* tra = impl_->att->startTransaction(st.get(), 0, nullptr);
+        // nowait: a statement blocked by another attachment fails at once instead of hanging.
+        fb::Xpb tpb(st, IXpbBuilder::TPB);
+        for (unsigned char tag : {isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait}) tpb->insertTag(st.get(), tag);
+        ITransaction* tra = impl_->att->startTransaction(st.get(), tpb.Length(), tpb.Buffer());
         try {
             impl_->att->execute(st.get(), tra, 0, text.c_str(), static_cast<unsigned>(SQLDialect), nullptr, nullptr,
                                 nullptr, nullptr);

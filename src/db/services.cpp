@@ -71,7 +71,7 @@ ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string
             return;
         }
         const unsigned char items[] = {isc_info_svc_line};
-        std::vector<unsigned char> buf(16384);
+        std::vector<unsigned char> buf(16384);  // the length travels as 16 bits
         for (bool more = true; more;) {
             std::fill(buf.begin(), buf.end(), 0);
             svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
@@ -100,7 +100,7 @@ std::vector<std::string> AttachedDatabases(const ServiceTarget& target) {
         fb::Status st;
         ServiceManager svc(st, target);
         const unsigned char items[] = {isc_info_svc_svr_db_info};
-        std::vector<unsigned char> buf(65536);
+        std::vector<unsigned char> buf(32000);  // the length travels as 16 bits
         svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
         const unsigned char* p = buf.data();
         const unsigned char* end = buf.data() + buf.size();
