@@ -163,9 +163,12 @@ std::optional<std::string> AccRegText(const std::string& type, const AccRegValue
     if (type == "文字") return std::visit(AsText{}, value);
     if (type == "論理") {
         bool b = false;
-        if (const bool* p = std::get_if<bool>(&value)) b = *p;
-        else if (const auto* s = std::get_if<std::string>(&value)) b = Upper(Trim(*s)) == "TRUE";
-        else if (const auto* i = std::get_if<std::int32_t>(&value)) b = *i != 0;
+        if (const bool* p = std::get_if<bool>(&value))
+            b = *p;
+        else if (const auto* s = std::get_if<std::string>(&value))
+            b = Upper(Trim(*s)) == "TRUE";
+        else if (const auto* i = std::get_if<std::int32_t>(&value))
+            b = *i != 0;
         return b ? "TRUE" : "FALSE";
     }
     if (type == "日付") {
@@ -173,7 +176,8 @@ std::optional<std::string> AccRegText(const std::string& type, const AccRegValue
         return std::visit(AsText{}, value);
     }
     if (type == "日時") {
-        if (const auto* d = std::get_if<Date>(&value)) return d->ok() ? FormatTimestamp(Timestamp{*d, {}}) : std::string();
+        if (const auto* d = std::get_if<Date>(&value))
+            return d->ok() ? FormatTimestamp(Timestamp{*d, {}}) : std::string();
         return std::visit(AsText{}, value);
     }
     if (type == "整数") {

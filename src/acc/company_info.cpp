@@ -24,10 +24,14 @@ constexpr const char* kBasic = "基本設定";
 
 std::string DataKindName(int dataType) {
     switch (dataType) {
-        case 1: return "法人";
-        case 2: return "個人";
-        case 3: return "医療法人";
-        default: throw EAccInfoError(std::string(kDataTypeFails) + "(DataType=" + std::to_string(dataType) + ")");
+        case 1:
+            return "法人";
+        case 2:
+            return "個人";
+        case 3:
+            return "医療法人";
+        default:
+            throw EAccInfoError(std::string(kDataTypeFails) + "(DataType=" + std::to_string(dataType) + ")");
     }
 }
 
@@ -39,16 +43,22 @@ std::string CodeTypeName(int dataType, int codeType) {
             throw EAccInfoError(kDataTypeFails + suffix);
         case 2:
             switch (codeType) {
-                case 1: return "一般";
-                case 2: return "不動産";
-                case 3: return "クリニック";
-                case 4: return "農業";
-                default: throw EAccInfoError(kCodeTypeFails + suffix);
+                case 1:
+                    return "一般";
+                case 2:
+                    return "不動産";
+                case 3:
+                    return "クリニック";
+                case 4:
+                    return "農業";
+                default:
+                    throw EAccInfoError(kCodeTypeFails + suffix);
             }
         case 3:
             if (codeType == 1) return "";
             throw EAccInfoError(kCodeTypeFails + suffix);
-        default: return DataKindName(dataType);  // throws
+        default:
+            return DataKindName(dataType);  // throws
     }
 }
 
@@ -294,7 +304,9 @@ bool TDM::fnGetAccInfo() {
         for (auto& s : cur.UserCode) s.clear();
         for (auto& s : cur.TegataKCode) s.clear();
         for (auto& s : cur.TegataUserCode) s.clear();
-        auto fixed = [&](const char* name, FixedAccount slot) { ReadFixedAccount(name, cur.KCode[slot], cur.UserCode[slot]); };
+        auto fixed = [&](const char* name, FixedAccount slot) {
+            ReadFixedAccount(name, cur.KCode[slot], cur.UserCode[slot]);
+        };
         fixed("現金", kGenkin);
         fixed("仮払消費税", kKaribaraiTax);
         fixed("仮受消費税", kKariukeTax);
@@ -392,8 +404,7 @@ bool TDM::fnGetAccInfo() {
         cur.TaxRateUse[2] = GetAccRegBool(dm, kBasic, "使用税率8%", "TRUE") ? 1 : 0;
         cur.TaxRateUse[3] = 1;
         cur.TaxRateUse[4] = 1;
-        const bool before111 =
-            cur.DataVerMajor < 11 || (cur.DataVerMajor == 11 && cur.DataVerMinor1 < 1);
+        const bool before111 = cur.DataVerMajor < 11 || (cur.DataVerMajor == 11 && cur.DataVerMinor1 < 1);
         cur.TaxRates = {Currency::FromYen(3), Currency::FromYen(5), Currency::FromYen(8)};
         if (!before111) {
             cur.TaxRates.push_back(Currency::FromYen(10));

@@ -19,18 +19,18 @@ inline bool IsZeroDate(const Date& d) { return d == kZeroDate; }
 
 // Slots of the twelve fixed accounts in TACCINF::KCode / UserCode.
 enum FixedAccount : std::size_t {
-    kGenkin = 0,          // 現金
-    kKaribaraiTax,        // 仮払消費税
-    kKariukeTax,          // 仮受消費税
-    kSyokuti,             // 諸口
-    kKurikosiRieki,       // 繰越利益剰余金 (医療法人: 前期繰越利益)
-    kJigyounusiKasi,      // 事業主貸
-    kJigyounusiKari,      // 事業主借
-    kMotoireKin,          // 元入金
-    kKyuryo,              // 給料
-    kSyoyo,               // 賞与
-    kSyoyoHikiate,        // 賞与引当金繰入額
-    kTaisyokuKyufu,       // 退職給付費用
+    kGenkin = 0,      // 現金
+    kKaribaraiTax,    // 仮払消費税
+    kKariukeTax,      // 仮受消費税
+    kSyokuti,         // 諸口
+    kKurikosiRieki,   // 繰越利益剰余金 (医療法人: 前期繰越利益)
+    kJigyounusiKasi,  // 事業主貸
+    kJigyounusiKari,  // 事業主借
+    kMotoireKin,      // 元入金
+    kKyuryo,          // 給料
+    kSyoyo,           // 賞与
+    kSyoyoHikiate,    // 賞与引当金繰入額
+    kTaisyokuKyufu,   // 退職給付費用
     kFixedAccountCount
 };
 
@@ -151,8 +151,8 @@ std::string DataKindFullName(int dataType, int codeType);
 // Period arithmetic on the closing day SIME (1-28, or 99 for month end; others: calendar months).
 Date ClosingDate(const Date& d, int sime);
 int MonthIndex(const Date& d, const Date& kishu, int sime);
-int FirstPeriodSlot(int kaisino);      // slot of the start month in the 16-slot period scheme
-int LastPeriodSlot(int kimatuIndex);   // -1 outside 0-11
+int FirstPeriodSlot(int kaisino);           // slot of the start month in the 16-slot period scheme
+int LastPeriodSlot(int kimatuIndex);        // -1 outside 0-11
 Date AddMonths(const Date& d, int months);  // the day clamped to the month's end
 Date AddDays(const Date& d, int days);
 

@@ -90,8 +90,8 @@ TDM::TDM(AppContext& ctx)
 }
 
 TDM::~TDM() {
-    for (db::Query* q : {&IBQSysDefGet, &IBQSysDefPut, &IBQACC1, &IBQACC2, &QueryDef, &IBSQLDEF, &IBQueryFileMan,
-                         &IBSQLFileMan}) {
+    for (db::Query* q :
+         {&IBQSysDefGet, &IBQSysDefPut, &IBQACC1, &IBQACC2, &QueryDef, &IBSQLDEF, &IBQueryFileMan, &IBSQLFileMan}) {
         try {
             q->Close();
         } catch (...) {

@@ -50,10 +50,10 @@ public:
 
     // Components, named as the rest of the program knows them.
     db::Database IBDatabaseDEF;
-    db::Transaction IBTransactionDEF;   // read_committed, rec_version, nowait
+    db::Transaction IBTransactionDEF;  // read_committed, rec_version, nowait
     db::Database IBDatabaseDAT;
-    db::Transaction IBTransactionDAT;   // read_committed, rec_version, nowait
-    db::Transaction IBTransactionDATSS; // concurrency, nowait (a snapshot)
+    db::Transaction IBTransactionDAT;    // read_committed, rec_version, nowait
+    db::Transaction IBTransactionDATSS;  // concurrency, nowait (a snapshot)
     db::Query IBQSysDefGet;
     db::Query IBQSysDefPut;
     db::Query IBQACC1;
@@ -61,7 +61,7 @@ public:
     db::Query QueryDef;
     db::Statement IBSQLDEF;
     db::Database IBFileMan;
-    db::Transaction IBTransFileMan;     // read_committed, rec_version, nowait
+    db::Transaction IBTransFileMan;  // read_committed, rec_version, nowait
     db::Query IBQueryFileMan;
     db::Statement IBSQLFileMan;
 

@@ -34,7 +34,7 @@ TEST(PeriodArithmetic, ClosingDateMonthIndexAndSlots) {
         {99, MakeDate(2025, 3, 31), MakeDate(2025, 3, 31), 11},
         {20, MakeDate(2025, 3, 31), MakeDate(2025, 4, 20), 12},  // closes in the next month
         {20, MakeDate(2025, 3, 20), MakeDate(2025, 3, 20), 11},
-        {0, MakeDate(2025, 3, 31), MakeDate(2025, 3, 31), 11},   // calendar months
+        {0, MakeDate(2025, 3, 31), MakeDate(2025, 3, 31), 11},  // calendar months
         {30, MakeDate(2024, 5, 31), MakeDate(2024, 5, 31), 1},
         {28, MakeDate(2024, 2, 29), MakeDate(2024, 3, 28), -1},
         {99, MakeDate(2024, 2, 10), MakeDate(2024, 2, 29), -2},  // leap year month end
@@ -45,11 +45,11 @@ TEST(PeriodArithmetic, ClosingDateMonthIndexAndSlots) {
         EXPECT_EQ(MonthIndex(c.date, kishu, c.sime), c.index) << c.sime << " " << FormatDate(c.date);
     }
 
-    const std::pair<int, int> first[] = {{1, 0}, {3, 2}, {4, 4}, {6, 6}, {7, 8}, {9, 10}, {10, 12}, {12, 14},
-                                         {0, 0}, {13, 0}, {-1, 0}};
+    const std::pair<int, int> first[] = {{1, 0},   {3, 2},   {4, 4}, {6, 6},  {7, 8}, {9, 10},
+                                         {10, 12}, {12, 14}, {0, 0}, {13, 0}, {-1, 0}};
     for (auto [kaisino, slot] : first) EXPECT_EQ(FirstPeriodSlot(kaisino), slot) << kaisino;
-    const std::pair<int, int> last[] = {{0, 1},  {2, 3},  {3, 5},  {5, 7},  {6, 9},  {8, 11},
-                                        {9, 13}, {11, 15}, {12, -1}, {-1, -1}};
+    const std::pair<int, int> last[] = {{0, 1},  {2, 3},  {3, 5},   {5, 7},   {6, 9},
+                                        {8, 11}, {9, 13}, {11, 15}, {12, -1}, {-1, -1}};
     for (auto [index, slot] : last) EXPECT_EQ(LastPeriodSlot(index), slot) << index;
 
     EXPECT_EQ(AddMonths(MakeDate(2024, 3, 31), -1), MakeDate(2024, 2, 29));
@@ -85,8 +85,9 @@ TEST(CompanyInfo, ReadsEverythingFromNewerData) {
     DataModuleFixture f;
     f.dm.Settings.DataPasswordKey = "test-key";
     const std::string scrambled = ScrambleText("pw1", "test-key");
-    const std::string putPassword = "INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('基本設定','データパスワードV2','文字','" +
-                                    scrambled + "')";
+    const std::string putPassword =
+        "INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('基本設定','データパスワードV2','文字','" + scrambled +
+        "')";
     Prepare(f, true,
             {"UPDATE ACCDEF1 SET SHOUGOU='株式会社テスト', DATATYPE=2, CODETYPE=3, KISHU='2024-04-01', "
              "KIMATU='2025-03-31', KAISI='2024-06-01', SIME=20, KAISINO=4, zKISHU=NULL, zzKISHU='2020-01-01', "
@@ -103,8 +104,7 @@ TEST(CompanyInfo, ReadsEverythingFromNewerData) {
              "INSERT INTO KAMOKUMST(KCODE,USERCODE) VALUES('999','9990')",
              "INSERT INTO ACCTOTALNAME(KGROUP,PLUSNAME) VALUES('5880','集計A')",
              "INSERT INTO ACCTOTALNAME(KGROUP,PLUSNAME) VALUES('5688','集計六')",
-             "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('','')",
-             "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('01','営業')",
+             "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('','')", "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('01','営業')",
              "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('02','総務')",
              "INSERT INTO ACCVERSION(REC,MAJOR,MINOR1,MINOR2) VALUES(2,13,1,2)", putPassword.c_str()});
 
@@ -166,8 +166,7 @@ TEST(CompanyInfo, OlderDataWithoutTheOptionalColumns) {
     a.READ_ONLY = 1;
     a.CLOUD_LINE = 3;
     Prepare(f, false,
-            {"UPDATE ACCDEF1 SET TAXDEFUH=1, SITEN=0, BUMON=0 WHERE REC=1",
-             "UPDATE ACCVERSION SET MAJOR=6 WHERE REC=1",
+            {"UPDATE ACCDEF1 SET TAXDEFUH=1, SITEN=0, BUMON=0 WHERE REC=1", "UPDATE ACCVERSION SET MAJOR=6 WHERE REC=1",
              "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('01','営業')",
              "INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('基本設定','データパスワード','文字','　pw ')"});
 
@@ -212,7 +211,8 @@ TEST(CompanyInfo, FailuresLeaveTheRecordAsItWas) {
         const char* details;
     } cases[] = {
         {"DELETE FROM ACCDEF1", "基本設定(ACCDEF1)のレコードが見つかりませんでした。"},
-        {"UPDATE ACCDEF1 SET DATATYPE=4", "このプログラムでは、該当のデータタイプを処理することが出来ません。(DataType=4)"},
+        {"UPDATE ACCDEF1 SET DATATYPE=4",
+         "このプログラムでは、該当のデータタイプを処理することが出来ません。(DataType=4)"},
         {"UPDATE ACCDEF1 SET DATATYPE=2, CODETYPE=9",
          "このプログラムでは、該当のコードタイプを処理することが出来ません。(CodeType=9)"},
     };

@@ -56,8 +56,8 @@ TEST(ErrorExplanations, GivenTextsRangesAndSqlCodeBoundEntries) {
         const std::string e = FbErrorExplanation(in, 0);
         EXPECT_TRUE(e.starts_with("（") && e.ends_with("）")) << in << " " << e;
     }
-    for (std::int64_t out : {335544320, 335544379, 335544385, 335544387, 335544398, 335544417, 335544440,
-                             335544468, 335544505, 335544702, 336330767, 0})
+    for (std::int64_t out : {335544320, 335544379, 335544385, 335544387, 335544398, 335544417, 335544440, 335544468,
+                             335544505, 335544702, 336330767, 0})
         EXPECT_EQ(FbErrorExplanation(out, 0), " ") << out;
 }
 
@@ -103,8 +103,7 @@ TEST(DataModule, MissingDatabaseFileIsReportedWithoutVerification) {
 
     const std::string log = f.ReadFile("ErrFbAccess.log");
     EXPECT_EQ(CountLines(log), 2);
-    EXPECT_NE(log.find(",PC01,100010,Serial=,AppVer=,DBName=:" + missing + "/ovacc.fdb,DataVer=\n"),
-              std::string::npos)
+    EXPECT_NE(log.find(",PC01,100010,Serial=,AppVer=,DBName=:" + missing + "/ovacc.fdb,DataVer=\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Error=TDM.fnAccDatConnected [335544344] (-902) （ファイルの入出力エラーが発生しました）,"),
               std::string::npos)
@@ -204,16 +203,19 @@ TEST(DataModule, NetworkLossEntersTheFatalStateAndSilencesLaterErrors) {
     DataModuleFixture f;
     int terminate = 0;
     f.dm.Hooks.Terminate = [&] { ++terminate; };
-    f.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.fnGetAccInfo", "基本情報の取得に失敗しました。\r");
+    f.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.fnGetAccInfo",
+                       "基本情報の取得に失敗しました。\r");
 
     EXPECT_TRUE(f.ctx.DbFatal);
     EXPECT_TRUE(f.ctx.TerminateRequested);
     EXPECT_EQ(terminate, 1);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_EQ(f.LastMessage().kind, MessageKind::Error);
-    EXPECT_EQ(f.LastMessage().text,
-              std::string("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。") +
-                  kRestart + "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r");
+    EXPECT_EQ(
+        f.LastMessage().text,
+        std::string(
+            "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。") +
+            kRestart + "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r");
     const std::string log = f.ReadFile("ErrFbAccess.log");
 
     f.dm.ReportDbError(db::DbError(335544344, -902, "io"), "TDM.fnAccDatConnected", "x");

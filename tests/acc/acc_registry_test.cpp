@@ -1,0 +1,175 @@
+#include "acc/acc_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data_module_fixture.h"
+#include "platform/cp932.h"
+
+namespace rendo {
+namespace {
+
+using test::DataModuleFixture;
+
+struct RegistryTest : ::testing::Test {
+    void SetUp() override {
+        path = f.MakeCompany();
+        ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    }
+    // The stored (ATYPE, ATEXT) of a key, read on a separate connection.
+    std::pair<std::string, std::string> Stored(const std::string& group, const std::string& code) {
+        auto db = test::OpenDatabase(path);
+        db::Transaction tr(*db);
+        db::Query q(*db, tr);
+        tr.StartTransaction();
+        q.SQL.Add("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:G AND ACODE=:C");
+        q.ParamByName("G").SetString(group);
+        q.ParamByName("C").SetString(code);
+        q.Open();
+        std::pair<std::string, std::string> row{"<none>", ""};
+        if (!q.Eof()) row = {q.FieldByName("ATYPE").AsString(), q.FieldByName("ATEXT").AsString()};
+        q.Close();
+        tr.Commit();
+        return row;
+    }
+
+    DataModuleFixture f;
+    std::string path;
+};
+
+TEST_F(RegistryTest, MissingKeyIsCreatedWithItsDefault) {
+    EXPECT_EQ(std::get<std::int32_t>(GetAccReg(f.dm, "基本設定", "科目コード桁数", "整数", "1")), 1);
+    EXPECT_EQ(Stored("基本設定", "科目コード桁数"), (std::pair<std::string, std::string>{"整数", "1"}));
+    EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());
+}
+
+TEST_F(RegistryTest, RoundTripsByTypeWord) {
+    Timestamp stamp{MakeDate(2024, 5, 6), std::chrono::hours(7) + std::chrono::minutes(8) + std::chrono::seconds(9)};
+    struct Case {
+        const char* type;
+        AccRegValue value;
+        const char* text;
+    } cases[] = {
+        {"文字", std::string("株式会社①"), "株式会社①"},
+        {"論理", true, "TRUE"},
+        {"論理", false, "FALSE"},
+        {"日付", MakeDate(2024, 2, 29), "2024/02/29"},
+        {"日付", Date{}, ""},
+        {"整数", std::int32_t{-42}, "-42"},
+        {"金額", *Currency::Parse("-1234.5678"), "-1234.5678"},
+        {"金額", Currency::FromYen(100), "100"},
+        {"実数", 0.1, "0.1"},
+        {"日時", stamp, "2024/05/06 07:08:09"},
+    };
+    for (const Case& c : cases) {
+        const std::string key = std::string("K") + c.type + c.text;
+        PutAccReg(f.dm, "G", key, c.type, c.value);
+        EXPECT_EQ(Stored("G", key), (std::pair<std::string, std::string>{c.type, c.text})) << key;
+        const AccRegValue back = GetAccReg(f.dm, "G", key, c.type, "");
+        EXPECT_EQ(back, c.value) << key;
+    }
+}
+
+TEST_F(RegistryTest, ReadingRules) {
+    auto put = [&](const char* code, const char* type, const char* text) {
+        auto db = test::OpenDatabase(path);
+        test::Exec(*db, std::string("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('G','") + code + "','" + type +
+                            "','" + text + "')");
+    };
+    put("empty", "文字", "");
+    put("stamp", "文字", "2024/05/06 07:08:09");
+    put("junk", "文字", "12x");
+    put("lower", "文字", "true");
+    // An empty text reads as a single blank.
+    EXPECT_EQ(GetAccReg(f.dm, "G", "empty", "文字", "d"), AccRegValue(std::string(" ")));
+    // The caller's type word decides, not the stored one.
+    EXPECT_EQ(
+        std::get<Timestamp>(GetAccReg(f.dm, "G", "stamp", "日時", "")),
+        (Timestamp{MakeDate(2024, 5, 6), std::chrono::hours(7) + std::chrono::minutes(8) + std::chrono::seconds(9)}));
+    EXPECT_EQ(GetAccReg(f.dm, "G", "stamp", "時刻", ""), AccRegValue(std::string(kDataTypeError)));
+    EXPECT_EQ(GetAccReg(f.dm, "G", "lower", "論理", ""), AccRegValue(true));
+    // Unparsable texts read as 0.
+    EXPECT_EQ(GetAccReg(f.dm, "G", "junk", "整数", ""), AccRegValue(std::int32_t{0}));
+    EXPECT_EQ(GetAccReg(f.dm, "G", "junk", "金額", ""), AccRegValue(Currency{}));
+    EXPECT_EQ(GetAccReg(f.dm, "G", "junk", "実数", ""), AccRegValue(0.0));
+    EXPECT_EQ(GetAccReg(f.dm, "G", "junk", "日付", ""), AccRegValue(Date{}));
+    EXPECT_EQ(GetAccReg(f.dm, "G", "empty", "日時", ""), AccRegValue(Timestamp{}));
+}
+
+TEST_F(RegistryTest, PutKeepsTheStoredTypeAndDeleteRemoves) {
+    PutAccReg(f.dm, "G", "K", "整数", std::int32_t{5});
+    PutAccReg(f.dm, "G", "K", "文字", std::string("abc"));
+    EXPECT_EQ(Stored("G", "K"), (std::pair<std::string, std::string>{"整数", "abc"}));
+    EXPECT_THROW(PutAccReg(f.dm, "G", "K", "謎", std::string("x")), std::invalid_argument);
+    EXPECT_EQ(Stored("G", "K").second, "abc");
+
+    DeleteAccReg(f.dm, "G", "K");
+    EXPECT_EQ(Stored("G", "K").first, "<none>");
+}
+
+TEST_F(RegistryTest, InsideACallersTransactionNothingIsCommitted) {
+    f.dm.IBTransactionDAT.StartTransaction();
+    PutAccReg(f.dm, "G", "K", "文字", std::string("v"));
+    EXPECT_TRUE(f.dm.IBTransactionDAT.InTransaction());
+    EXPECT_EQ(GetAccReg(f.dm, "G", "K", "文字", "d"), AccRegValue(std::string("v")));
+    f.dm.IBTransactionDAT.Rollback();
+    EXPECT_EQ(Stored("G", "K").first, "<none>");
+}
+
+TEST_F(RegistryTest, BlobsMemoAndPicture) {
+    EXPECT_FALSE(GetAccRegBlob(f.dm, "G", "none", "メモ").has_value());
+
+    PutAccRegBlob(f.dm, "G", "memo", "メモ", "一行目\n二行目\r\n～三行目");
+    EXPECT_EQ(GetAccRegBlob(f.dm, "G", "memo", "メモ"), std::optional<std::string>("一行目\n二行目\n～三行目\n"));
+    {
+        auto db = test::OpenDatabase(path);
+        db::Transaction tr(*db);
+        db::Query q(*db, tr);
+        tr.StartTransaction();
+        q.SQL.Add("SELECT FVALUE FROM ACCREG_BLOB_BINARY WHERE FKEY='memo'");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("FVALUE").AsBlob(), Utf8ToCp932("一行目\r\n二行目\r\n～三行目\r\n"));
+        q.Close();
+        tr.Commit();
+    }
+
+    // A picture larger than one blob segment; updating replaces type and bytes.
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+    const std::string source = f.tmp.File("logo.jpg");
+    std::ofstream(source, std::ios::binary) << bytes;
+    PutAccRegBlob(f.dm, "G", "logo", "画像", source);
+    PutAccRegBlob(f.dm, "G", "logo", "JPG", source);
+    const auto file = GetAccRegBlob(f.dm, "G", "logo", "画像");
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(file->starts_with(f.ctx.SysDef.WorkDir + "/accreg-")) << *file;
+    EXPECT_TRUE(file->ends_with(".jpg")) << *file;
+    std::ifstream in(*file, std::ios::binary);
+    std::stringstream back;
+    back << in.rdbuf();
+    EXPECT_EQ(back.str(), bytes);
+
+    EXPECT_THROW(PutAccRegBlob(f.dm, "G", "x", "BMP", f.tmp.File("missing.bmp")), std::runtime_error);
+    PutAccRegBlob(f.dm, "G", "other", "音声", "x");
+    EXPECT_FALSE(GetAccRegBlob(f.dm, "G", "other", "音声").has_value());
+    EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());
+}
+
+TEST_F(RegistryTest, QueryFactoriesBindTheRightDatabase) {
+    auto def = CreateDataQuery(f.dm, "ACCDEF", true);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(&def->GetDatabase(), &f.dm.IBDatabaseDEF);
+    EXPECT_EQ(&def->GetTransaction(), &f.dm.IBTransactionDEF);
+    auto snap = CreateDataSql(f.dm, "ACCDAT", 1);
+    EXPECT_EQ(&snap->GetDatabase(), &f.dm.IBDatabaseDAT);
+    EXPECT_EQ(&snap->GetTransaction(), &f.dm.IBTransactionDATSS);
+    auto plain = CreateDataQuery(f.dm, "ACCDAT", false);
+    EXPECT_EQ(&plain->GetTransaction(), &f.dm.IBTransactionDAT);
+    EXPECT_TRUE(plain->SQL.Empty());
+}
+
+}  // namespace
+}  // namespace rendo
