@@ -7,11 +7,13 @@
 #include <fstream>
 #include <memory>
 
+#include "acc/acc_registry.h"
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
+#include "acc/data_password.h"
 #include "acc/era_loading.h"
 #include "acc/logon.h"
 #include "acc/operator_settings.h"
@@ -490,6 +492,87 @@ TEST_F(SessionDbTest, DataPasswordIsAskedThroughTheInterface) {
     EXPECT_TRUE(info.IsDataPasswordAuth(dataDir_));
     EXPECT_TRUE(ui_.Inputs().empty());
     EXPECT_TRUE(info.IsDataPasswordAuth(dir_.File("no-data")));
+
+    // With one: three tries, cancel ends at once; the entry is trimmed.
+    dm_->Settings.DataPasswordKey = "test-key";
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 0));
+    PutAccReg(*dm_, "基本設定", "データパスワードV2", "文字", std::string(ScrambleText("abc123", "test-key")));
+    dm_->AccDatRelease(dataDir_, 0, 0);
+    const std::string refused = "このデータに設定されている「パスワード」と一致しませんでした。";
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> entries;
+        bool ok;
+        std::size_t asked;
+    };
+    const Case cases[] = {
+        {"second try", {"wrong", " abc123 "}, true, 2},
+        {"three wrong", {"x1", "x2", "x3", "abc123"}, false, 3},
+        {"cancel", {std::nullopt, "abc123"}, false, 1},
+    };
+    for (const auto& c : cases) {
+        ui_ = ScriptedUserInterface{};
+        for (const auto& e : c.entries) ui_.QueueInput(e);
+        EXPECT_EQ(info.IsDataPasswordAuth(dataDir_), c.ok) << c.name;
+        ASSERT_EQ(ui_.Inputs().size(), c.asked) << c.name;
+        EXPECT_EQ(ui_.Inputs()[0].caption, "パスワードの確認");
+        EXPECT_TRUE(ui_.Inputs()[0].secret);
+        if (c.asked > 1) EXPECT_EQ(ui_.Inputs()[1].prompt, "正しいパスワードを入力して下さい。") << c.name;
+        EXPECT_EQ(ui_.Messages().size(), c.ok ? 0u : 1u) << c.name;
+        if (!c.ok) EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, refused) << c.name;
+        EXPECT_FALSE(dm_->IBDatabaseDAT.Connected()) << c.name;
+        ExpectPasswordNowhere("abc123");
+    }
+}
+
+TEST_F(SessionDbTest, RightToUseTheData) {
+    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.SysDef.JobLevel = 5;
+    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    TDataInfomation info(*dm_);
+    EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, "このデータを扱う権限がありません、他のデータを選択して下さい。");
+
+    // Registered for the only branch of the data.
+    ExecDat("INSERT INTO OPDEFSISETU(OPCODE,SCODE) VALUES(100000010,' ')");
+    ExecDat("INSERT INTO OPLICENSE(OPCODE) VALUES(100000010)");
+    EXPECT_TRUE(info.IsDataSiyouKengen(dataDir_));
+    // A second branch the operator is not registered for.
+    ExecDat("INSERT INTO SISETUMST(SCODE,SNAME,SIWAKECOUNT) VALUES('01','支店',0)");
+    EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+    ctx_.SysDef.JobLevel = 9;
+    EXPECT_TRUE(info.IsDataSiyouKengen(dataDir_));
+}
+
+TEST_F(SessionDbTest, ReadIniFileInClientModeFromTheDataList) {
+    // Client work on this machine: "127.0.0.1" connects by local path.
+    ctx_.RunMode = 1;
+    ctx_.SysDef.ServerName = "127.0.0.1";
+    ctx_.SysDef.OperatorCode = 100000010;
+    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(fnGetSysDef(*dm_));
+    TDataInfomation info(*dm_);
+    info.RunMode = 1;
+    TDataInfomationRec rec;
+    ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
+    EXPECT_EQ(rec.State, DataState::Free);
+    EXPECT_EQ(rec.VerMajor, 13);
+    EXPECT_FALSE(std::filesystem::exists(DataInfoFilePath(dataDir_, "ovacc.fdb")));
+    // (The embedded engine's attachment list needs SYSDBA; that refusal is the data module's to show.)
+    ui_ = ScriptedUserInterface{};
+
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,SHOUGOU,PASNAME,DATALOCK,NENDO,VER_MAJOR,VER_TEXT) "
+            "VALUES(10000,1,'ロック中','株式会社ロック','" + dataDir_ + "',11,3,13,'21版')");
+    ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
+    EXPECT_EQ(rec.State, DataState::Locked);
+    EXPECT_EQ(rec.OpCode, 100000011);
+    EXPECT_EQ(rec.OpName, "管理者");
+    EXPECT_EQ(rec.DataName, "ロック中");
+    EXPECT_EQ(rec.Nendo, 3);
+    EXPECT_EQ(rec.EditionName, "21版");
+    EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;
 }
 
 TEST_F(SessionDbTest, UserList) {
