@@ -1,8 +1,8 @@
 // Depreciation export of ledgers of 10,000 and 100,000 assets mixed over the six methods, from an
 // embedded company database, measured beside the six bare ledger queries reading the same rows.
 //
-//   depreciation_export_bench --benchmark_filter=/10000$    (one size per process, so that the
-//   depreciation_export_bench --benchmark_filter=/100000$    peak_rss_mib counter is that size's)
+//   depreciation_export_bench --benchmark_filter=/10000/    (one size per process, so that the
+//   depreciation_export_bench --benchmark_filter=/100000/   peak_rss_mib counter is that size's)
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -70,7 +70,8 @@ struct Ledger {
         transaction->StartTransaction();
         db::Query ins(*database, *transaction);
         ins.SQL.Add("INSERT INTO KAMOKUMST (KCODE, KNAME) VALUES (:KCODE, :KNAME)");
-        const char* accounts[] = {"建物附属設備", "機械装置", "車両運搬具", "工具器具備品", "ソフトウェア", "リース資産"};
+        const char* accounts[] = {"建物附属設備", "機械装置",     "車両運搬具",
+                                  "工具器具備品", "ソフトウェア", "リース資産"};
         for (int k = 0; k < 6; ++k) {
             ins.ParamByName("KCODE").SetString(std::to_string(100 + k));
             ins.ParamByName("KNAME").SetString(accounts[k]);
@@ -91,8 +92,9 @@ struct Ledger {
             a.ParamByName("MEISYOU").SetString("資産" + std::to_string(i) + "号機械装置一式");
             a.ParamByName("GSHOUHOU").SetInteger(method);
             // Spread over the former rule, the 250 % and the 200 % periods; small-amount ones in the year.
-            a.ParamByName("SYUTODATE").SetDate(method == 5 ? MakeDate(2024, 4 + static_cast<unsigned>(i % 9), 1)
-                                                            : MakeDate(2000 + i % 25, 1 + static_cast<unsigned>(i % 12), 15));
+            a.ParamByName("SYUTODATE")
+                .SetDate(method == 5 ? MakeDate(2024, 4 + static_cast<unsigned>(i % 9), 1)
+                                     : MakeDate(2000 + i % 25, 1 + static_cast<unsigned>(i % 12), 15));
             a.ParamByName("TAIYOUYY").SetInteger(2 + i % 49);
             a.ParamByName("SYUTOKIN").SetCurrency(Currency::FromYen(cost));
             a.ParamByName("MATUMISYOUKIN").SetCurrency(Currency::FromYen(cost / 3));
@@ -172,7 +174,22 @@ void BM_Export(benchmark::State& state) {
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
+// The loader alone (queries, cells and the DOM), without serialising and saving the file.
+void BM_LoaderOnly(benchmark::State& state) {
+    Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
+    ConsoleUserInterface ui(std::cerr);
+    const EraTable eras;
+    for (auto _ : state) {
+        TXmlSaveDoc doc;
+        doc.CreateRootNode("REPORT");
+        THojinZeiGenka19DataMake loader(DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui});
+        if (loader.MakeData(doc) != 1) state.SkipWithError("export failed");
+    }
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
 BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoaderOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -4,7 +4,7 @@ namespace rendo {
 
 std::vector<Era> EraTable::BuiltInEras() {
     return {
-        {"令和", "R", MakeDate(2019, 5, 1), 2019},  {"平成", "H", MakeDate(1989, 1, 8), 1989},
+        {"令和", "R", MakeDate(2019, 5, 1), 2019},   {"平成", "H", MakeDate(1989, 1, 8), 1989},
         {"昭和", "S", MakeDate(1926, 12, 25), 1926}, {"大正", "T", MakeDate(1912, 7, 30), 1912},
         {"明治", "M", MakeDate(1868, 9, 8), 1868},
     };

@@ -10,10 +10,10 @@
 namespace rendo {
 
 struct Era {
-    std::string Name;   // "令和"
-    std::string Sign;   // "R"
-    Date StartDate;     // first day of the era
-    int YearOffset = 0; // Western year of the era's first year
+    std::string Name;    // "令和"
+    std::string Sign;    // "R"
+    Date StartDate;      // first day of the era
+    int YearOffset = 0;  // Western year of the era's first year
 };
 
 struct WarekiDate {

@@ -75,8 +75,8 @@ CellRow MakeDecliningBalanceRow(const LedgerRow& row, const ScheduleContext& ctx
         c[40] = TableRateCell5(rates.Guarantee());
         c[41] = AmountCell(RoundYen(0, guarantee));
         if (guarantee > before) {
-            c[42] = AmountCell(row.ISINPKAITEISYUTOKUKAGAKU == 1 ? row.KAITEISYUTOKUKAGAKU_INPUT
-                                                                 : row.KAITEISYUTOKUKAGAKU);
+            c[42] =
+                AmountCell(row.ISINPKAITEISYUTOKUKAGAKU == 1 ? row.KAITEISYUTOKUKAGAKU_INPUT : row.KAITEISYUTOKUKAGAKU);
             c[43] = TableRateCell3(rates.Revised());
             c[44] = AmountCell(row.FUTUSYOUKIN);
         }

@@ -25,11 +25,16 @@ void THojinZeiGenkaDataExport::WriteData(TXmlSaveDoc& doc) {
 
 void THojinZeiGenkaDataExport::RaiseForResult(std::int32_t result) {
     switch (result) {
-        case 3: throw EDataExportError("対象の減価償却資産が登録されていません。", 16);
-        case 5: throw EDataExportError("科目の集計処理に失敗しました。", 1);
-        case 6: throw EDataExportError("決算書項目で空の印刷名称が存在します。", 2);
-        case 16: throw EDataExportError("減価償却資産の取得に失敗しました。", 7);
-        default: return;
+        case 3:
+            throw EDataExportError("対象の減価償却資産が登録されていません。", 16);
+        case 5:
+            throw EDataExportError("科目の集計処理に失敗しました。", 1);
+        case 6:
+            throw EDataExportError("決算書項目で空の印刷名称が存在します。", 2);
+        case 16:
+            throw EDataExportError("減価償却資産の取得に失敗しました。", 7);
+        default:
+            return;
     }
 }
 

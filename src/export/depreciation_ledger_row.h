@@ -13,8 +13,8 @@
 namespace rendo {
 
 struct LedgerRow {
-    std::string KNAME;    // account name, from the account master
-    std::string MEISYOU;  // asset name
+    std::string KNAME;              // account name, from the account master
+    std::string MEISYOU;            // asset name
     std::optional<Date> SYUTODATE;  // acquisition date; nullopt when unset
     std::int32_t SYOUKIKANSTR = 0;
     std::int32_t SYOUKIKANEND = 0;
@@ -55,8 +55,6 @@ struct ScheduleContext {
 };
 
 // The acquisition date counts as unset when missing or equal to the stored date type's zero.
-inline bool AcquisitionDateSet(const LedgerRow& row) {
-    return row.SYUTODATE && *row.SYUTODATE != EraTable::kZeroDate;
-}
+inline bool AcquisitionDateSet(const LedgerRow& row) { return row.SYUTODATE && *row.SYUTODATE != EraTable::kZeroDate; }
 
 }  // namespace rendo

@@ -25,12 +25,18 @@ struct FamilyInfo {
 
 FamilyInfo Family(int family) {
     switch (family) {
-        case 1: return {1, kStraightLineCells};
-        case 2: return {2, kDecliningBalanceCells};
-        case 3: return {6, kLeaseCells};
-        case 4: return {3, kEqualInstalmentCells};
-        case 5: return {5, kSmallAmountCells};
-        default: return {4, kLumpSumCells};
+        case 1:
+            return {1, kStraightLineCells};
+        case 2:
+            return {2, kDecliningBalanceCells};
+        case 3:
+            return {6, kLeaseCells};
+        case 4:
+            return {3, kEqualInstalmentCells};
+        case 5:
+            return {5, kSmallAmountCells};
+        default:
+            return {4, kLumpSumCells};
     }
 }
 
@@ -38,8 +44,7 @@ FamilyInfo Family(int family) {
 constexpr int kBuildOrder[] = {1, 2, 4, 5, 6, 3};
 
 void CheckAcquisitionDate(const LedgerRow& row) {
-    if (!AcquisitionDateSet(row))
-        throw EDataExportError("取得年月が設定されていません。", 4, "資産名:" + row.MEISYOU);
+    if (!AcquisitionDateSet(row)) throw EDataExportError("取得年月が設定されていません。", 4, "資産名:" + row.MEISYOU);
 }
 
 }  // namespace
@@ -91,11 +96,26 @@ void THojinZeiGenka19DataMake::BuildFamily(int family) {
     while (!q.Eof()) {
         const LedgerRow row = reader.Read();
         switch (family) {
-            case 1: CheckAcquisitionDate(row); rows.push_back(MakeStraightLineRow(row, ctx)); break;
-            case 2: CheckAcquisitionDate(row); rows.push_back(MakeDecliningBalanceRow(row, ctx)); break;
-            case 3: CheckAcquisitionDate(row); rows.push_back(MakeLeaseRow(row, ctx)); break;
-            case 4: CheckAcquisitionDate(row); rows.push_back(MakeEqualInstalmentRow(row, ctx)); break;
-            case 5: CheckAcquisitionDate(row); rows.push_back(MakeSmallAmountRow(row, ctx)); break;
+            case 1:
+                CheckAcquisitionDate(row);
+                rows.push_back(MakeStraightLineRow(row, ctx));
+                break;
+            case 2:
+                CheckAcquisitionDate(row);
+                rows.push_back(MakeDecliningBalanceRow(row, ctx));
+                break;
+            case 3:
+                CheckAcquisitionDate(row);
+                rows.push_back(MakeLeaseRow(row, ctx));
+                break;
+            case 4:
+                CheckAcquisitionDate(row);
+                rows.push_back(MakeEqualInstalmentRow(row, ctx));
+                break;
+            case 5:
+                CheckAcquisitionDate(row);
+                rows.push_back(MakeSmallAmountRow(row, ctx));
+                break;
             default:
                 rows.push_back(MakeLumpSumRow(row));
                 totalBase += row.KISOKIN;

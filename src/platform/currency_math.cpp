@@ -18,10 +18,18 @@ std::int64_t DivideRounded(__int128 n, __int128 d, Rounding rounding) {
         const __int128 twice = (r < 0 ? -r : r) * 2;
         bool away = false;
         switch (rounding) {
-            case Rounding::TowardZero: away = false; break;
-            case Rounding::AwayFromZero: away = true; break;
-            case Rounding::HalfAwayFromZero: away = twice >= d; break;
-            case Rounding::HalfEven: away = twice > d || (twice == d && q % 2 != 0); break;
+            case Rounding::TowardZero:
+                away = false;
+                break;
+            case Rounding::AwayFromZero:
+                away = true;
+                break;
+            case Rounding::HalfAwayFromZero:
+                away = twice >= d;
+                break;
+            case Rounding::HalfEven:
+                away = twice > d || (twice == d && q % 2 != 0);
+                break;
         }
         if (away) q += negative ? -1 : 1;
     }
@@ -51,9 +59,12 @@ Currency RoundToYen(Currency a, Rounding rounding) {
 
 Currency RoundYen(int mode, Currency a) {
     switch (mode) {
-        case 0: return RoundToYen(a, Rounding::TowardZero);
-        case 2: return RoundToYen(a, Rounding::AwayFromZero);
-        default: return RoundToYen(a, Rounding::HalfAwayFromZero);
+        case 0:
+            return RoundToYen(a, Rounding::TowardZero);
+        case 2:
+            return RoundToYen(a, Rounding::AwayFromZero);
+        default:
+            return RoundToYen(a, Rounding::HalfAwayFromZero);
     }
 }
 

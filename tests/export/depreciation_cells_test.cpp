@@ -1,7 +1,8 @@
+#include "export/depreciation_cells.h"
+
 #include <gtest/gtest.h>
 
 #include "acc/era_table.h"
-#include "export/depreciation_cells.h"
 #include "export/depreciation_rates.h"
 #include "platform/cp932.h"
 #include "platform/currency_math.h"
@@ -12,9 +13,14 @@ namespace {
 Currency C(const char* text) { return *Currency::Parse(text); }
 
 TEST(CurrencyMath, RoundsProductsWithTheNamedRule) {
-    const struct { const char* a; const char* b; Rounding r; const char* out; } cases[] = {
-        {"0.0005", "0.5", Rounding::HalfEven, "0.0002"},           // tie to even
-        {"0.0015", "0.5", Rounding::HalfEven, "0.0008"},           // tie to even, upward
+    const struct {
+        const char* a;
+        const char* b;
+        Rounding r;
+        const char* out;
+    } cases[] = {
+        {"0.0005", "0.5", Rounding::HalfEven, "0.0002"},  // tie to even
+        {"0.0015", "0.5", Rounding::HalfEven, "0.0008"},  // tie to even, upward
         {"0.0005", "0.5", Rounding::HalfAwayFromZero, "0.0003"},
         {"-0.0005", "0.5", Rounding::HalfAwayFromZero, "-0.0003"},
         {"-0.0005", "0.5", Rounding::HalfEven, "-0.0002"},
@@ -22,8 +28,7 @@ TEST(CurrencyMath, RoundsProductsWithTheNamedRule) {
         {"0.0001", "0.0001", Rounding::TowardZero, "0.0000"},
         {"123456789.1234", "2", Rounding::HalfEven, "246913578.2468"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Multiply(C(c.a), C(c.b), c.r).ToString(), c.out) << c.a << " x " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(Multiply(C(c.a), C(c.b), c.r).ToString(), c.out) << c.a << " x " << c.b;
     // A five-decimal rate: 1,000,001 × 0.02789 = 27,890.02789 → 27,890.0279.
     EXPECT_EQ(MultiplyByDecimal(C("1000001"), 2789, 5, Rounding::HalfEven).ToString(), "27890.0279");
     EXPECT_EQ(MultiplyByRatio(C("100"), 1, 3, Rounding::HalfEven).ToString(), "33.3333");
@@ -31,9 +36,14 @@ TEST(CurrencyMath, RoundsProductsWithTheNamedRule) {
 }
 
 TEST(CurrencyMath, RoundYenModes) {
-    const struct { const char* in; const char* m0; const char* m1; const char* m2; } cases[] = {
-        {"33.3333", "33", "33", "34"},   {"33.5", "33", "34", "34"},  {"33.4999", "33", "33", "34"},
-        {"33", "33", "33", "33"},        {"-33.5", "-33", "-34", "-34"}, {"-0.0001", "0", "0", "-1"},
+    const struct {
+        const char* in;
+        const char* m0;
+        const char* m1;
+        const char* m2;
+    } cases[] = {
+        {"33.3333", "33", "33", "34"}, {"33.5", "33", "34", "34"},     {"33.4999", "33", "33", "34"},
+        {"33", "33", "33", "33"},      {"-33.5", "-33", "-34", "-34"}, {"-0.0001", "0", "0", "-1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(std::to_string(RoundYen(0, C(c.in)).TruncYen()), c.m0) << c.in;
@@ -44,7 +54,10 @@ TEST(CurrencyMath, RoundYenModes) {
 }
 
 TEST(DepreciationCells, NameCellIsSixteenCp932BytesWithWholeCharacters) {
-    const struct { const char* name; const char* cell; } cases[] = {
+    const struct {
+        const char* name;
+        const char* cell;
+    } cases[] = {
         {"", "                "},
         {"ABC", "ABC             "},
         {"0123456789ABCDEFGHIJ", "0123456789ABCDEF"},
@@ -70,9 +83,17 @@ TEST(DepreciationCells, SplitByWidthKeepsDoubleByteCharactersWhole) {
 }
 
 TEST(DepreciationCells, AmountRateAndCountFormats) {
-    const struct { const char* in; const char* hash; const char* zero; } amounts[] = {
-        {"0", "", "0"},           {"0.4999", "", "0"},        {"0.5", "1", "1"},
-        {"-0.5", "-1", "-1"},     {"1234567.4", "1234567", "1234567"}, {"-1200", "-1200", "-1200"},
+    const struct {
+        const char* in;
+        const char* hash;
+        const char* zero;
+    } amounts[] = {
+        {"0", "", "0"},
+        {"0.4999", "", "0"},
+        {"0.5", "1", "1"},
+        {"-0.5", "-1", "-1"},
+        {"1234567.4", "1234567", "1234567"},
+        {"-1200", "-1200", "-1200"},
     };
     for (const auto& a : amounts) {
         EXPECT_EQ(AmountCell(C(a.in)), a.hash) << a.in;
@@ -90,13 +111,21 @@ TEST(DepreciationCells, AmountRateAndCountFormats) {
 
 TEST(EraTable, ConvertsWithTheBuiltInEras) {
     const EraTable eras;
-    const struct { Date d; const char* era; int year; } cases[] = {
-        {MakeDate(2019, 5, 1), "令和", 1},   {MakeDate(2019, 4, 30), "平成", 31},
-        {MakeDate(1989, 1, 8), "平成", 1},   {MakeDate(1989, 1, 7), "昭和", 64},
-        {MakeDate(1926, 12, 25), "昭和", 1}, {MakeDate(1900, 1, 1), "明治", 33},
+    const struct {
+        Date d;
+        const char* era;
+        int year;
+    } cases[] = {
+        {MakeDate(2019, 5, 1), "令和", 1},
+        {MakeDate(2019, 4, 30), "平成", 31},
+        {MakeDate(1989, 1, 8), "平成", 1},
+        {MakeDate(1989, 1, 7), "昭和", 64},
+        {MakeDate(1926, 12, 25), "昭和", 1},
+        {MakeDate(1900, 1, 1), "明治", 33},
         {MakeDate(1899, 12, 31), "明治", 32},
         // on or before the stored date type's zero: no era, the calendar year (even within Meiji)
-        {MakeDate(1899, 12, 30), "", 1899},  {MakeDate(1868, 9, 8), "", 1868},
+        {MakeDate(1899, 12, 30), "", 1899},
+        {MakeDate(1868, 9, 8), "", 1868},
     };
     for (const auto& c : cases) {
         const WarekiDate w = eras.ToWareki(c.d);
@@ -120,7 +149,13 @@ TEST(EraTable, LoadedTableReplacesTheBuiltInOneAndEmptyRestoresIt) {
 
 TEST(DepreciationRates, CheckpointRowsOfBothTables) {
     // life, table, declining, revised, guarantee
-    const struct { int life; RateTable t; int db; int rev; int gua; } rows[] = {
+    const struct {
+        int life;
+        RateTable t;
+        int db;
+        int rev;
+        int gua;
+    } rows[] = {
         {2, RateTable::Rates250, 100000, 0, 0},        {2, RateTable::Rates200, 100000, 0, 0},
         {3, RateTable::Rates250, 83300, 100000, 2789}, {3, RateTable::Rates200, 66700, 100000, 11089},
         {5, RateTable::Rates250, 50000, 100000, 6249}, {5, RateTable::Rates200, 40000, 50000, 10800},

@@ -1,3 +1,5 @@
+#include "export/depreciation_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 
 #include "export/data_export_error.h"
 #include "export/depreciation_export.h"
-#include "export/depreciation_loader.h"
 #include "platform/cp932.h"
 #include "platform/scripted_user_interface.h"
 #include "support/schema_fixture.h"
@@ -102,7 +103,11 @@ TEST_F(DepreciationLoader, EmptyLedgerGivesNoAssetAndWritesNothing) {
 }
 
 TEST_F(DepreciationLoader, ResultMapping) {
-    const struct { int result; int code; const char* message; } cases[] = {
+    const struct {
+        int result;
+        int code;
+        const char* message;
+    } cases[] = {
         {5, 1, "科目の集計処理に失敗しました。"},
         {6, 2, "決算書項目で空の印刷名称が存在します。"},
         {16, 7, "減価償却資産の取得に失敗しました。"},
@@ -170,15 +175,15 @@ TEST_F(DepreciationLoader, AllSixFamiliesAndTheLeaseClosingRow) {
     ASSERT_EQ(Run(&xml), 1);
     EXPECT_TRUE(tr_->InTransaction());
     std::size_t last = 0;
-    for (const char* form : {"<HJK160119>", "<HJK160219>", "<HJK160419>", "<HJK160619>", "<HJK160719>", "<HJK160819>"}) {
+    for (const char* form :
+         {"<HJK160119>", "<HJK160219>", "<HJK160419>", "<HJK160619>", "<HJK160719>", "<HJK160819>"}) {
         const auto at = xml.find(form);
         ASSERT_NE(at, std::string::npos) << form;
         EXPECT_GT(at, last) << form;
         last = at;
     }
     EXPECT_NE(xml.find("<LEASE_MEISAI_1900/>"), std::string::npos);  // residual equals cost: zero amount
-    EXPECT_NE(xml.find("<LEASE_OTHER><LEASE_BIKOU_UP/><LEASE_BIKOU_DW/></LEASE_OTHER></HJK160419>"),
-              std::string::npos);
+    EXPECT_NE(xml.find("<LEASE_OTHER><LEASE_BIKOU_UP/><LEASE_BIKOU_DW/></LEASE_OTHER></HJK160419>"), std::string::npos);
     EXPECT_NE(xml.find("<IKKATU_TOUKI_0400>34</IKKATU_TOUKI_0400>"), std::string::npos);  // 33.3333 up
     EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.06552</TEIRITU_MEISAI_19_2700>"), std::string::npos);
     EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_0450>0</TEIRITU_MEISAI_19_0450>"), std::string::npos);

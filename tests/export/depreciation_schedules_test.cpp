@@ -182,8 +182,8 @@ TEST_F(Schedules, DecliningBalanceGuaranteeAgainstDepreciationBeforeAdjustment) 
     asset.KAITEISYUTOKUKAGAKU_INPUT = C("310000");
     const struct {
         const char* name;
-        const char* cost;   // guarantee = cost × 0.06552
-        const char* base;   // before = base × 0.2
+        const char* cost;  // guarantee = cost × 0.06552
+        const char* base;  // before = base × 0.2
         int handEntered;
         const char* c2900;  // empty when not filled
     } cases[] = {
@@ -306,7 +306,11 @@ TEST_F(Schedules, EqualInstalmentRow) {
 }
 
 TEST_F(Schedules, SmallAmountNamesSplitOverTwoCells) {
-    const struct { const char* name; const char* first; const char* second; } cases[] = {
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+    } cases[] = {
         {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "QRST"},
         {"ABCDEFGHIJKLMNO車両", "ABCDEFGHIJKLMNO", "車両"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "", ""},  // three pieces
@@ -339,10 +343,13 @@ TEST_F(Schedules, LumpSumRowAndTotalsInEachRoundingMode) {
     EXPECT_EQ(Cell(r, kLumpSumCells, "0500"), "100000");
     EXPECT_EQ(Cell(r, kLumpSumCells, "0110"), "");
 
-    const struct { const char* total; int mode; const char* third; } cases[] = {
-        {"100", 0, "33"},  {"100", 1, "33"},  {"100", 2, "34"},
-        {"101", 0, "33"},  {"101", 1, "34"},  {"101", 2, "34"},
-        {"99", 2, "33"},   {"100.5", 1, "34"}, {"0", 1, ""},
+    const struct {
+        const char* total;
+        int mode;
+        const char* third;
+    } cases[] = {
+        {"100", 0, "33"}, {"100", 1, "33"}, {"100", 2, "34"},   {"101", 0, "33"}, {"101", 1, "34"},
+        {"101", 2, "34"}, {"99", 2, "33"},  {"100.5", 1, "34"}, {"0", 1, ""},
     };
     for (const auto& c : cases) {
         const CellRow t = MakeLumpSumTotals(C(c.total), c.mode);
@@ -357,8 +364,8 @@ TEST_F(Schedules, LumpSumRowAndTotalsInEachRoundingMode) {
 
 TEST(DepreciationNames, FormAndRowElements) {
     const char* forms[] = {"HJK160119", "HJK160219", "HJK160419", "HJK160619", "HJK160719", "HJK160819"};
-    const char* rows[] = {"TEIGAKU_MEISAI_19", "TEIRITU_MEISAI_19", "LEASE_MEISAI", "KINTOUSHOUKYAKU_MEISAI",
-                          "SHOUGAKU_MEISAI", "IKKATU_MEISAI"};
+    const char* rows[] = {"TEIGAKU_MEISAI_19",      "TEIRITU_MEISAI_19", "LEASE_MEISAI",
+                          "KINTOUSHOUKYAKU_MEISAI", "SHOUGAKU_MEISAI",   "IKKATU_MEISAI"};
     for (int f = 1; f <= 6; ++f) {
         EXPECT_EQ(FormName(f), forms[f - 1]);
         EXPECT_EQ(RowName(f, 0), rows[f - 1]);
