@@ -16,7 +16,9 @@
 
 namespace rendo::db {
 
-// Every database failure. gdsCode is the first GDS code of the status vector (335544344 ...).
+// Every database failure. gdsCode is the first GDS code of the status vector (335544344 ...);
+// 0 for a failure found on this side (unknown parameter or field, inactive transaction, text
+// that is not CP932, a value out of the column's range).
 class DbError : public std::runtime_error {
 public:
     DbError(std::int64_t gdsCode, int sqlCode, std::string message);
@@ -53,7 +55,9 @@ private:
 class Transaction;
 
 // A database connection (IBDatabase). Params holds "user_name=...", "password=...",
-// "lc_ctype=SJIS_0208". A DatabaseName without "host:" is opened by the embedded engine only.
+// "lc_ctype=SJIS_0208" ("sql_role_name=..." too; any other name is refused). A DatabaseName
+// without "host:" ("host/port:", "inet://") is opened by the embedded engine only.
+// Close() frees the statements of its queries and rolls back its transactions first.
 class Database {
 public:
     Database();
@@ -74,7 +78,8 @@ public:
     // leaves it connected.
     void CreateDatabase(const std::string& defaultCharset = "SJIS_0208", int pageSize = 8192);
     void DropDatabase();
-    // Runs one statement outside any query object (DDL, a procedure body), in its own transaction.
+    // Runs one statement outside any query object (DDL, a procedure body), in its own
+    // concurrency/nowait transaction; ":var" is passed as written.
     void ExecuteImmediate(const std::string& sql);
 
     struct Impl;
@@ -85,7 +90,8 @@ private:
 };
 
 // A transaction (IBTransaction) with the parameter words "read_committed", "rec_version",
-// "nowait", "concurrency", "wait", "read", "write". Starts inactive.
+// "no_rec_version", "nowait", "wait", "concurrency", "consistency", "read", "write".
+// Starts inactive. Commit and Rollback close the cursors of the queries using it.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -119,7 +125,8 @@ public:
     std::string AsString() const;  // UTF-8; CHAR keeps its padding; NULL gives ""
     std::int32_t AsInteger() const;
     std::int64_t AsInt64() const;
-    Currency AsCurrency() const;   // exact for NUMERIC/DECIMAL with scale <= 4 and integers
+    Currency AsCurrency() const;   // exact for NUMERIC/DECIMAL with scale <= 4 and integers;
+                                   // more decimals round half away from zero
     double AsDouble() const;
     Date AsDate() const;
     Timestamp AsDateTime() const;
@@ -143,6 +150,10 @@ private:
 };
 
 // A named parameter. A name that occurs several times in the SQL is bound at every place.
+// At execution the value is converted to the type the server described for each place
+// (text to CP932, currency to the integer of the column's scale, rounded half away from zero
+// when the column has fewer decimals); a value of another kind is sent as its own type and
+// the server converts it.
 class Param {
 public:
     explicit Param(std::string name) : name_(std::move(name)) {}
@@ -190,7 +201,8 @@ public:
     bool HasParam(std::string_view name);
 
     void Open();     // a select: positions on the first row (Eof when none)
-    void ExecSQL();  // any other statement; a selectable procedure may also be opened
+    void ExecSQL();  // any other statement; a select is opened as by Open, EXECUTE PROCEDURE
+                     // with outputs gives one row
     bool Eof() const;
     void Next();
     void Close();    // no-op when closed
@@ -223,6 +235,8 @@ struct ServiceTarget {
     std::string password;
 };
 
+// intact is false whenever the service start failed: a damaged file gives 335740952
+// ("Summary of validation errors"); a file in use gives 335544325 or 335544344.
 struct ValidationResult {
     bool intact = true;                // false when the service reported errors
     std::vector<std::string> lines;    // the service's output, line by line

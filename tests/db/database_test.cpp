@@ -53,6 +53,14 @@ TEST(Database, MissingFileIsAnIoErrorAndLeavesItDisconnected) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Database, UnreachableServerIsANetworkError) {
+    Database db;
+    SetLocalParams(db, "127.0.0.1/1:/nowhere/app.fdb");  // nothing listens on port 1
+    db.Params.Add("password=not-shown");
+    EXPECT_EQ(GdsCodeOf([&] { db.Open(); }), kNetworkError);
+    EXPECT_FALSE(db.Connected());
+}
+
 class TwoAttachments : public ScratchDb {
 protected:
     void SetUp() override {

@@ -120,6 +120,20 @@ TEST_F(QueryTest, TextOutsideCp932OrTooLongFails) {
     }
 }
 
+TEST_F(QueryTest, StoredBytesThatAreNotCp932FailToReadAsText) {
+    // A lone lead byte at the end.
+    q_.SQL.SetText("SELECT CAST(X'4181' AS VARCHAR(2) CHARACTER SET OCTETS) AS B FROM RDB$DATABASE");
+    q_.Open();
+    EXPECT_EQ(q_.FieldByName("B").AsBlob(), "A\x81");
+    try {
+        (void)q_.FieldByName("B").AsString();
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.GdsCode(), 0);
+        EXPECT_NE(e.Message().find("\"B\""), std::string::npos) << e.Message();
+    }
+}
+
 TEST_F(QueryTest, RepeatedNameIsBoundAtEveryPlace) {
     q_.SQL.Clear();
     q_.SQL.Add("INSERT INTO T (ID, BIG, NAME)");
