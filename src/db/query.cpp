@@ -724,6 +724,7 @@ void Query::Impl::Sync(const std::string& text) {
     params.clear();
     positions.clear();
     fields.clear();
+    fieldKeys.clear();
     columns.clear();
     for (const std::string& name : names) {
         auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name() == name; });
@@ -753,6 +754,7 @@ void Query::Impl::Prepare() {
         const unsigned n = outMeta->getCount(st.get());
         columns.clear();
         fields.clear();
+        fieldKeys.clear();
         for (unsigned i = 0; i < n; ++i) {
             Column c;
             c.type = BaseType(outMeta->getType(st.get(), i));
@@ -766,6 +768,7 @@ void Query::Impl::Prepare() {
             std::string name = outMeta->getAlias(st.get(), i);
             if (name.empty()) name = outMeta->getField(st.get(), i);
             fields.emplace_back(Cp932ToUtf8(name, InvalidText::Replace));
+            fieldKeys.push_back(ToUpper(fields.back().Name()));
         }
         row.assign(outMeta->getMessageLength(st.get()), 0);
     } catch (...) {
@@ -893,8 +896,8 @@ bool Query::Active() const { return impl_->rs != nullptr; }
 
 const Field* Query::FindField(std::string_view name) const {
     const std::string up = ToUpper(name);
-    for (const Field& f : impl_->fields)
-        if (ToUpper(f.Name()) == up) return &f;
+    for (std::size_t i = 0; i < impl_->fieldKeys.size(); ++i)
+        if (impl_->fieldKeys[i] == up) return &impl_->fields[i];
     return nullptr;
 }
 

@@ -45,6 +45,7 @@ struct Query::Impl {
     std::vector<Column> columns;
     std::vector<unsigned char> row;
     std::vector<Field> fields;
+    std::vector<std::string> fieldKeys;  // upper-cased names, for lookups by name
     bool eof = true;
     std::int64_t rowsAffected = 0;
 
