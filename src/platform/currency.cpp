@@ -8,24 +8,28 @@ std::optional<Currency> Currency::Parse(std::string_view text) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    std::int64_t whole = 0;
+    // Accumulate the magnitude in 128 bits so that the full 64-bit range, INT64_MIN included, parses.
+    constexpr unsigned __int128 kLimit = static_cast<unsigned __int128>(INT64_MAX) + 1;
+    unsigned __int128 mag = 0;
     std::size_t digits = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        if (whole > (INT64_MAX / kScale - 9) / 10) return std::nullopt;
-        whole = whole * 10 + (text[i] - '0');
+        mag = mag * 10 + static_cast<unsigned>(text[i] - '0');
+        if (mag * kScale > kLimit) return std::nullopt;
     }
-    std::int64_t frac = 0;
+    mag *= kScale;
     std::size_t fracDigits = 0;
     if (i < text.size() && text[i] == '.') {
+        unsigned __int128 unit = kScale;
         for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++fracDigits) {
             if (fracDigits >= 4) return std::nullopt;
-            frac = frac * 10 + (text[i] - '0');
+            unit /= 10;
+            mag += unit * static_cast<unsigned>(text[i] - '0');
         }
     }
     if (i != text.size() || digits + fracDigits == 0) return std::nullopt;
-    for (std::size_t k = fracDigits; k < 4; ++k) frac *= 10;
-    const std::int64_t raw = whole * kScale + frac;
-    return FromRaw(negative ? -raw : raw);
+    if (mag > kLimit || (!negative && mag == kLimit)) return std::nullopt;
+    if (negative) return FromRaw(static_cast<std::int64_t>(-static_cast<__int128>(mag)));
+    return FromRaw(static_cast<std::int64_t>(mag));
 }
 
 std::string Currency::ToString() const {
