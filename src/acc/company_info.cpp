@@ -397,8 +397,7 @@ bool TDM::fnGetAccInfo() {
             cur.DataPassword = TrimWide(GetAccRegText(dm, kBasic, "データパスワード", ""));
         }
 
-        const bool singleBranch = Hooks.SingleBranchFlag && Hooks.SingleBranchFlag();
-        cur.SingleBranch = singleBranch || cur.SITEN == 0 ? 1 : 0;
+        cur.SingleBranch = ctx_.OpeSettings.Flag(4) || cur.SITEN == 0 ? 1 : 0;
         cur.TaxRateUse[0] = GetAccRegBool(dm, kBasic, "使用税率3%", "FALSE") ? 1 : 0;
         cur.TaxRateUse[1] = GetAccRegBool(dm, kBasic, "使用税率5%", "FALSE") ? 1 : 0;
         cur.TaxRateUse[2] = GetAccRegBool(dm, kBasic, "使用税率8%", "TRUE") ? 1 : 0;

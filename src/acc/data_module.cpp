@@ -86,6 +86,9 @@ TDM::TDM(AppContext& ctx)
     SetTransactionParams(IBTransactionDAT, {"read_committed", "rec_version", "nowait"});
     SetTransactionParams(IBTransactionDATSS, {"concurrency", "nowait"});
     SetTransactionParams(IBTransFileMan, {"read_committed", "rec_version", "nowait"});
+    // The data module is made after the application information was read.
+    if (!ctx_.Prd.PrdDataDefFile.empty()) Settings.DataDefFile = ctx_.Prd.PrdDataDefFile;
+    if (!ctx_.Prd.PrdDataFile.empty()) Settings.DataFile = ctx_.Prd.PrdDataFile;
     ctx_.DM = this;
 }
 
@@ -440,8 +443,11 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
     lines += "Error=" + operation + " [" + std::to_string(error.GdsCode()) + "] (" + std::to_string(error.SqlCode()) +
              ") " + explanation + "," + OneLine(error.Message()) + "\n";
     try {
-        AppendFile(sd.LogDir + "/ErrFbAccess.log", lines, true);
-        AppendFile(sd.LogDir + "/ErrFbAccess.txt", lines, false);
+        // Without a log folder there is nowhere to write (never the file system's root).
+        if (!sd.LogDir.empty()) {
+            AppendFile(sd.LogDir + "/ErrFbAccess.log", lines, true);
+            AppendFile(sd.LogDir + "/ErrFbAccess.txt", lines, false);
+        }
     } catch (...) {
         // The message still reaches the user when the log cannot be written.
     }

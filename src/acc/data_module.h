@@ -15,6 +15,7 @@ namespace rendo {
 struct AppContext;
 
 // Values the data module takes from start-up (application information, process settings).
+// The file names start as the product settings give them (these defaults when empty).
 struct TDMSettings {
     std::string DataDefFile = "ovaccdef.fdb";  // system database file name
     std::string DataFile = "ovacc.fdb";        // company database file name
@@ -31,8 +32,6 @@ struct TDMHooks {
     std::function<int(const std::string& host, const std::string& folder, bool force, bool silent)> VerifyData;
     // AccDatRelease's information-file and data-list steps, run while the data is still connected.
     std::function<void(const std::string& folder, bool unmark, bool updateList)> ReleaseData;
-    // Operator setting flag 4 (single branch) for the company information.
-    std::function<bool()> SingleBranchFlag;
     // Asked once the process entered the fatal state (lost network, consistency check).
     std::function<void()> Terminate;
 };

@@ -188,18 +188,20 @@ TEST(CompanyInfo, OlderDataWithoutTheOptionalColumns) {
     EXPECT_EQ(a.LastPeriodSlot, 15);
 }
 
-TEST(CompanyInfo, MedicalCorporationAccounts) {
+TEST(CompanyInfo, MedicalCorporationAccountsAndTheSingleBranchFlag) {
     DataModuleFixture f;
     Prepare(f, true,
-            {"UPDATE ACCDEF1 SET DATATYPE=3, CODETYPE=1 WHERE REC=1",
+            {"UPDATE ACCDEF1 SET DATATYPE=3, CODETYPE=1, SITEN=1 WHERE REC=1",
              "INSERT INTO ACCDEF2(KCODE,KNAME) VALUES('300','繰越利益剰余金')",
              "INSERT INTO ACCDEF2(KCODE,KNAME) VALUES('310','前期繰越利益')",
              "INSERT INTO ACCDEF2(KCODE,KNAME) VALUES('500','給料')",
              "INSERT INTO KAMOKUMST(KCODE,USERCODE) VALUES('300','3000')",
              "INSERT INTO KAMOKUMST(KCODE,USERCODE) VALUES('310','3100')",
              "INSERT INTO KAMOKUMST(KCODE,USERCODE) VALUES('500','5000')"});
+    f.ctx.OpeSettings.Reserve4 = 1 << 3;  // operator flag 4: work as a single branch
     ASSERT_TRUE(f.dm.fnGetAccInfo());
     const TACCINF& a = f.ctx.AccInf;
+    EXPECT_EQ(a.SingleBranch, 1);
     EXPECT_EQ(a.Medical, 1);
     EXPECT_EQ(a.KCode[kKurikosiRieki], "310");
     EXPECT_EQ(a.UserCode[kKyuryo], "5000");

@@ -314,8 +314,7 @@ TEST(DataModule, DatabaseInUseSeesOnlyOtherConnections) {
     EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
     EXPECT_TRUE(f.ui.Messages().empty()) << f.LastMessage().text;
 
-    if (db::AttachedDatabases(db::ServiceTarget{"", "SYSDBA", ""}).empty())
-        GTEST_SKIP() << "the service lists no attachment of this process";
+    // Kept, it counts.
     EXPECT_TRUE(f.dm.AccDatInConnection(1, "", true, f.dataDir));
 }
 
