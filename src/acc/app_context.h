@@ -2,6 +2,9 @@
 // The application context: every process-wide record, created by main() and passed by
 // reference. Each record's owner adds it here.
 
+#include <functional>
+#include <string>
+
 #include "acc/company_info.h"
 #include "acc/era_table.h"
 #include "acc/operator_settings.h"
@@ -29,6 +32,9 @@ struct AppContext : EnvContext {
     TSessionInfo Session;
     // The era table: built-in until the system database's is loaded.
     EraTable Gengo;
+    // The host's data verification (host, folder, silent) -> 1 intact, 0 damaged; unset outside
+    // the wizard's lifetime. SelectedData's location is SysDef.DataPath / RegisteredPath / ServerName.
+    std::function<int(const std::string& host, const std::string& folder, bool silent)> DataCheckProc;
 };
 
 }  // namespace rendo

@@ -4,6 +4,8 @@
 
 #include "acc/app_context.h"
 #include "acc/data_infomation.h"
+#include "acc/data_list.h"
+#include "acc/data_verification.h"
 #include "acc/data_module.h"
 #include "acc/transaction_guard.h"
 
@@ -48,6 +50,8 @@ std::string Folder(TDM& dm, const std::string& folder) {
 }  // namespace
 
 void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList) {
+    if (!updateDataList) updateDataList = &TDataSentakuListCtl::UpdateDataListOnRelease;
+    if (!dm.Hooks.VerifyData) InstallVerifyDataHook(dm);
     dm.Hooks.MarkDataInUse = [&dm](const std::string&, const std::string& folder) { MarkDataInUse(dm, folder); };
     dm.Hooks.ReleaseData = [&dm, step = std::move(updateDataList)](const std::string& folder, bool unmark,
                                                                     bool updateList) {

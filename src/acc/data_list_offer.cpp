@@ -1,0 +1,72 @@
+#include "acc/data_list_offer.h"
+
+#include <filesystem>
+
+#include "acc/app_context.h"
+#include "acc/data_infomation.h"
+#include "acc/data_list.h"
+#include "acc/data_module.h"
+
+namespace rendo {
+
+namespace {
+
+bool IsBlank(const std::string& s) {
+    for (unsigned char c : s)
+        if (c > ' ') return false;
+    return true;
+}
+
+// The dialog's check of a chosen folder, without its messages: 1 when the company data is there
+// and may be opened.
+int CheckDataFolderQuietly(TDM& dm, const std::string& folder) {
+    auto& ctx = dm.Ctx();
+    if (IsBlank(folder)) return -2;
+    const std::string dataFile = folder + "/" + dm.Settings.DataFile;
+    const int runMode = ctx.RunMode;
+    if (runMode != 0 && runMode != 1 && runMode != 2) return -1;
+    if (!dm.FExist(dataFile, runMode)) return 0;
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    TDataInfomationRec rec;
+    info.ReadIniFile(ctx.SysDef.ServerName, folder, rec);
+    if (rec.State == DataState::Damaged) return -3;
+    if (runMode == 0) return rec.State == DataState::Free ? 1 : -1;
+    return rec.State == DataState::Free || rec.State == DataState::InUse ? 1 : -1;
+}
+
+bool Accepted(TDM& dm, const TDataListRec& row) {
+    const auto& ctx = dm.Ctx();
+    if (row.DataStatus != 0) return false;
+    if (IsBlankSlotName(row.EntText)) return false;
+    if (ctx.RunMode == 0 && row.NetDrive == 1 && row.KyoyuLock == 0 && ctx.SysDef.SharedAuto == 0) return false;
+    try {
+        return CheckDataFolderQuietly(dm, row.LocalPath) == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::vector<TDataListRec> SelectableExportData(TDM& dm, std::int32_t majorVersion) {
+    auto& ctx = dm.Ctx();
+    std::vector<TDataListRec> rows;
+    TDataSentakuListCtl ctl(dm);
+    ctl.RunMode = ctx.RunMode;
+    if (ctx.RunMode == 1 || ctx.RunMode == 2) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
+    // The dialog's first load: list order, ascending.
+    if (!ctl.Execute(0, 1, "", false)) return rows;
+    for (const auto& parent : ctl.DataSentakuRecArray) {
+        // The dialog's fixed conditions: data kinds 1 and 3 of the exporter's major version.
+        if (parent.DataType != 1 && parent.DataType != 3) continue;
+        if (parent.VerMajor != majorVersion) continue;
+        if (Accepted(dm, parent)) rows.push_back(parent);
+        // Children follow their shown parent untested by the filter, but must still be accepted.
+        for (const auto& child : parent.Children)
+            if (Accepted(dm, child)) rows.push_back(child);
+    }
+    return rows;
+}
+
+}  // namespace rendo
