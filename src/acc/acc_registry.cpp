@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -318,7 +319,13 @@ std::optional<std::string> GetAccRegBlob(TDM& dm, const std::string& group, cons
                           static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()),
                           static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
                           static_cast<long>(hms.seconds().count()), stored == "JPG" ? ".jpg" : ".bmp");
-            const std::string path = dir + name;
+            // Two pictures read within one second must not share (and overwrite) one file.
+            std::string path = dir + name;
+            const std::string ext = stored == "JPG" ? ".jpg" : ".bmp";
+            std::error_code ec;
+            for (int n = 1; std::filesystem::exists(path, ec); ++n)
+                path =
+                    dir + std::string(name).substr(0, std::strlen(name) - ext.size()) + "-" + std::to_string(n) + ext;
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             out.close();

@@ -151,6 +151,11 @@ TEST_F(RegistryTest, BlobsMemoAndPicture) {
     std::stringstream back;
     back << in.rdbuf();
     EXPECT_EQ(back.str(), bytes);
+    // Read again at once: a file of its own, the first one left alone.
+    const auto second = GetAccRegBlob(f.dm, "G", "logo", "JPG");
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*second, *file);
+    EXPECT_EQ(std::filesystem::file_size(*second), bytes.size());
 
     EXPECT_THROW(PutAccRegBlob(f.dm, "G", "x", "BMP", f.tmp.File("missing.bmp")), std::runtime_error);
     PutAccRegBlob(f.dm, "G", "other", "音声", "x");
