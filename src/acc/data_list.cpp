@@ -53,7 +53,8 @@ constexpr SortOrder kSortOrders[] = {
     {"ORDER BY NENDO,REC", "ORDER BY NENDO DESC,REC DESC"},
     {"ORDER BY KISHU,REC", "ORDER BY KISHU DESC,REC DESC"},
     {"ORDER BY UPPER(PASNAME),REC", "ORDER BY UPPER(PASNAME) DESC,REC DESC"},
-    {"ORDER BY VER_MAJOR,VER_MINOR1,VER_MINOR2,REC", "ORDER BY VER_MAJOR DESC,VER_MINOR1 DESC,VER_MINOR2 DESC,REC DESC"},
+    {"ORDER BY VER_MAJOR,VER_MINOR1,VER_MINOR2,REC",
+     "ORDER BY VER_MAJOR DESC,VER_MINOR1 DESC,VER_MINOR2 DESC,REC DESC"},
     {"ORDER BY DATACODE,NENDO DESC,REC", "ORDER BY DATACODE DESC,NENDO DESC,REC DESC"},
 };
 
@@ -105,10 +106,10 @@ void SetDateParam(db::Param& p, const Date& d) {
 }
 
 // The data columns every list table shares, in the order of the write statements.
-constexpr const char* kWriteColumns[] = {"DATACODE", "ENTTEXT",  "SHOUGOU",    "NENDO",      "KISHU",      "KIMATU",
-                                         "NETDRIVE", "PASNAME",  "DATATYPE",   "CODETYPE",   "DATALOCK",   "KYOYULOCK",
-                                         "TANTOU",   "VER_MAJOR", "VER_MINOR1", "VER_MINOR2", "VER_TEXT",  "UPDATE_LOCK",
-                                         "GASSAN",   "DATA_STATUS", "YOBI1",    "YOBI2",      "YOBI3"};
+constexpr const char* kWriteColumns[] = {
+    "DATACODE", "ENTTEXT",     "SHOUGOU",  "NENDO",       "KISHU",  "KIMATU",    "NETDRIVE",   "PASNAME",
+    "DATATYPE", "CODETYPE",    "DATALOCK", "KYOYULOCK",   "TANTOU", "VER_MAJOR", "VER_MINOR1", "VER_MINOR2",
+    "VER_TEXT", "UPDATE_LOCK", "GASSAN",   "DATA_STATUS", "YOBI1",  "YOBI2",     "YOBI3"};
 
 void BindRow(db::Query& q, const TDataListRec& row, bool cloud, bool readOnly) {
     q.ParamByName("DATACODE").SetString(row.DataCode);
@@ -354,8 +355,9 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
             if (ListFilterKind == 1 || split) q.SQL.Add("AND (ENTTEXT<>'')");
             for (const auto& f : filters) q.SQL.Add(f);
             // Kind 0's order text comes from the caller's own code, never from what a user typed.
-            q.SQL.Add(sortKind == 0 ? customOrder
-                                    : (descending ? kSortOrders[sortKind].descending : kSortOrders[sortKind].ascending));
+            q.SQL.Add(sortKind == 0
+                          ? customOrder
+                          : (descending ? kSortOrders[sortKind].descending : kSortOrders[sortKind].ascending));
             bindFilters(q);
             readParents(q);
         }
@@ -459,8 +461,8 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
                     child.ROWNO = ++rowNo;
                     child.PasName = childFolder;
                     child.NetDrive = 1;
-                    SetDataListRecFromInfo(
-                        child, ReadDataInfoFile(DataInfoFilePath(childFolder, dm_.Settings.DataFile)));
+                    SetDataListRecFromInfo(child,
+                                           ReadDataInfoFile(DataInfoFilePath(childFolder, dm_.Settings.DataFile)));
                     child.Gassan = TDataListRec::kChildGassan;
                     PrepareInsert(q, "CHILD_SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC", "ROWNO"}, hasCloud_,
                                   hasReadOnly_);
@@ -869,8 +871,7 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row) {
 bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& child) {
     return Guarded("UpdateServerDataListChildRecord", kServerChildUpdateFailed, false, [&] {
         auto& q = q1_;
-        const char* where =
-            "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC) AND (ROWNO=:ROWNO)";
+        const char* where = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC) AND (ROWNO=:ROWNO)";
         auto bindKeys = [&] {
             BindGroup(q, false);
             q.ParamByName("DRIVELETTER").SetString(serverDrive_);

@@ -7,14 +7,12 @@
 
 namespace rendo {
 
-bool IsBlankSlotName(const std::string& name) {
-    return name.empty() || name == kFreeAreaName || name == kNewAreaName;
-}
+bool IsBlankSlotName(const std::string& name) { return name.empty() || name == kFreeAreaName || name == kNewAreaName; }
 
 std::string DataStateName(int state) {
-    static const std::array<const char*, 11> kNames = {"－",         "－",       "使用中",     "データロック中",
-                                                       "保存中",     "復元中",   "コピー中",   "貼り付け中",
-                                                       "削除中",     "新規作成中", "破損"};
+    static const std::array<const char*, 11> kNames = {"－",     "－",         "使用中",   "データロック中",
+                                                       "保存中", "復元中",     "コピー中", "貼り付け中",
+                                                       "削除中", "新規作成中", "破損"};
     if (state < 0 || state >= static_cast<int>(kNames.size())) return "状態不明";
     return kNames[static_cast<std::size_t>(state)];
 }

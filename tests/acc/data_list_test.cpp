@@ -2,13 +2,14 @@
 // older system databases, data places, the local folder rule, the row operations and the rows
 // offered for a batch export.
 
+#include "acc/data_list.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "acc/app_context.h"
-#include "acc/data_list.h"
 #include "acc/data_list_offer.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
@@ -36,9 +37,9 @@ protected:
     }
 
     // One DATALIST row; blank rows have an empty name.
-    void AddRow(int rec, const std::string& name, int nendo, const std::string& code = "", const std::string& kishu = "",
-                const std::string& pasname = "", int netdrive = 0, int datatype = 1, int major = 13,
-                const std::string& table = "DATALIST", int group = 10000) {
+    void AddRow(int rec, const std::string& name, int nendo, const std::string& code = "",
+                const std::string& kishu = "", const std::string& pasname = "", int netdrive = 0, int datatype = 1,
+                int major = 13, const std::string& table = "DATALIST", int group = 10000) {
         const std::string place = table == "DATALIST_EX" ? "DATAPLACEREC," : "";
         const std::string placeValue = table == "DATALIST_EX" ? "3," : "";
         test::Exec(dm_.IBDatabaseDEF,
@@ -50,9 +51,10 @@ protected:
                        std::to_string(major) + ",'" + name + "商事')");
     }
     void AddChild(int rec, int rowno, const std::string& name, const std::string& pasname, int netdrive = 0) {
-        test::Exec(dm_.IBDatabaseDEF, "INSERT INTO CHILD_DATALIST(GROUPID,REC,ROWNO,ENTTEXT,PASNAME,NETDRIVE) VALUES(10000," +
-                                          std::to_string(rec) + "," + std::to_string(rowno) + ",'" + name + "','" +
-                                          pasname + "'," + std::to_string(netdrive) + ")");
+        test::Exec(dm_.IBDatabaseDEF,
+                   "INSERT INTO CHILD_DATALIST(GROUPID,REC,ROWNO,ENTTEXT,PASNAME,NETDRIVE) VALUES(10000," +
+                       std::to_string(rec) + "," + std::to_string(rowno) + ",'" + name + "','" + pasname + "'," +
+                       std::to_string(netdrive) + ")");
     }
 
     static std::vector<int> Recs(const TDataSentakuRecArray& rows) {
