@@ -1,0 +1,440 @@
+#include "demo_builder.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+
+#include "acc/data_info_file.h"
+#include "db/database.h"
+#include "db/reference_schema.h"
+#include "env/local_settings.h"
+#include "platform/currency.h"
+#include "platform/date_time.h"
+#include "platform/ini_file.h"
+
+namespace rendo::demo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDbUser = "ORVANE";
+constexpr const char* kSystemFile = "ovaccdef.fdb";
+constexpr const char* kCompanyFile = "ovacc.fdb";
+constexpr const char* kRegKey = "SOFTWARE\\Orvane\\Accounting";
+constexpr const char* kProductTitle = "Orvane会計";
+constexpr const char* kInstalledVersion = "13.0.0";
+
+constexpr Date kKishu = MakeDate(2024, 4, 1);
+constexpr Date kKimatu = MakeDate(2025, 3, 31);
+constexpr int kNendo = 12;
+
+std::int32_t OperatorCode(int code) { return kDemoGroup * 10000 + code; }
+
+// Letters and digits only, so that the value needs no quoting anywhere.
+std::string RandomPassword() {
+    static constexpr char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+    std::random_device rd;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += kChars[pick(rd)];
+    return s;
+}
+
+std::unique_ptr<db::Database> Connect(const std::string& path) {
+    auto db = std::make_unique<db::Database>();
+    db->DatabaseName = path;
+    db->Params.Add(std::string("user_name=") + kDbUser);
+    db->Params.Add("password=");
+    db->Params.Add("lc_ctype=SJIS_0208");
+    db->Open();
+    return db;
+}
+
+// One statement with its parameters, in a transaction of its own.
+class Writer {
+public:
+    explicit Writer(db::Database& db) : db_(db), tr_(db) {
+        tr_.Params.Add("read_committed");
+        tr_.Params.Add("rec_version");
+        tr_.Params.Add("nowait");
+    }
+    db::Query& Prepare(const std::string& sql) {
+        q_.emplace(db_, tr_);
+        q_->SQL.Add(sql);
+        return *q_;
+    }
+    void Run() {
+        if (!tr_.InTransaction()) tr_.StartTransaction();
+        q_->ExecSQL();
+        q_->Close();
+        tr_.Commit();
+        q_.reset();
+    }
+
+private:
+    db::Database& db_;
+    db::Transaction tr_;
+    std::optional<db::Query> q_;
+};
+
+// One asset of a demo ledger. Rates are in thousandths; amounts in yen; 0 leaves a column NULL.
+struct Asset {
+    int method;
+    const char* kanri;
+    const char* kcode;
+    const char* name;
+    std::optional<Date> acquired;
+    int life;
+    std::int64_t cost;          // SYUTOKIN
+    std::int64_t base;          // KISOKIN
+    int rateThousandths;        // SYOURITU
+    std::int64_t dep;           // SYOUKINKEI
+    std::int64_t endValue;      // MATUMISYOUKIN
+    std::int64_t ordinary = 0;  // FUTUSYOUKIN
+    std::int64_t residual = 0;  // ZANKAHOSYOUGAKU
+    int flag250 = 0;
+    int flag200 = 0;
+    std::int64_t adjustedCost = 0;  // SYUTOKUKAGAKUCHOSEI
+};
+
+void SetYen(db::Query& q, const char* name, std::int64_t yen) {
+    if (yen == 0) {
+        q.ParamByName(name).SetNull();
+    } else {
+        q.ParamByName(name).SetCurrency(Currency::FromYen(yen));
+    }
+}
+
+void InsertAsset(Writer& w, int rec, const Asset& a) {
+    auto& q = w.Prepare(
+        "INSERT INTO KS_SISAN (REC,KANRI,KCODE,MEISYOU,GSHOUHOU,SYUTODATE,SYOUKIKANSTR,SYOUKIKANEND,TAIYOUYY,"
+        "SYUTOKIN,MATUMISYOUKIN,SYOUKINKEI,KISOKIN,SYOURITU,FUTUSYOUKIN,ZANKAHOSYOUGAKU,TEIRITU250,TEIRITU200,"
+        "SYUTOKUKAGAKUCHOSEI) VALUES (:REC,:KANRI,:KCODE,:MEISYOU,:GSHOUHOU,:SYUTODATE,:STR,:END,:LIFE,:COST,"
+        ":ENDVALUE,:DEP,:BASE,:RATE,:ORDINARY,:RESIDUAL,:F250,:F200,:ADJ)");
+    q.ParamByName("REC").SetInteger(rec);
+    q.ParamByName("KANRI").SetString(a.kanri);
+    q.ParamByName("KCODE").SetString(a.kcode);
+    q.ParamByName("MEISYOU").SetString(a.name);
+    q.ParamByName("GSHOUHOU").SetInteger(a.method);
+    if (a.acquired) {
+        q.ParamByName("SYUTODATE").SetDate(*a.acquired);
+    } else {
+        q.ParamByName("SYUTODATE").SetNull();
+    }
+    q.ParamByName("STR").SetInteger(1);
+    q.ParamByName("END").SetInteger(12);
+    q.ParamByName("LIFE").SetInteger(a.life);
+    SetYen(q, "COST", a.cost);
+    SetYen(q, "ENDVALUE", a.endValue);
+    SetYen(q, "DEP", a.dep);
+    SetYen(q, "BASE", a.base);
+    if (a.rateThousandths == 0) {
+        q.ParamByName("RATE").SetNull();
+    } else {
+        q.ParamByName("RATE").SetCurrency(Currency::FromRaw(std::int64_t{a.rateThousandths} * 10));
+    }
+    SetYen(q, "ORDINARY", a.ordinary);
+    SetYen(q, "RESIDUAL", a.residual);
+    q.ParamByName("F250").SetInteger(a.flag250);
+    q.ParamByName("F200").SetInteger(a.flag200);
+    SetYen(q, "ADJ", a.adjustedCost);
+    w.Run();
+}
+
+// Every depreciation method, the declining-balance one with both rate tables.
+const std::vector<Asset>& TradingAssets() {
+    static const std::vector<Asset> assets = {
+        {1, "A-001", "110", "事務所内装工事", MakeDate(2018, 7, 1), 15, 3000000, 3000000, 67, 201000, 1592000},
+        {1, "A-002", "140", "応接セット", MakeDate(2021, 10, 15), 8, 480000, 480000, 125, 60000, 285000},
+        {2, "B-001", "120", "旋盤（旧定率）", MakeDate(2011, 6, 1), 8, 2400000, 305000, 313, 95465, 209535},
+        {2, "B-002", "130", "営業車", MakeDate(2020, 10, 1), 5, 2000000, 432000, 400, 172800, 259200},
+        {2, "B-003", "120", "印刷機（経過措置）", MakeDate(2012, 6, 1), 10, 1500000, 420000, 250, 105000, 315000, 0, 0,
+         1, 0, 0},
+        {2, "B-004", "140", "サーバー機器", MakeDate(2017, 4, 1), 5, 900000, 58320, 500, 29160, 29160, 0, 0, 0, 1,
+         58320},
+        {6, "C-001", "150", "複合機リース", MakeDate(2022, 4, 1), 5, 1200000, 1200000, 0, 240000, 600000, 240000, 0},
+        {3, "D-001", "160", "会計ソフトウェア", MakeDate(2023, 5, 1), 3, 300000, 300000, 0, 100000, 133334},
+        {5, "E-001", "140", "ノートパソコン", MakeDate(2024, 9, 15), 4, 250000, 250000, 0, 250000, 0},
+        {4, "F-001", "170", "事務用什器一括", std::nullopt, 3, 180000, 180000, 0, 60000, 60000},
+    };
+    return assets;
+}
+
+const std::vector<Asset>& MedicalAssets() {
+    static const std::vector<Asset> assets = {
+        {1, "M-001", "110", "診療所内装", MakeDate(2019, 4, 1), 15, 5000000, 5000000, 67, 335000, 3325000},
+        {2, "M-002", "140", "超音波診断装置", MakeDate(2022, 8, 1), 6, 3600000, 1926000, 333, 641358, 1284642},
+    };
+    return assets;
+}
+
+struct CompanySpec {
+    DemoData data;
+    const char* kana;
+    int codeType;
+    const std::vector<Asset>* assets;
+};
+
+void BuildCompany(const CompanySpec& spec) {
+    fs::create_directories(spec.data.Folder);
+    const std::string path = (fs::path(spec.data.Folder) / kCompanyFile).string();
+    db::CreateCompanyDatabase(path, kDbUser, "", true);
+    auto db = Connect(path);
+    Writer w(*db);
+    auto& q = w.Prepare(
+        "UPDATE ACCDEF1 SET "
+        "ENTTEXT=:ENTTEXT,SCODE1=:SCODE1,SHOUGOU=:SHOUGOU,SKANA=:SKANA,DATATYPE=:DATATYPE,CODETYPE=:CODETYPE,"
+        "NENDO=:NENDO,KISHU=:KISHU,KIMATU=:KIMATU,KAISI=:KISHU,SIME=99,KAISINO=4 WHERE REC=1");
+    q.ParamByName("ENTTEXT").SetString(spec.data.Name);
+    q.ParamByName("SCODE1").SetString(spec.data.Code);
+    q.ParamByName("SHOUGOU").SetString(spec.data.Name);
+    q.ParamByName("SKANA").SetString(spec.kana);
+    q.ParamByName("DATATYPE").SetInteger(spec.data.DataType);
+    q.ParamByName("CODETYPE").SetInteger(spec.codeType);
+    q.ParamByName("NENDO").SetInteger(kNendo);
+    q.ParamByName("KISHU").SetDate(kKishu);
+    q.ParamByName("KIMATU").SetDate(kKimatu);
+    w.Run();
+
+    // The demo operator may process every demo data.
+    w.Prepare("INSERT INTO OPDEFSISETU (OPCODE,SCODE) VALUES (:OPCODE,' ')")
+        .ParamByName("OPCODE")
+        .SetInteger(OperatorCode(kDemoOperator));
+    w.Run();
+    w.Prepare("INSERT INTO OPLICENSE (OPCODE) VALUES (:OPCODE)")
+        .ParamByName("OPCODE")
+        .SetInteger(OperatorCode(kDemoOperator));
+    w.Run();
+
+    static const std::array<std::pair<const char*, const char*>, 7> kAccounts = {{
+        {"110", "建物附属設備"},
+        {"120", "機械装置"},
+        {"130", "車両運搬具"},
+        {"140", "工具器具備品"},
+        {"150", "リース資産"},
+        {"160", "ソフトウェア"},
+        {"170", "一括償却資産"},
+    }};
+    for (const auto& [code, name] : kAccounts) {
+        auto& k = w.Prepare("INSERT INTO KAMOKUMST (KCODE,KNAME) VALUES (:KCODE,:KNAME)");
+        k.ParamByName("KCODE").SetString(code);
+        k.ParamByName("KNAME").SetString(name);
+        w.Run();
+    }
+    int rec = 0;
+    for (const auto& a : *spec.assets) InsertAsset(w, ++rec, a);
+    db->Close();
+
+    // The folder's information file, as the package leaves a free data.
+    TDataInfomationRec info;
+    info.State = DataState::Free;
+    info.DataName = spec.data.Name;
+    info.DataCode = spec.data.Code;
+    info.CompanyName = spec.data.Name;
+    info.CompanyKana = spec.kana;
+    info.DataKind = spec.data.DataType;
+    info.CodeType = spec.codeType;
+    info.Nendo = kNendo;
+    info.Kishu = "2024/04/01";
+    info.Kimatu = "2025/03/31";
+    info.VerMajor = 13;
+    if (!WriteDataInfoFile(DataInfoFilePath(spec.data.Folder, kCompanyFile), "", info)) {
+        throw std::runtime_error("cannot write the information file of " + spec.data.Folder);
+    }
+}
+
+void BuildSystem(const DemoEnvironment& env) {
+    const std::string path = (fs::path(env.SysDir) / kSystemFile).string();
+    db::CreateSystemDatabase(path, kDbUser, "", true);
+    auto db = Connect(path);
+    Writer w(*db);
+    struct Operator {
+        int code;
+        const char* name;
+        int level;
+        std::string password;
+        int jimusho;
+    };
+    // Only the demo operator's password is ever told; the others are random and kept nowhere.
+    const Operator operators[] = {
+        {kDemoOperator, "デモ 太郎", 5, env.Password, 1},
+        {11, "管理者", 9, RandomPassword(), 1},
+        {20, "入力 花子", 1, RandomPassword(), 0},
+    };
+    for (const auto& op : operators) {
+        auto& q = w.Prepare(
+            "INSERT INTO OPERATOR (GROUPID,OPCODE,OPNAME,JOBLEVEL,PASWORD,JIMUSHO) "
+            "VALUES (:GROUPID,:OPCODE,:OPNAME,:JOBLEVEL,:PASWORD,:JIMUSHO)");
+        q.ParamByName("GROUPID").SetInteger(kDemoGroup);
+        q.ParamByName("OPCODE").SetInteger(op.code);
+        q.ParamByName("OPNAME").SetString(op.name);
+        q.ParamByName("JOBLEVEL").SetInteger(op.level);
+        q.ParamByName("PASWORD").SetString(op.password);
+        q.ParamByName("JIMUSHO").SetInteger(op.jimusho);
+        w.Run();
+    }
+
+    // The demo operator last worked on the data with every depreciation method.
+    auto& s = w.Prepare("INSERT INTO SYSDEF (OPCODE,DataDir) VALUES (:OPCODE,:DATADIR)");
+    s.ParamByName("OPCODE").SetInteger(OperatorCode(kDemoOperator));
+    s.ParamByName("DATADIR").SetString(env.Data.front().Folder);
+    w.Run();
+
+    auto& office = w.Prepare("INSERT INTO SYSTEMINI (REC,SSTR) VALUES (10,:SSTR)");
+    office.ParamByName("SSTR").SetBlobText("NAME=デモ会計事務所\r\nJYUSHO=東京都千代田区\r\nTEL=03-0000-0000");
+    w.Run();
+
+    for (const auto& d : env.Data) {
+        auto& q = w.Prepare(
+            "INSERT INTO DATALIST (GROUPID,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,PASNAME,"
+            "DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS) VALUES (:GROUPID,:REC,"
+            ":DATACODE,:ENTTEXT,:SHOUGOU,:NENDO,:KISHU,:KIMATU,0,:PASNAME,:DATATYPE,1,13,0,0,'',0,0)");
+        q.ParamByName("GROUPID").SetInteger(kDemoGroup);
+        q.ParamByName("REC").SetInteger(d.Rec);
+        q.ParamByName("DATACODE").SetString(d.Code);
+        q.ParamByName("ENTTEXT").SetString(d.Name);
+        q.ParamByName("SHOUGOU").SetString(d.Name);
+        q.ParamByName("NENDO").SetInteger(kNendo);
+        q.ParamByName("KISHU").SetDate(kKishu);
+        q.ParamByName("KIMATU").SetDate(kKimatu);
+        q.ParamByName("PASNAME").SetString(d.Folder);
+        q.ParamByName("DATATYPE").SetInteger(d.DataType);
+        w.Run();
+    }
+    db->Close();
+}
+
+void WriteAppInfo(const DemoEnvironment& env) {
+    IniFile ini((fs::path(env.ProgramDir) / "AppInfo.ini").string());
+    ini.WriteString("Application", "OEM", "Orvane");
+    ini.WriteString("Application", "Since", "2013");
+    ini.WriteString("Application", "RegKey", kRegKey);
+    ini.WriteString("Company", "Name", "Orvane");
+    ini.WriteString("Zaimu", "AppName", kAppName);
+    ini.WriteString("Zaimu", "AppTitle", kProductTitle);
+    ini.WriteString("Zaimu", "RegKey", "Zaimu");
+    ini.WriteString("Zaimu", "HomeDir", kHomeDir);
+    ini.WriteString("Zaimu", "DataDefFile", kSystemFile);
+    ini.WriteString("Zaimu", "DataFile", kCompanyFile);
+    ini.WriteString("Zaimu", "DataBackupFile", "ovacc.fbk");
+    ini.WriteString("Zaimu", "DataInitFile", "ovinit%d.fdb");
+    ini.WriteString("Zaimu", "DataIniFile", "ovacc.ini");
+    ini.WriteString("Zaimu", "DataListCnt", "120");
+    ini.UpdateFile();
+}
+
+void WriteRegistry(const DemoEnvironment& env) {
+    IniFile ini(env.Registry);
+    const std::string key = std::string(kRegKey) + "\\Zaimu13";
+    ini.WriteString(key, "Product", std::string(kProductTitle) + " 13");
+    ini.WriteString(key, "Version", kInstalledVersion);
+    ini.WriteString(key, "RootDir", env.Root);
+    ini.UpdateFile();
+}
+
+void WriteSettings(const DemoEnvironment& env) {
+    TSystemDef sys;
+    sys.SysDir = env.SysDir;
+    sys.DbUser = kDbUser;
+    sys.DbPassword = DefaultDbPassword();
+    LocalSettingsFile((fs::path(env.DataDir) / (std::string(kAppName) + ".ini")).string()).CreateDefaultFile(sys, 0);
+
+    // The linkage settings remember an intermediate file, so that an export needs no --output.
+    IniFile linkage((fs::path(env.DataDir) / "ini" / "Syousei.ini").string());
+    linkage.WriteString("RENKETUNOUZEI_G", "EXPORTFILE", env.ExportFile);
+    linkage.UpdateFile();
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& value) {
+    std::string out = "'";
+    for (const char c : value) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
+        throw std::runtime_error("the folder exists and is not empty: " + dir);
+    }
+    DemoEnvironment env;
+    env.Root = fs::weakly_canonical(fs::absolute(dir)).string();
+    const fs::path root(env.Root);
+    env.ProgramDir = (root / "program").string();
+    env.CommonAppData = (root / "common").string();
+    env.DataDir = (root / "common" / kHomeDir).string();
+    env.SysDir = (root / "common" / kHomeDir / "data").string();
+    env.Registry = (root / "registry.ini").string();
+    env.RuntimeDir = (root / "runtime").string();
+    env.Documents = (root / "documents").string();
+    env.ExportFile = (root / "documents" / "renketsu_genka.xml").string();
+    env.Password = password.empty() ? RandomPassword() : password;
+    for (const auto& sub : {"program", "common", "runtime", "documents", "desktop", "user"}) {
+        fs::create_directories(root / sub);
+    }
+    fs::create_directories(env.SysDir);
+    fs::create_directories(fs::path(env.DataDir) / "ini");
+    // Owner only: the runtime folder holds the locks, the data folders the company data.
+    fs::permissions(env.RuntimeDir, fs::perms::owner_all, fs::perm_options::replace);
+
+    const std::string companies = (root / "DATA").string();
+    const CompanySpec specs[] = {
+        {{1, "A001", "連動商事株式会社", companies + "/0001", 1, true}, "レンドウショウジ", 1, &TradingAssets()},
+        {{2, "M001", "医療法人社団 健康会", companies + "/0002", 3, true}, "ケンコウカイ", 1, &MedicalAssets()},
+        {{3, "Z001", "空白工業株式会社", companies + "/0003", 1, false}, "クウハクコウギョウ", 1, nullptr},
+    };
+    static const std::vector<Asset> kNone;
+    for (auto spec : specs) {
+        if (spec.assets == nullptr) spec.assets = &kNone;
+        BuildCompany(spec);
+        env.Data.push_back(spec.data);
+    }
+    WriteAppInfo(env);
+    WriteRegistry(env);
+    WriteSettings(env);
+    BuildSystem(env);
+
+    env.Variables = {
+        {"RENDO_PROGRAM_DIR", env.ProgramDir},
+        {"RENDO_COMMON_APPDATA", env.CommonAppData},
+        {"RENDO_USER_APPDATA", (root / "user").string()},
+        {"RENDO_DOCUMENTS", env.Documents},
+        {"RENDO_DESKTOP", (root / "desktop").string()},
+        {"RENDO_REGISTRY", env.Registry},
+        {"RENDO_RUNTIME_DIR", env.RuntimeDir},
+        {"RENDO_PASSWORD", env.Password},
+    };
+    return env;
+}
+
+int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2 || args[0] != "init") {
+        err << "使い方: rendo-demo init DIR\n";
+        return 2;
+    }
+    try {
+        const DemoEnvironment env = BuildDemoEnvironment(args[1]);
+        for (const auto& [name, value] : env.Variables) out << "export " << name << "=" << ShellQuote(value) << "\n";
+        err << "デモ環境を作成しました: " << env.Root << "\n";
+        for (const auto& d : env.Data) err << "  " << d.Folder << "  " << d.Name << "\n";
+        err << "オペレータコード " << kDemoOperator << " で rendo-export --operator " << kDemoOperator
+            << " を実行できます。\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "デモ環境を作成できませんでした: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace rendo::demo

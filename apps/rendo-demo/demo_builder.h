@@ -1,0 +1,54 @@
+#pragma once
+// The stand-alone demo environment: program folder with AppInfo.ini, machine registry file,
+// local settings, a system database with operators, eras and the data list, and three company
+// data folders, all below one folder and all built from the reference schema.
+
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rendo::demo {
+
+inline constexpr int kDemoOperator = 10;
+inline constexpr int kDemoGroup = 10000;
+inline constexpr const char* kHomeDir = "Orvane";
+inline constexpr const char* kAppName = "OrvaneZaimu";
+
+// One company data of the demo.
+struct DemoData {
+    int Rec = 0;
+    std::string Code;
+    std::string Name;
+    std::string Folder;
+    int DataType = 1;
+    bool HasAssets = true;
+};
+
+struct DemoEnvironment {
+    std::string Root;
+    std::string ProgramDir;
+    std::string CommonAppData;
+    std::string DataDir;  // CommonAppData/HomeDir: settings, logs, the system database folder
+    std::string SysDir;
+    std::string Registry;
+    std::string RuntimeDir;
+    std::string Documents;
+    std::string ExportFile;  // the last intermediate file the linkage settings remember
+    std::string Password;    // the demo operator's; secret
+    std::vector<DemoData> Data;
+    // NAME, value of every variable the programs need (RENDO_PASSWORD included).
+    std::vector<std::pair<std::string, std::string>> Variables;
+};
+
+// Builds the environment in `dir`, which must not exist or be empty. `password` empty: a random
+// one. Throws std::runtime_error (or the database error) on failure.
+DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password = {});
+
+// A value quoted for a POSIX shell.
+std::string ShellQuote(const std::string& value);
+
+// rendo-demo's command line: "init DIR". Exit status 0 built, 2 refused or failed.
+int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace rendo::demo

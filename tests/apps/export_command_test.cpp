@@ -1,0 +1,364 @@
+// rendo-export end to end over the demo environment: real system and company databases in a
+// temporary folder, the command line run in-process, and once as the real program.
+
+#include "export_command.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "db/database.h"
+#include "demo_builder.h"
+#include "platform/ini_file.h"
+#include "platform/named_mutex.h"
+#include "support/schema_fixture.h"
+#include "support/temp_dir.h"
+
+namespace rendo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class HeadlessExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo_ = demo::BuildDemoEnvironment(tmp_.File("demo"));
+        for (const auto& [name, value] : demo_.Variables) setenv(name.c_str(), value.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : demo_.Variables) unsetenv(name.c_str());
+    }
+
+    RunResult Run(std::vector<std::string> args, std::function<void(std::string_view)> onStep = {},
+                  const volatile std::sig_atomic_t* stop = nullptr) {
+        std::ostringstream out, err;
+        cli::ExportRunOptions options;
+        options.ExePath = demo_.ProgramDir + "/rendo-export";
+        options.OnStep = std::move(onStep);
+        options.Stop = stop;
+        RunResult r;
+        r.status = cli::RunExport(args, out, err, options);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+
+    std::int64_t CountSys(const std::string& sql) {
+        auto db = test::OpenDatabase(demo_.SysDir + "/ovaccdef.fdb");
+        db::Transaction tr(*db);
+        tr.StartTransaction();
+        db::Query q(*db, tr);
+        q.SQL.Add(sql);
+        q.Open();
+        const auto n = q.Fields(0).AsInt64();
+        q.Close();
+        tr.Commit();
+        return n;
+    }
+    void ExecDat(int data, const std::string& sql) {
+        auto db = test::OpenDatabase(Folder(data) + "/ovacc.fdb");
+        test::Exec(*db, sql);
+    }
+    std::string Folder(int data) const { return demo_.Data.at(static_cast<std::size_t>(data - 1)).Folder; }
+    std::string InfoFile(int data) const { return Folder(data) + "/ovacc.ini"; }
+    std::int64_t DataState(int data) const { return IniFile(InfoFile(data)).ReadInteger("DATASTS", "STATUS", -1); }
+
+    // Every road out leaves no logon record and no data marked in use by this run.
+    void ExpectCleanShutdown(const std::string& label) {
+        EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST"), 0) << label;
+        for (int d = 1; d <= 3; ++d) EXPECT_EQ(DataState(d), 1) << label << " data " << d;
+    }
+
+    test::TempDir tmp_;
+    demo::DemoEnvironment demo_;
+};
+
+// The six schedule forms of a Shift_JIS intermediate file, as libxml2 reads it.
+std::vector<std::string> FormsOf(const std::string& path, std::string* encoding = nullptr) {
+    std::vector<std::string> forms;
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    if (doc == nullptr) return forms;
+    if (encoding && doc->encoding) *encoding = reinterpret_cast<const char*>(doc->encoding);
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE || std::string(reinterpret_cast<const char*>(n->name)) != "DATA") continue;
+        for (xmlNodePtr f = n->children; f; f = f->next)
+            if (f->type == XML_ELEMENT_NODE) forms.emplace_back(reinterpret_cast<const char*>(f->name));
+    }
+    xmlFreeDoc(doc);
+    return forms;
+}
+
+const std::vector<std::string> kSixForms = {"HJK160119", "HJK160219", "HJK160419",
+                                            "HJK160619", "HJK160719", "HJK160819"};
+
+TEST_F(HeadlessExport, OperatorAloneExportsLastUsedDataIntoRememberedFile) {
+    const auto r = Run({"--operator", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, demo_.ExportFile + "\n");
+    EXPECT_NE(r.err.find("中間ファイルが作成されました。"), std::string::npos) << r.err;
+    std::string encoding;
+    EXPECT_EQ(FormsOf(demo_.ExportFile, &encoding), kSixForms);
+    EXPECT_EQ(encoding, "Shift_JIS");
+    EXPECT_EQ(ReadAll(demo_.ExportFile).rfind("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", 0), 0u);
+    ExpectCleanShutdown("export");
+    // The release wrote the data's facts back into its data-list row.
+    EXPECT_EQ(CountSys("SELECT COUNT(*) FROM DATALIST WHERE REC=1 AND DATACODE='A001' AND VER_MAJOR=13"), 1);
+    EXPECT_EQ(r.err.find(demo_.Password), std::string::npos);
+    EXPECT_EQ(r.out.find(demo_.Password), std::string::npos);
+}
+
+TEST_F(HeadlessExport, PasswordFileAndExplicitDataAndOutput) {
+    unsetenv("RENDO_PASSWORD");
+    const std::string pw = tmp_.File("pw");
+    WriteAll(pw, demo_.Password + "\n");
+    const std::string out = tmp_.File("medical.xml");
+    const auto r =
+        Run({"--operator", "10", "--standalone", "--data", Folder(2), "--output", out, "--password-file", pw});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto forms = FormsOf(out);
+    EXPECT_EQ(forms, (std::vector<std::string>{"HJK160119", "HJK160219"}));
+    ExpectCleanShutdown("password file");
+}
+
+TEST_F(HeadlessExport, AllExportsOfferedDataAndReportsTheOneWithoutAssets) {
+    const std::string dir = tmp_.MakeDir("out");
+    const auto r = Run({"--operator", "10", "--all", "--output-dir", dir});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string f1 = dir + "/0001_A001_12.xml", f2 = dir + "/0002_M001_12.xml";
+    EXPECT_EQ(r.out, f1 + "\n" + f2 + "\n");
+    EXPECT_EQ(FormsOf(f1), kSixForms);
+    EXPECT_FALSE(FormsOf(f2).empty());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 2u);  // nothing for the data without assets, no leftovers
+    EXPECT_NE(r.err.find("[3/3]"), std::string::npos);
+    EXPECT_NE(r.err.find("対象の減価償却資産が登録されていません。"), std::string::npos);
+    EXPECT_NE(r.err.find("作成 2 件、情報 1 件、失敗 0 件"), std::string::npos) << r.err;
+    ExpectCleanShutdown("all");
+
+    // Another fiscal year offers nothing: information.
+    const auto none = Run({"--operator", "10", "--all", "--output-dir", dir, "--fiscal-year", "3"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("連動できるデータがデータリストにありません。"), std::string::npos);
+}
+
+TEST_F(HeadlessExport, AllGoesOnAfterOneDataFails) {
+    // The operator loses the right to the first data only.
+    ExecDat(1, "DELETE FROM OPLICENSE");
+    const std::string dir = tmp_.MakeDir("out");
+    const auto r = Run({"--operator", "10", "--all", "--output-dir", dir});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("このデータを扱う権限がありません。"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "/0001_A001_12.xml"));
+    EXPECT_TRUE(fs::exists(dir + "/0002_M001_12.xml"));
+    EXPECT_NE(r.err.find("作成 1 件、情報 1 件、失敗 1 件"), std::string::npos) << r.err;
+    ExpectCleanShutdown("all with a failure");
+}
+
+// Bad input and faults: each with its message and exit status, nothing written, an existing
+// file untouched, and a clean shutdown. The cases share one demo and undo what they change.
+TEST_F(HeadlessExport, RefusalsAndFaults) {
+    const std::string existing = tmp_.File("kept.xml");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+        std::function<void()> setUp = [] {};
+        std::function<void()> tearDown = [] {};
+    };
+    const std::string appInfo = demo_.ProgramDir + "/AppInfo.ini";
+    const std::string registry = ReadAll(demo_.Registry);
+    const std::string info1 = ReadAll(InfoFile(1));
+    NamedMutex held;
+    const std::vector<std::string> base = {"--operator", "10", "--output", existing};
+    auto with = [&](std::vector<std::string> extra) {
+        auto a = base;
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"no AppInfo.ini", base, 2, "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。",
+         [&] { fs::rename(appInfo, appInfo + ".away"); }, [&] { fs::rename(appInfo + ".away", appInfo); }},
+        {"older installed product", base, 2, "バージョン:13.0.0以降をインストールしてください。",
+         [&] {
+             IniFile ini(demo_.Registry);
+             ini.WriteString("SOFTWARE\\Orvane\\Accounting\\Zaimu13", "Version", "12.5.0");
+             ini.UpdateFile();
+         },
+         [&] { WriteAll(demo_.Registry, registry); }},
+        {"wrong password", base, 2, "コードまたはパスワードが違います。",
+         [] { setenv("RENDO_PASSWORD", "not-the-password", 1); },
+         [&] { setenv("RENDO_PASSWORD", demo_.Password.c_str(), 1); }},
+        {"password on the command line", with({"--password", "x"}), 2,
+         "パスワードはコマンドラインでは指定できません。"},
+        {"data folder that does not exist", with({"--data", tmp_.File("nowhere")}), 2,
+         "このフォルダには財務データがありません。"},
+        {"data of another kind", with({"--data", ""}), 2, "連動できないデータ区分（個人）",
+         [&] { ExecDat(3, "UPDATE ACCDEF1 SET DATATYPE=2, CODETYPE=1"); },
+         [&] { ExecDat(3, "UPDATE ACCDEF1 SET DATATYPE=1, CODETYPE=1"); }},
+        {"data below 13.0.0", with({"--data", ""}), 2, "データバージョン:13.0.0以降のデータを選択して下さい。",
+         [&] { ExecDat(3, "UPDATE ACCVERSION SET MAJOR=12, MINOR1=5 WHERE REC=1"); },
+         [&] { ExecDat(3, "UPDATE ACCVERSION SET MAJOR=13, MINOR1=0 WHERE REC=1"); }},
+        {"data in use by another process", base, 2, "このデータは使用中のため処理が行えません。",
+         [&] {
+             IniFile ini(InfoFile(1));
+             ini.WriteString("DATASTS", "STATUS", "2");
+             ini.WriteString("DATASTS", "OPCODE", "100000020");
+             ini.WriteString("DATASTS", "OPNAME", "入力 花子");
+             ini.UpdateFile();
+         },
+         [&] {
+             // The other process's mark is left alone.
+             EXPECT_EQ(DataState(1), 2);
+             WriteAll(InfoFile(1), info1);
+         }},
+        {"second rendo-export", base, 2, "アプリケーションは既に起動しています。",
+         [&] { ASSERT_TRUE(held.Create("SYOUSEI_RENDO", demo_.RuntimeDir)); }, [&] { held.Release(); }},
+        {"co-op package running", base, 2, "Palvrin財務が起動しています。",
+         [&] { ASSERT_TRUE(held.Create("LANOMAR000", demo_.RuntimeDir)); }, [&] { held.Release(); }},
+        {"output folder missing",
+         {"--operator", "10", "--output", tmp_.File("none/x.xml")},
+         2,
+         "中間ファイルの保存先フォルダが存在しないか、書き込みできません。"},
+        {"output folder of --all missing",
+         {"--operator", "10", "--all", "--output-dir", tmp_.File("none")},
+         2,
+         "出力先フォルダが存在しないか、書き込みできません。"},
+        {"no assets", with({"--data", ""}), 1, "対象の減価償却資産が登録されていません。"},
+    };
+    for (const auto& c : cases) {
+        WriteAll(existing, "OLD");
+        auto args = c.args;
+        for (auto& a : args)
+            if (a.empty()) a = Folder(3);
+        c.setUp();
+        const auto r = Run(args);
+        c.tearDown();
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(ReadAll(existing), "OLD") << c.name;
+        EXPECT_FALSE(fs::exists(tmp_.File("none"))) << c.name;
+        ExpectCleanShutdown(c.name);
+        EXPECT_EQ(r.err.find(demo_.Password), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(HeadlessExport, InterruptDuringExportReleasesAndLeavesNoFile) {
+    static volatile std::sig_atomic_t stop = 0;
+    stop = 0;
+    cli::InstallStopSignals(stop);
+    const std::string dir = tmp_.MakeDir("out");
+    const std::string file = dir + "/x.xml";
+    // Ctrl-C arrives while the file is being written.
+    const auto r = Run(
+        {"--operator", "10", "--output", file},
+        [](std::string_view step) {
+            if (step == "export") std::raise(SIGINT);
+        },
+        &stop);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("処理が中断されました。"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir));  // neither the file nor a partial one
+    ExpectCleanShutdown("interrupted");
+}
+
+TEST_F(HeadlessExport, InterruptStopsBatchBetweenData) {
+    volatile std::sig_atomic_t stop = 0;
+    const std::string dir = tmp_.MakeDir("out");
+    int opened = 0;
+    const auto r = Run(
+        {"--operator", "10", "--all", "--output-dir", dir},
+        [&](std::string_view step) {
+            if (step == "release" && ++opened == 1) stop = 1;
+        },
+        &stop);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(fs::exists(dir + "/0001_A001_12.xml"));  // finished before the interruption
+    EXPECT_FALSE(fs::exists(dir + "/0002_M001_12.xml"));
+    EXPECT_NE(r.err.find("未処理 2 件"), std::string::npos) << r.err;
+    ExpectCleanShutdown("batch interrupted");
+}
+
+TEST_F(HeadlessExport, RealProgramExitStatus) {
+    const std::string dir = tmp_.MakeDir("out");
+    const std::string cmd = std::string(RENDO_EXPORT_BINARY) + " --operator 10 --all --output-dir " + dir + " >" +
+                            tmp_.File("stdout") + " 2>" + tmp_.File("stderr");
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << ReadAll(tmp_.File("stderr"));
+    EXPECT_EQ(FormsOf(dir + "/0001_A001_12.xml"), kSixForms);
+    ExpectCleanShutdown("real program");
+}
+
+TEST(BatchFileName, NamesTellTheDataApartAndAreSafe) {
+    const struct {
+        int rec;
+        const char* code;
+        const char* name;
+        int year;
+        const char* expected;
+    } cases[] = {
+        {1, "A001", "連動商事", 12, "0001_A001_12.xml"},
+        {7, "", "連動商事株式会社", 3, "0007_連動商事株式会社_3.xml"},
+        {12, "", "a/b\\c:d*e?f\"g<h>i|j k", 1, "0012_a_b_c_d_e_f_g_h_i_j_k_1.xml"},
+        {3, "..", "", 5, "0003__._5.xml"},
+        {4, "", "", 5, "0004_data_5.xml"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::BatchFileName(c.rec, c.code, c.name, c.year), c.expected) << c.name;
+}
+
+TEST(DemoCommand, PrintsOnlyExportLinesAndRefusesAFolderInUse) {
+    test::TempDir tmp;
+    std::ostringstream out, err;
+    ASSERT_EQ(demo::RunDemoCommand({"init", tmp.File("d")}, out, err), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line, password;
+    int count = 0;
+    for (; std::getline(lines, line); ++count) {
+        EXPECT_EQ(line.rfind("export RENDO_", 0), 0u) << line;
+        if (line.rfind("export RENDO_PASSWORD=", 0) == 0)
+            password = line.substr(std::string("export RENDO_PASSWORD='").size());
+    }
+    EXPECT_EQ(count, 8);
+    ASSERT_GT(password.size(), 10u);
+    password.pop_back();  // closing quote
+    EXPECT_EQ(err.str().find(password), std::string::npos);
+    EXPECT_TRUE(fs::exists(tmp.File("d/program/AppInfo.ini")));
+
+    std::ostringstream out2, err2;
+    EXPECT_EQ(demo::RunDemoCommand({"init", tmp.File("d")}, out2, err2), 2);
+    EXPECT_EQ(out2.str(), "");
+    EXPECT_NE(err2.str().find("not empty"), std::string::npos);
+    EXPECT_EQ(demo::RunDemoCommand({"init"}, out2, err2), 2);
+}
+
+}  // namespace
+}  // namespace rendo
