@@ -450,8 +450,8 @@ bool TForm1::InitApplication() {
     bool success = false;
     try {
         if (backend_.InitEnvironment()) {
-            QApplication::setApplicationDisplayName(QString());
-            QApplication::setApplicationName(exporter_->TitleText());
+            // The application title lives beside the application object; window titles stay as set.
+            QCoreApplication::instance()->setProperty("applicationTitle", exporter_->TitleText());
             setWindowTitle(exporter_->TitleText());
             success = backend_.CreateDataModule();
         }
@@ -493,7 +493,6 @@ void TForm1::Terminate() {
     terminating_ = true;
     programmaticClose_ = true;
     close();
-    if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
 }
 
 void TForm1::CloseForm() {
@@ -507,6 +506,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (!programmaticClose_) ResultCode = 1;
     if (!terminating_) ReleaseData();
     event->accept();
+    emit Closed();
 }
 
 void TForm1::btnCancelClick() {

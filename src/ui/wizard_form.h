@@ -118,6 +118,10 @@ public:
     QPlainTextEdit* Memo5b = nullptr;
     TxAnimeProgressDialog* xAnimeProgressDialog1 = nullptr;
 
+signals:
+    // The form has closed, whatever the road out.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include "ui/wizard_program.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <memory>
 
 #include "ui/wizard_form.h"
@@ -28,7 +29,7 @@ ProgramRun RunWizardProgram(AppContext& ctx, WizardBackend& backend, ProgramPlat
         }
     }
     platform.CreateMutex(kOwnMutex);
-    QApplication::setApplicationName(QStringLiteral("連動ﾃﾞｰﾀの作成"));
+    QCoreApplication::instance()->setProperty("applicationTitle", QStringLiteral("連動ﾃﾞｰﾀの作成"));
 
     {
         auto form = std::make_unique<TForm1>(ctx, backend, platform, args, exePath);
@@ -37,9 +38,14 @@ ProgramRun RunWizardProgram(AppContext& ctx, WizardBackend& backend, ProgramPlat
             QApplication::processEvents();
             QApplication::restoreOverrideCursor();
             if (runLoop) {
+                // The run ends when the wizard form closes, not when some other window does.
+                QApplication::setQuitOnLastWindowClosed(false);
+                QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+                QEventLoop loop;
+                QObject::connect(form.get(), &TForm1::Closed, &loop, &QEventLoop::quit);
                 form->show();
                 run.loopRan = true;
-                QApplication::exec();
+                loop.exec();
             }
         } else {
             QApplication::processEvents();

@@ -15,7 +15,12 @@ inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "rendo-ui-test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        // Tests open and close many windows outside any loop; none of that means "quit".
+        QApplication::setQuitOnLastWindowClosed(false);
+        return a;
+    }();
     return *app;
 }
 

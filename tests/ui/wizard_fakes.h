@@ -1,0 +1,170 @@
+#pragma once
+// Fakes of the layers below the wizard form, and a stand-in for the program that starts it.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/wizard_backend.h"
+
+namespace rendo::test {
+
+class FakeExporter : public ui::WizardExporter {
+public:
+    explicit FakeExporter(QString kind, QString file = {}) : kind_(std::move(kind)), file_(std::move(file)) {}
+    QString KindCode() const override { return kind_; }
+    QString BusinessPrefix() const override { return QStringLiteral("RC25"); }
+    QString SourceName() const override { return QStringLiteral("Orvane財務"); }
+    QString TargetName() const override { return target; }
+    QString TitleText() const override {
+        return QStringLiteral("連結納税の匠星（平成25年度版 以降） from Orvane財務（減価償却）");
+    }
+    QString RequiredVersion() const override { return QStringLiteral("13.0.0"); }
+    QString ExportFileName() const override { return file_; }
+    void SetExportFileName(const QString& name) override { file_ = name; }
+    void CopyData(const QString& path, const ui::ChosenDataFacts& facts) override {
+        dataPath = path;
+        facts_ = facts;
+    }
+    QString KomonsakiName() const override { return facts_.Shougou; }
+    int FiscalYear() const override { return facts_.Nendo; }
+    QDate FiscalFrom() const override { return facts_.Kishu; }
+    QDate FiscalTo() const override { return facts_.Kimatu; }
+    void SetPeriods(int first, int last, int lastNo) override { periods = {first, last, lastNo}; }
+
+    QString target = QStringLiteral("連結納税の匠星");
+    QString dataPath;
+    std::vector<int> periods;
+
+private:
+    QString kind_;
+    QString file_;
+    ui::ChosenDataFacts facts_;
+};
+
+class FakeBackend : public ui::WizardBackend {
+public:
+    QString kind = QStringLiteral("RC_G");
+    QString exportFile = QStringLiteral("/work/out/rendo.xml");
+    int appInfoResult = 1;
+    int appInfoReads = 0;
+    bool versionOk = true;
+    bool emptyTarget = false;
+    ui::LogonOutcome logon = ui::LogonOutcome::Ok;
+    bool sysDefOk = true;
+    int selectResult = 1;
+    int exportResult = 1;
+    int exports = 0;
+    bool accConnected = false;
+    std::vector<std::string> calls;
+    ui::ChosenDataFacts facts;
+    QString dataPath;
+    FakeExporter* exporter = nullptr;
+    int hookInstalls = 0;
+
+    FakeBackend() {
+        facts.DataType = 1;
+        facts.KindName = QStringLiteral("法人");
+        facts.Shougou = QStringLiteral("株式会社サンプル商事");
+        facts.Nendo = 12;
+        facts.Kishu = QDate(2023, 4, 1);
+        facts.Kimatu = QDate(2024, 3, 31);
+        facts.LastPeriod = 15;
+    }
+
+    void InstallHooks(bool install) override { hookInstalls += install ? 1 : -1; }
+    QString SystemDrive() override { return QStringLiteral("/"); }
+    int ReadAppInfo(ui::AppInfoValues& v) override {
+        ++appInfoReads;
+        v.AppTitle = QStringLiteral("Orvane財務");
+        return appInfoResult;
+    }
+    std::unique_ptr<ui::WizardExporter> CreateExporter(const QString&, std::int32_t, const QString& file) override {
+        auto e = std::make_unique<FakeExporter>(kind, file.isEmpty() ? exportFile : file);
+        if (emptyTarget) e->target.clear();
+        exporter = e.get();
+        return e;
+    }
+    bool InstalledVersionAccepted(const QString&) override { return versionOk; }
+    QString DocumentsDir() override { return QStringLiteral("/home/user/Documents"); }
+    bool InitEnvironment() override { return true; }
+    bool CreateDataModule() override { return true; }
+    ui::LogonOutcome Logon(QWidget*) override {
+        calls.push_back("Logon");
+        return logon;
+    }
+    bool GetSysDef() override { return sysDefOk; }
+    void LoadGengo() override { calls.push_back("LoadGengo"); }
+    void DeleteLogonInfo() override { calls.push_back("DeleteLogonInfo"); }
+    bool SysDbConnected() override { return true; }
+    void ConnectSysDb() override {}
+    void DisconnectSysDb() override { calls.push_back("DisconnectSysDb"); }
+    int SelectData(int, int) override {
+        calls.push_back("SelectData");
+        if (selectResult == 1) {
+            dataPath = QStringLiteral("/data/0001");
+            accConnected = true;
+        }
+        return selectResult;
+    }
+    bool AccDbConnected() override { return accConnected; }
+    void AccDatRelease(bool updateList) override {
+        calls.push_back(updateList ? "AccDatRelease(list)" : "AccDatRelease");
+        accConnected = false;
+    }
+    const ui::ChosenDataFacts& Facts() override { return facts; }
+    QString DataPath() override { return dataPath; }
+    void ClearLastData() override {}
+    int CloudShareSend() override { return 1; }
+    bool AccDatConnect(bool) override { return accConnected = true; }
+    int SharedStore() override {
+        calls.push_back("SharedStore");
+        return 1;
+    }
+    ui::ExportOutcome ExportFile(ui::WizardExporter&) override {
+        ++exports;
+        return {exportResult};
+    }
+    QString DateText(const QDate& d) override {
+        return QString::asprintf("%4d年%2d月%2d日", d.year(), d.month(), d.day());
+    }
+};
+
+// Listens where the caller's window would, and collects what the wizard sends it.
+class CallerWindowStandIn {
+public:
+    CallerWindowStandIn(const std::string& runtime, std::uint32_t handle) {
+        std::filesystem::create_directories(runtime + "/windows");
+        path_ = runtime + "/windows/" + std::to_string(handle);
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~CallerWindowStandIn() {
+        ::close(fd_);
+        std::filesystem::remove(path_);
+    }
+    std::vector<std::string> Received() {
+        char buf[256];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            received_.emplace_back(buf, std::size_t(n));
+        }
+        return received_;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::vector<std::string> received_;
+};
+
+}  // namespace rendo::test

@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/named_mutex.h"
+#include "platform/scripted_user_interface.h"
+#include "qt_test_app.h"
+#include "ui/anime_progress_dialog.h"
+#include "ui/kikan_panel16.h"
+#include "ui/message_box2.h"
+#include "ui/program_platform.h"
+#include "ui/wizard_form.h"
+#include "ui/wizard_program.h"
+#include "ui/x_wizard.h"
+#include "wizard_fakes.h"
+
+namespace rendo::ui {
+namespace {
+
+using test::FakeBackend;
+
+class WizardForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::TestApp();
+        ASSERT_TRUE(runtime.isValid());
+    }
+
+    std::unique_ptr<TForm1> Create(QStringList args = {}) {
+        auto form = std::make_unique<TForm1>(ctx, backend, platform, std::move(args), "/opt/rendo/rendo-wizard");
+        EXPECT_TRUE(form->FormCreate());
+        return form;
+    }
+    std::string LastMessage() const { return ui.Messages().empty() ? std::string() : ui.Messages().back().text; }
+
+    QTemporaryDir runtime{QDir::tempPath() + "/rendo-ui-XXXXXX"};
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    FakeBackend backend;
+    LocalProgramPlatform platform{runtime.path().toStdString()};
+};
+
+const QString kCaller = QStringLiteral("123,1024,7,/work/in/rendo.xml");
+
+TEST_F(WizardForm, PageSetsByKindAndCaller) {
+    struct Case {
+        const char* kind;
+        bool caller;
+        QStringList pages;
+    } const cases[] = {
+        {"RC_G", false, {"page1", "page2", "page4", "page5"}},
+        {"RC_G", true, {"page1", "page2", "page5"}},
+        {"HJ_G", false, {"page1", "page2", "page4", "page5"}},
+        {"HJ", false, {"page1", "page2", "page3", "page9", "page4", "page5"}},
+        {"UG_G", false, {"page1", "page2", "page3", "page10", "page4", "page5"}},
+        {"SY", true, {"page1", "page2", "page3", "page5"}},
+        {"ST", false, {"page1", "page2", "page3", "page4", "page5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        backend.kind = c.kind;
+        auto form = Create(c.caller ? QStringList{kCaller} : QStringList{});
+        EXPECT_EQ(form->Wizard1->PageCaptions(), c.pages);
+        EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page1");
+        EXPECT_FALSE(form->Button1->isVisibleTo(form.get()));
+        EXPECT_EQ(form->Button2->text(), "次へ(&N) >");
+    }
+}
+
+TEST_F(WizardForm, FormShapeAndPageTexts) {
+    auto form = Create();
+    EXPECT_EQ(form->size(), QSize(771, 543));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->windowTitle(), "連結納税の匠星（平成25年度版 以降） from Orvane財務（減価償却）");
+    EXPECT_EQ(form->Memo1a->toPlainText(), "『Orvane財務』から『連結納税の匠星』へデータを連動させるための中間ファイルを作成します。");
+    EXPECT_EQ(form->Memo1b->toPlainText(),
+              "『Orvane財務』が起動している場合は終了してください。\n\n\n\n\n\n作成を始めるには[次へ]をクリックしてください。");
+    EXPECT_EQ(form->Label4a->text(), "連動先となる『連結納税の匠星』で使用する中間ファイルを指定します。");
+    EXPECT_EQ(form->Edit4a->text(), "/work/out/rendo.xml");
+    EXPECT_EQ(form->btnCancel->text(), "ｷｬﾝｾﾙ");
+    EXPECT_NE(form->findChild<QPushButton*>("btnDataSentaku"), nullptr);
+    EXPECT_EQ(form->findChild<QWidget*>("xKikanPanel3a"), nullptr);  // its page is gone
+
+    auto withCaller = Create({kCaller});
+    EXPECT_EQ(withCaller->Memo1a->toPlainText(), "『Orvane財務』から『連結納税の匠星』へデータの連動を行います。");
+    EXPECT_EQ(withCaller->CallerWnd, 123u);
+    EXPECT_EQ(withCaller->CallerMsg, 1024u);
+    EXPECT_EQ(withCaller->CallerWParam, 7);
+    EXPECT_EQ(withCaller->CallerFile, "/work/in/rendo.xml");
+    EXPECT_EQ(withCaller->Edit4a, nullptr);
+}
+
+TEST_F(WizardForm, CallerFieldsAreCutAtCommas) {
+    EXPECT_EQ(CallerField("1,2,3,/a/b,c.xml", 4), "/a/b");
+    EXPECT_EQ(CallerField("1,2", 4), "");
+    EXPECT_FALSE(ParseCallerArgument("x,2,3,/f").has_value());
+    EXPECT_FALSE(ParseCallerArgument("1,2").has_value());  // missing numbers are not numbers
+    auto a = ParseCallerArgument("4294967295,0,-1,/f");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->Wnd, 4294967295u);
+    EXPECT_EQ(a->WParam, -1);
+}
+
+TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
+    auto form = Create();
+    form->show();
+    form->Button2->click();
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page2");
+    EXPECT_TRUE(form->Button1->isVisible());
+
+    // No data chosen yet.
+    form->Button2->click();
+    EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page2");
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(LastMessage(),
+              "会計データの選択が行われていません。\r「データ選択を開く」ボタンを押して選択して下さい。");
+
+    form->btnDataSentaku->click();
+    ASSERT_EQ(form->listDataInfo->rowCount(), 4);
+    EXPECT_EQ(form->listDataInfo->item(0, 1)->text(), "法人");
+    EXPECT_EQ(form->listDataInfo->item(1, 0)->text(), "会社名");
+    EXPECT_EQ(form->listDataInfo->item(2, 1)->text(), "12期");
+    EXPECT_EQ(form->DataConnected, 1);
+    form->Button2->click();
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page4");
+    EXPECT_EQ(backend.exporter->dataPath, "/data/0001");
+
+    struct Refusal {
+        const char* name;
+        const char* message;
+    } const refusals[] = {
+        {"", "中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r"},
+        {"/", "中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r"},
+        {"/tmp/", "中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r"},
+        {"/rendo.xml",
+         "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。\r別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        form->Edit4a->setText(r.name);
+        form->Button2->click();
+        EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page4");
+        EXPECT_EQ(LastMessage(), r.message);
+        EXPECT_EQ(form->Button2->text(), "次へ(&N) >");
+        EXPECT_EQ(form->Edit4a->text(), r.name);  // the input is kept
+    }
+
+    form->Edit4a->setText("rendo.xml");
+    form->Button2->click();
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page5");
+    EXPECT_EQ(form->Button2->text(), "完了(&F)");
+    EXPECT_EQ(form->Memo5b->toPlainText(),
+              "【連動元情報】\n"
+              " 会社名        : 株式会社サンプル商事\n"
+              " 会計年度      : 12 期\n"
+              " 会計期間      : 2023年 4月 1日 ～ 2024年 3月31日\n"
+              "\n"
+              "【中間ファイル】\n"
+              " /home/user/Documents/rendo.xml");
+    EXPECT_EQ(backend.exporter->ExportFileName(), "rendo.xml");
+
+    form->Button1->click();
+    EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page4");
+    EXPECT_EQ(form->Button2->text(), "次へ(&N) >");
+    form->Button2->click();
+
+    const std::size_t before = ui.Messages().size();
+    form->Button2->click();  // finish
+    EXPECT_EQ(backend.exports, 1);
+    ASSERT_EQ(ui.Messages().size(), before + 1);
+    EXPECT_EQ(LastMessage(), "中間ファイルが作成されました。\r");
+    EXPECT_EQ(form->ResultCode, 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->isEnabled());  // the progress dialog gave the form back
+}
+
+TEST_F(WizardForm, ListWithOnlyItsHeaderRefusesEvenWithAFolder) {
+    auto form = Create();
+    backend.dataPath = "/data/0001";
+    form->Button2->click();
+    form->Button2->click();
+    EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page2");
+    EXPECT_EQ(ui.Messages().size(), 1u);
+}
+
+TEST_F(WizardForm, FailedSelectionEmptiesTheListAndReleases) {
+    auto form = Create();
+    form->btnDataSentaku->click();
+    ASSERT_EQ(form->listDataInfo->rowCount(), 4);
+    backend.selectResult = 0;
+    backend.dataPath.clear();
+    form->btnDataSentaku->click();
+    EXPECT_EQ(form->listDataInfo->rowCount(), 0);
+    EXPECT_EQ(form->DataConnected, 0);
+    EXPECT_EQ(backend.calls.back(), "AccDatRelease");
+}
+
+TEST_F(WizardForm, FinishOutcomes) {
+    struct Case {
+        int exportResult;
+        int resultCode;
+        bool closes;
+        const char* message;
+    } const cases[] = {
+        {3, 1, false, ""},
+        {4, 2, true, "中間ファイルの作成に失敗しました。\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exportResult);
+        backend.exportResult = c.exportResult;
+        auto form = Create({kCaller});
+        form->show();
+        form->btnDataSentaku->click();
+        form->Button2->click();
+        form->Button2->click();
+        ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page5");
+        // With a caller the summary was built on leaving the data page, without a file block.
+        EXPECT_TRUE(form->Memo5b->toPlainText().startsWith("【連動元情報】"));
+        EXPECT_FALSE(form->Memo5b->toPlainText().contains("【中間ファイル】"));
+        const std::size_t before = ui.Messages().size();
+        form->Button2->click();
+        EXPECT_EQ(form->ResultCode, c.resultCode);
+        EXPECT_EQ(form->isVisible(), !c.closes);
+        EXPECT_EQ(ui.Messages().size(), before + (*c.message ? 1 : 0));
+        if (*c.message) {
+            EXPECT_EQ(LastMessage(), c.message);
+        }
+    }
+}
+
+TEST_F(WizardForm, FileDialogPresetsOnlyAnExistingFile) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("old.xml");
+    QFile(existing).open(QIODevice::WriteOnly);
+    auto form = Create();
+    form->Edit4a->setText(dir.filePath("missing.xml"));
+    ui.QueueFile(std::nullopt);
+    form->BitBtn4a->click();
+    form->Edit4a->setText(existing);
+    ui.QueueFile(std::string("/work/out/chosen.xml"));
+    form->BitBtn4a->click();
+    ASSERT_EQ(ui.Files().size(), 2u);
+    EXPECT_EQ(ui.Files()[0].caption, "中間ﾌｧｲﾙの指定");
+    EXPECT_EQ(ui.Files()[0].initialDir, "/home/user/Documents");
+    EXPECT_EQ(ui.Files()[0].filter, "中間ﾌｧｲﾙ (*.xml)|*.XML|すべてのﾌｧｲﾙ(*.*)|*.*");
+    EXPECT_EQ(ui.Files()[0].defaultExt, "xml");
+    EXPECT_EQ(ui.Files()[0].initialName, "");
+    EXPECT_EQ(ui.Files()[1].initialName, existing.toStdString());
+    EXPECT_EQ(form->Edit4a->text(), "/work/out/chosen.xml");
+}
+
+TEST_F(WizardForm, CancelQuestionAndCallerHandOver) {
+    test::CallerWindowStandIn caller(runtime.path().toStdString(), 123);
+    {
+        auto form = Create({kCaller});
+        EXPECT_EQ(caller.Received(), (std::vector<std::string>{"ENABLE 0"}));
+        form->show();
+        form->LoggedOn = 1;
+        ui.QueueAnswer(ModalResult::No);
+        form->btnCancel->click();
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Information);
+        EXPECT_EQ(ui.Messages()[0].buttons, Buttons::Yes | Buttons::No);
+        EXPECT_EQ(LastMessage(),
+                  "[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->ResultCode, 2);
+
+        ui.QueueAnswer(ModalResult::Yes);
+        form->btnCancel->click();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->ResultCode, 1);
+        EXPECT_EQ(form->LoggedOn, 0);  // the logon record went with the close
+        EXPECT_EQ(backend.calls.back(), "DisconnectSysDb");
+    }
+    EXPECT_EQ(caller.Received(),
+              (std::vector<std::string>{"ENABLE 0", "FOREGROUND", "ENABLE 1", "POST 1024 7 1"}));
+    EXPECT_EQ(backend.hookInstalls, 0);
+}
+
+TEST_F(WizardForm, FrameCloseCountsAsCancelAndReleasesTheData) {
+    auto form = Create();
+    form->show();
+    form->btnDataSentaku->click();
+    form->close();
+    EXPECT_EQ(form->ResultCode, 1);
+    EXPECT_EQ(form->DataConnected, 0);
+    EXPECT_NE(std::find(backend.calls.begin(), backend.calls.end(), "AccDatRelease(list)"), backend.calls.end());
+    EXPECT_EQ(backend.calls.back(), "SharedStore");
+}
+
+TEST_F(WizardForm, StartUpFailuresEndWithTheirMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeBackend&)> arrange;
+        QStringList args;
+        std::string message;
+        int appInfoReads;
+    } const cases[] = {
+        {"two arguments", [](FakeBackend&) {}, {"1,2,3,/f", "x"},
+         "不正な引数が渡されました。\r\rアプリケーションを強制終了します。", 0},
+        {"not a number", [](FakeBackend&) {}, {"abc,2,3,/f"},
+         "不正な引数が渡されました。\r\rアプリケーションを強制終了します。", 0},
+        {"no AppInfo", [](FakeBackend& b) { b.appInfoResult = 0; }, {},
+         "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。", 1},
+        {"AppInfo value", [](FakeBackend& b) { b.appInfoResult = -1; }, {},
+         "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。", 1},
+        {"AppInfo file", [](FakeBackend& b) { b.appInfoResult = -2; }, {},
+         "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。", 1},
+        {"exporter", [](FakeBackend& b) { b.emptyTarget = true; }, {},
+         "起動情報の初期化に失敗しました。アプリケーションを強制終了します。", 1},
+        {"version", [](FakeBackend& b) { b.versionOk = false; }, {},
+         "このアプリケーションはインストールされている「Orvane財務」のバージョンに対応していません。\r"
+         "バージョン:13.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBackend fresh;
+        c.arrange(fresh);
+        ScriptedUserInterface script;
+        AppContext context{script};
+        const ProgramRun run = RunWizardProgram(context, fresh, platform, c.args, "/opt/rendo/rendo-wizard");
+        EXPECT_FALSE(run.loopRan);
+        ASSERT_EQ(script.Messages().size(), 1u);
+        EXPECT_EQ(script.Messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(script.Messages()[0].text, c.message);
+        EXPECT_EQ(fresh.appInfoReads, c.appInfoReads);
+        EXPECT_FALSE(NamedMutex::Exists(kOwnMutex, runtime.path().toStdString()));  // released at the end
+    }
+}
+
+TEST_F(WizardForm, RunningCopiesRefuseTheStart) {
+    struct Case {
+        const char* mutex;
+        const char* message;
+    } const cases[] = {
+        {kCoopMutex, "Palvrin財務が起動しています。同時に起動することは出来ません。"},
+        {kCoopToolsMutex, "Palvrin財務ツールが起動しています。同時に起動することは出来ません。"},
+        {kOwnMutex, "アプリケーションは既に起動しています。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mutex);
+        NamedMutex other;
+        ASSERT_TRUE(other.Create(c.mutex, runtime.path().toStdString()));
+        ScriptedUserInterface script;
+        AppContext context{script};
+        const ProgramRun run = RunWizardProgram(context, backend, platform, {}, "/opt/rendo/rendo-wizard");
+        EXPECT_FALSE(run.formCreated);
+        ASSERT_EQ(script.Messages().size(), 1u);
+        EXPECT_EQ(script.Messages()[0].kind, MessageKind::Information);
+        EXPECT_EQ(script.Messages()[0].text, c.message);
+        EXPECT_EQ(backend.appInfoReads, 0);
+    }
+}
+
+TEST_F(WizardForm, LogonRefusedEndsTheRunAndReportsFailure) {
+    test::CallerWindowStandIn caller(runtime.path().toStdString(), 123);
+    backend.logon = LogonOutcome::Cancelled;
+    const ProgramRun run = RunWizardProgram(ctx, backend, platform, {kCaller}, "/opt/rendo/rendo-wizard");
+    EXPECT_TRUE(run.loopRan);
+    EXPECT_EQ(backend.calls, (std::vector<std::string>{"Logon", "DisconnectSysDb"}));
+    EXPECT_EQ(caller.Received(), (std::vector<std::string>{"ENABLE 0", "FOREGROUND", "ENABLE 1", "POST 1024 7 2"}));
+}
+
+TEST_F(WizardForm, LogonThenCancelThroughTheRealLoop) {
+    test::CallerWindowStandIn caller(runtime.path().toStdString(), 123);
+    ui.QueueAnswer(ModalResult::Yes);
+    // Cancel once the form is up and the operator has logged on.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TForm1*>(w);
+            if (form != nullptr && form->isVisible() && form->LoggedOn == 1) {
+                poll.stop();
+                form->btnCancel->click();
+            }
+        }
+    });
+    poll.start(10);
+    const ProgramRun run = RunWizardProgram(ctx, backend, platform, {kCaller}, "/opt/rendo/rendo-wizard");
+    EXPECT_TRUE(run.loopRan);
+    EXPECT_EQ(backend.calls, (std::vector<std::string>{"Logon", "LoadGengo", "DeleteLogonInfo", "DisconnectSysDb"}));
+    EXPECT_EQ(ctx.SysDef.AppCaption, "匠星連動コンポーネント");
+    ASSERT_FALSE(caller.Received().empty());
+    EXPECT_EQ(caller.Received().back(), "POST 1024 7 1");
+}
+
+// Writes each page, a message box and the progress dialog as PNG files for a reviewer.
+// RENDO_SCREENSHOT_DIR names the folder; without it the images go to a temporary folder.
+TEST_F(WizardForm, Screenshots) {
+    QTemporaryDir temp;
+    const QString dir = qEnvironmentVariableIsSet("RENDO_SCREENSHOT_DIR") ? qEnvironmentVariable("RENDO_SCREENSHOT_DIR")
+                                                                          : temp.path();
+    QDir().mkpath(dir);
+    auto form = Create();
+    form->show();
+    form->btnDataSentaku->click();
+    form->Edit4a->setText("/home/user/Documents/連結納税_減価償却.xml");
+    for (int i = 0; i < form->Wizard1->count(); ++i) {
+        const QString page = form->Wizard1->ActivePageCaption();
+        QImage shot = form->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(dir + "/wizard-" + page + ".png"));
+        if (i + 1 < form->Wizard1->count()) form->Button2->click();
+    }
+    MessageRequest request;
+    request.kind = MessageKind::Confirmation;
+    request.buttons = Buttons::Ok | Buttons::Cancel;
+    TMessage2InfoRec rec;
+    PrepareMessage2(3, rec);
+    rec.Lines[0].Text = "このプログラムで処理できるデータバージョンに達していません。";
+    rec.Lines[1].Text = "データバージョン:13.0.0以降のデータを選択して下さい。";
+    rec.Lines[2] = {"データ選択画面を開き、別のデータを選択しますか？", 0x0000FF, {}};
+    TMessageBox2 box(rec, {});
+    box.show();
+    EXPECT_TRUE(box.grab().save(dir + "/message-box.png"));
+    TxAnimeProgressDialog progress;
+    progress.SetCaption("連動データの作成中");
+    progress.SetInfoLabel("連動データの作成中です…");
+    progress.CommonAVI = 1;
+    progress.CancelBtnShow = false;
+    progress.Show(form.get());
+    EXPECT_TRUE(progress.Handle()->grab().save(dir + "/progress.png"));
+    progress.Hide();
+}
+
+}  // namespace
+}  // namespace rendo::ui
