@@ -109,8 +109,7 @@ Date AddDays(const Date& d, int days) {
     return Date{std::chrono::sys_days{d} + std::chrono::days{days}};
 }
 
-void TDM::ReadAccTotalNames() {
-    TACCINF& info = ctx_.AccInf;
+void TDM::ReadAccTotalNames(TACCINF& info) {
     static constexpr const char* kGroups[] = {"5880", "5580", "5680", "5780", "5790", "5688"};
     TransactionGuard guard(IBTransactionDAT);
     try {
@@ -284,16 +283,8 @@ bool TDM::fnGetAccInfo() {
         info.DataTypeName = DataKindName(info.DATATYPE);
         info.CodeTypeName = CodeTypeName(info.DATATYPE, info.CODETYPE);
 
-        // The helpers below write into the context's record.
-        std::swap(info, ctx_.AccInf);
-        struct Restore {
-            TACCINF& a;
-            TACCINF& b;
-            ~Restore() { std::swap(a, b); }
-        } restore{info, ctx_.AccInf};
-
-        ReadAccTotalNames();
-        TACCINF& cur = ctx_.AccInf;
+        TACCINF& cur = info;
+        ReadAccTotalNames(cur);
 
         cur.FirstPeriodSlot = FirstPeriodSlot(cur.KAISINO);
         cur.KaisiMonthIndex = MonthIndex(cur.KAISI, cur.KISHU, cur.SIME);
@@ -410,8 +401,7 @@ bool TDM::fnGetAccInfo() {
             cur.TaxRates.push_back(Currency::FromYen(8));  // reduced rate
         }
 
-        // Success: keep what was read (the guard above swaps back otherwise).
-        info = cur;
+        ctx_.AccInf = std::move(info);
         return true;
     } catch (const db::DbError& e) {
         IBQACC1.Close();

@@ -13,6 +13,7 @@
 namespace rendo {
 
 struct AppContext;
+struct TACCINF;
 
 // Values the data module takes from start-up (application information, process settings).
 // The file names start as the product settings give them (these defaults when empty).
@@ -103,7 +104,7 @@ public:
 
 private:
     void SetConnectionParams(db::Database& db, const std::string& connection) const;
-    void ReadAccTotalNames();
+    void ReadAccTotalNames(TACCINF& info);
     void ReadFixedAccount(const std::string& name, std::string& kcode, std::string& userCode);
 
     AppContext& ctx_;
