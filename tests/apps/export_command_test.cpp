@@ -204,6 +204,21 @@ TEST_F(HeadlessExport, RefusalsAndFaults) {
     const Case cases[] = {
         {"no AppInfo.ini", base, 2, "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。",
          [&] { fs::rename(appInfo, appInfo + ".away"); }, [&] { fs::rename(appInfo + ".away", appInfo); }},
+        {"AppInfo.ini without OEM", base, 2, "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。",
+         [&] {
+             fs::rename(appInfo, appInfo + ".away");
+             WriteAll(appInfo, "[Zaimu]\r\nHomeDir=Orvane\r\n");
+         },
+         [&] { fs::rename(appInfo + ".away", appInfo); }},
+        {"AppInfo.ini unreadable", base, 2, "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。",
+         [&] {
+             fs::rename(appInfo, appInfo + ".away");
+             fs::create_directory(appInfo);
+         },
+         [&] {
+             fs::remove(appInfo);
+             fs::rename(appInfo + ".away", appInfo);
+         }},
         {"older installed product", base, 2, "バージョン:13.0.0以降をインストールしてください。",
          [&] {
              IniFile ini(demo_.Registry);
