@@ -265,6 +265,7 @@ void TForm1::BuildPages() {
     QWidget* p5 = Wizard1->AddPage(QStringLiteral("page5"));
     Memo5a = MakeMemo(p5, "Memo5a", QRect(left, 30, width, 52));
     Memo5a->setFrameShape(QFrame::NoFrame);
+    Memo5a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo5a->setStyleSheet(QStringLiteral("background: transparent;"));
     Memo5a->setPlainText(QStringLiteral("以上で設定が完了しました。\n内容を確認し、よろしければ[完了]をクリックしてください。"));
     Memo5b = MakeMemo(p5, "Memo5b", QRect(left, 90, width, 370));

@@ -129,7 +129,8 @@ TEST_F(LibraryControls, ProgressDialogPlaysAnimationAndCancels) {
     owner.resize(400, 300);
     owner.show();
     TxAnimeProgressDialog progress;
-    progress.CommonAVI = 1;
+    // The strip the program ships beside its executable.
+    progress.SetAviFile(qEnvironmentVariable("RENDO_SOURCE_DIR") + "/apps/rendo-wizard/progress.png");
     progress.Show(&owner);
     EXPECT_TRUE(progress.AnimeActive());
     progress.SetAnimeActive(false);
