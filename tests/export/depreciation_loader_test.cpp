@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -208,16 +209,22 @@ TEST_F(DepreciationLoader, SmallAmountAssetsOnlyWithinTheFiscalYear) {
 TEST_F(DepreciationLoader, UnsetAcquisitionDateStopsTheWholeExport) {
     Open();
     Insert({1, 1, "A"}, "SYUTOKIN=1000");
-    Insert({2, 3, "B", "ソフトウェア", "NULL"}, "KISOKIN=1000");
-    std::string xml;
-    EXPECT_EQ(Run(&xml), 16);
-    EXPECT_EQ(xml.find("<DATA"), std::string::npos);
-    ASSERT_EQ(ui_.Messages().size(), 1u);
-    EXPECT_EQ(ui_.Messages()[0].kind, MessageKind::Error);
-    EXPECT_EQ(ui_.Messages()[0].buttons, Buttons::Ok);
-    EXPECT_EQ(ui_.Messages()[0].text, "例外エラー\r取得年月が設定されていません。\r\r");
-    EXPECT_FALSE(tr_->InTransaction());
-    EXPECT_FALSE(query_->Active());
+    Insert({2, 3, "B", "ソフトウェア"}, "KISOKIN=1000");
+    // NULL, and the day the stored date type counts as zero, both mean "not entered".
+    const char* unset[] = {"NULL", "DATE '1899-12-30'"};
+    for (std::size_t i = 0; i < std::size(unset); ++i) {
+        SCOPED_TRACE(unset[i]);
+        test::Exec(*db_, std::string("UPDATE KS_SISAN SET SYUTODATE = ") + unset[i] + " WHERE REC = 2");
+        std::string xml;
+        EXPECT_EQ(Run(&xml), 16);
+        EXPECT_EQ(xml.find("<DATA"), std::string::npos);
+        ASSERT_EQ(ui_.Messages().size(), i + 1);
+        EXPECT_EQ(ui_.Messages()[i].kind, MessageKind::Error);
+        EXPECT_EQ(ui_.Messages()[i].buttons, Buttons::Ok);
+        EXPECT_EQ(ui_.Messages()[i].text, "例外エラー\r取得年月が設定されていません。\r\r");
+        EXPECT_FALSE(tr_->InTransaction());
+        EXPECT_FALSE(query_->Active());
+    }
 }
 
 TEST_F(DepreciationLoader, DatabaseErrorIsReportedAsSuch) {
