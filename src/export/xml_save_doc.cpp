@@ -1,29 +1,32 @@
 #include "export/xml_save_doc.h"
 
 #include <fcntl.h>
-#include <libxml/globals.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xmlsave.h>
-
-// dict.h needs the types of the headers above.
-#include <libxml/dict.h>
+#include <libxml/xmlstring.h>
+#include <libxml/xmlwriter.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/cp932.h"
 
 namespace rendo {
 namespace {
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+const xmlChar* X(std::string_view s) { return reinterpret_cast<const xmlChar*>(s.data()); }
+
+// The writer's UTF-8 output is converted once this much has gathered; CP932 bytes are kept in blocks
+// so that a large document never needs one contiguous (and doubling) allocation.
+constexpr int kDrainBytes = 256 * 1024;
+constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 
 // Escaped names must still be XML names; libxml2 would otherwise write whatever it is given.
 void CheckName(const std::string& name, const char* what) {
@@ -49,75 +52,151 @@ std::size_t IncompleteUtf8Tail(std::string_view s) {
     return 0;
 }
 
-// Receives the serialiser's UTF-8 output in chunks and hands on CP932; a chunk may end inside a
-// character, so its tail waits for the next one.
-struct Cp932Output {
-    const std::function<void(std::string_view)>* sink;
-    std::string pending;
-    std::exception_ptr error;
-
-    static int Write(void* context, const char* buffer, int len) {
-        auto* self = static_cast<Cp932Output*>(context);
-        try {
-            self->pending.append(buffer, static_cast<std::size_t>(len));
-            const std::size_t keep = IncompleteUtf8Tail(self->pending);
-            const std::string_view ready(self->pending.data(), self->pending.size() - keep);
-            (*self->sink)(Utf8ToCp932(ready));
-            self->pending.erase(0, ready.size());
-            return len;
-        } catch (...) {
-            if (!self->error) self->error = std::current_exception();
-            return -1;
-        }
-    }
-    static int Close(void*) { return 0; }
-};
-
-// libxml2 prints its own complaint when our writer refuses a chunk; the caller gets ours instead.
-class QuietLibxml {
-public:
-    QuietLibxml()
-        : generic_(xmlGenericError),
-          genericCtx_(xmlGenericErrorContext),
-          structured_(xmlStructuredError),
-          structuredCtx_(xmlStructuredErrorContext) {
-        xmlSetGenericErrorFunc(nullptr, &Ignore);
-        xmlSetStructuredErrorFunc(nullptr, &IgnoreStructured);
-    }
-    ~QuietLibxml() {
-        xmlSetGenericErrorFunc(genericCtx_, generic_);
-        xmlSetStructuredErrorFunc(structuredCtx_, structured_);
-    }
-    QuietLibxml(const QuietLibxml&) = delete;
-    QuietLibxml& operator=(const QuietLibxml&) = delete;
-
-private:
-    static void Ignore(void*, const char*, ...) {}
-    static void IgnoreStructured(void*, xmlErrorPtr) {}
-
-    xmlGenericErrorFunc generic_;
-    void* genericCtx_;
-    xmlStructuredErrorFunc structured_;
-    void* structuredCtx_;
-};
+void Check(int rc) {
+    if (rc < 0) throw EXmlSaveError("XML 文書を書き出せませんでした。");
+}
 
 [[noreturn]] void ThrowSaveError(const std::string& fileName, const std::string& reason) {
     throw EXmlSaveError("ファイルを保存できませんでした。\r" + fileName + "\r" + reason);
 }
 
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 }  // namespace
 
-TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone, std::string_view encoding)
-    : version_(version), standalone_(standalone), encoding_(encoding) {
-    doc_ = xmlNewDoc(X(version_));
-    if (doc_ == nullptr) throw EXmlSaveError("XML 文書を作成できませんでした。");
-    // Element names repeat thousands of times; the dictionary keeps one copy of each.
-    doc_->dict = xmlDictCreate();
-    doc_->encoding = xmlStrdup(X(encoding_));
-    doc_->standalone = standalone_.empty() ? -1 : (standalone_ == "yes" ? 1 : 0);
-}
+// libxml2's streaming writer produces UTF-8 into `utf8`; full chunks are converted to CP932 and kept.
+// The open elements are tracked here as well, so that an add can close the elements above its parent
+// and a save can close them all in its copy without ending the writer.
+struct TXmlSaveDoc::Stream {
+    struct OpenElement {
+        std::uint64_t id;
+        const std::string* name;  // into `names`, whose nodes never move
+        bool hasContent;
+    };
 
-TXmlSaveDoc::~TXmlSaveDoc() { xmlFreeDoc(doc_); }
+    xmlBufferPtr utf8 = nullptr;
+    xmlTextWriterPtr writer = nullptr;
+    // Attribute values are escaped as a document in a non-UTF-8 encoding would have them: characters
+    // stay characters (the writer alone would turn every non-ASCII one into a character reference).
+    xmlDocPtr attrDoc = nullptr;
+    xmlBufferPtr attrText = nullptr;
+
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names;  // names already checked
+    std::vector<OpenElement> open;
+    std::uint64_t lastId = 0;
+
+    std::vector<std::string> cp932;  // the document so far
+    std::string pending;             // a character split by the last chunk, waiting for its end
+    std::string conversionError;     // reported at save, as the DOM writer reported it
+
+    Stream(std::string_view encoding) {
+        utf8 = xmlBufferCreate();
+        attrText = xmlBufferCreate();
+        attrDoc = xmlNewDoc(X("1.0"));
+        if (utf8 != nullptr) writer = xmlNewTextWriterMemory(utf8, 0);
+        if (writer == nullptr || attrText == nullptr || attrDoc == nullptr) {
+            Release();
+            throw EXmlSaveError("XML 文書を作成できませんでした。");
+        }
+        attrDoc->encoding = xmlStrndup(X(encoding), static_cast<int>(encoding.size()));
+    }
+    ~Stream() { Release(); }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    void Release() {
+        if (writer != nullptr) xmlFreeTextWriter(writer);  // flushes into utf8, so before it
+        if (utf8 != nullptr) xmlBufferFree(utf8);
+        if (attrText != nullptr) xmlBufferFree(attrText);
+        if (attrDoc != nullptr) xmlFreeDoc(attrDoc);
+        writer = nullptr;
+        utf8 = attrText = nullptr;
+        attrDoc = nullptr;
+    }
+
+    void WriteAttribute(const std::string& name, std::string_view escapedValue) {
+        xmlBufferEmpty(attrText);
+        const std::string value(escapedValue);
+        xmlAttrSerializeTxtContent(attrText, attrDoc, nullptr, X(value));
+        Check(xmlTextWriterStartAttribute(writer, X(name)));
+        Check(xmlTextWriterWriteRawLen(writer, xmlBufferContent(attrText), xmlBufferLength(attrText)));
+        Check(xmlTextWriterEndAttribute(writer));
+    }
+
+    void WriteText(std::string_view escapedText) {
+        // The serialiser's own escaping is only needed where there is something to escape.
+        if (escapedText.find_first_of("&<>\"\r") == std::string_view::npos) {
+            Check(xmlTextWriterWriteRawLen(writer, X(escapedText), static_cast<int>(escapedText.size())));
+        } else {
+            const std::string text(escapedText);
+            Check(xmlTextWriterWriteString(writer, X(text)));
+        }
+    }
+
+    void EndElement() {
+        Check(xmlTextWriterEndElement(writer));
+        open.pop_back();
+    }
+
+    void DrainIfFull() {
+        if (xmlBufferLength(utf8) >= kDrainBytes) Drain();
+    }
+
+    void Flush() {
+        Check(xmlTextWriterFlush(writer));
+        Drain();
+    }
+
+    void Drain() {
+        const int length = xmlBufferLength(utf8);
+        if (length <= 0) return;
+        if (conversionError.empty())
+            pending.append(reinterpret_cast<const char*>(xmlBufferContent(utf8)), static_cast<std::size_t>(length));
+        xmlBufferEmpty(utf8);
+        if (!conversionError.empty()) return;
+        const std::size_t keep = IncompleteUtf8Tail(pending);
+        const std::string_view ready(pending.data(), pending.size() - keep);
+        try {
+            Store(Utf8ToCp932(ready));
+        } catch (const Cp932Error& e) {
+            // The file cannot be saved any more; drop what was kept.
+            conversionError = e.what();
+            std::vector<std::string>().swap(cp932);
+            std::string().swap(pending);
+            return;
+        }
+        pending.erase(0, ready.size());
+    }
+
+    void Store(std::string_view bytes) {
+        if (cp932.empty() || cp932.back().capacity() - cp932.back().size() < bytes.size()) {
+            cp932.emplace_back();
+            cp932.back().reserve(std::max(kBlockBytes, bytes.size()));
+        }
+        cp932.back().append(bytes);
+    }
+
+    // What closes the open elements: "/>" for an element still without content, else its end tag.
+    std::string Tail() const {
+        std::string tail;
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if (it == open.rbegin() && !it->hasContent)
+                tail += "/>";
+            else
+                tail += "</" + *it->name + ">";
+        }
+        if (!open.empty()) tail += "\n";
+        return tail;
+    }
+};
+
+TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone, std::string_view encoding)
+    : version_(version), standalone_(standalone), encoding_(encoding), stream_(std::make_unique<Stream>(encoding)) {}
+
+TXmlSaveDoc::~TXmlSaveDoc() = default;
 
 std::string TXmlSaveDoc::EscapeText(std::string_view text) {
     if (text.find_first_of("&<>\"'") == std::string_view::npos) return std::string(text);
@@ -149,67 +228,81 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
 }
 
 TXmlNode TXmlSaveDoc::CreateRootNode(std::string_view name, std::string_view namespaceUri) {
-    const std::string n = EscapeText(name);
-    const std::string uri = EscapeText(namespaceUri);
-    CheckName(n, "要素");
-    xmlNodePtr root = xmlNewDocNode(doc_, nullptr, X(n), nullptr);
-    if (root == nullptr) throw EXmlSaveError("XML の要素を作成できませんでした。");
-    if (!uri.empty()) xmlSetNs(root, xmlNewNs(root, X(uri), nullptr));
-    xmlNodePtr old = xmlDocSetRootElement(doc_, root);
-    if (old != nullptr) xmlFreeNode(old);
-    return root;
+    Stream& s = *stream_;
+    if (s.lastId != 0) throw EXmlSaveError("XML 文書の要素は既に作成されています。");
+    const std::string& n = CheckedName(name, "要素");
+    Check(xmlTextWriterStartElement(s.writer, X(n)));
+    if (!namespaceUri.empty()) s.WriteAttribute("xmlns", EscapeText(namespaceUri));
+    s.open.push_back({++s.lastId, &n, false});
+    return TXmlNode(s.lastId);
 }
 
-const unsigned char* TXmlSaveDoc::InternName(std::string_view name, const char* what) {
-    // Most names need no escaping; they go to the dictionary without a copy.
+const std::string& TXmlSaveDoc::CheckedName(std::string_view name, const char* what) {
+    // Most names need no escaping and have been checked before.
     std::string escaped;
     if (name.find_first_of("&<>\"'") != std::string_view::npos) {
         escaped = EscapeText(name);
         name = escaped;
     }
-    const xmlChar* interned =
-        xmlDictLookup(doc_->dict, reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
-    if (interned == nullptr) throw EXmlSaveError("XML の名前を登録できませんでした。");
-    if (!validNames_.contains(interned)) {
-        const std::string checked(reinterpret_cast<const char*>(interned));
-        CheckName(checked, what);
-        validNames_.insert(interned);
+    auto& names = stream_->names;
+    if (const auto it = names.find(name); it != names.end()) return *it;
+    std::string checked(name);
+    CheckName(checked, what);
+    return *names.insert(std::move(checked)).first;
+}
+
+TXmlNode TXmlSaveDoc::Open(TXmlNode parent, std::string_view name, std::string_view attrValue,
+                           std::string_view attrName) {
+    Stream& s = *stream_;
+    if (s.lastId == 0) throw EXmlSaveError("XML 文書に要素がありません。");
+    const std::string& n = CheckedName(name, "要素");
+    const std::string* an = attrName.empty() ? nullptr : &CheckedName(attrName, "属性");
+
+    // Ids grow down the open path, so the parent is found from the innermost element outwards.
+    const std::uint64_t parentId = parent ? parent.id_ : 1;
+    std::size_t depth = s.open.size();
+    while (depth > 0 && s.open[depth - 1].id > parentId) --depth;
+    if (depth == 0 || s.open[depth - 1].id != parentId) {
+        if (parentId > s.lastId) throw EXmlSaveError("XML の要素 \"" + n + "\" の親はこの文書の要素ではありません。");
+        throw EXmlSaveError("XML の要素 \"" + n +
+                            "\" を追加できません。親の要素は既に閉じています。要素は文書の順に追加してください。");
     }
-    return interned;
+    while (s.open.size() > depth) s.EndElement();
+    s.open.back().hasContent = true;
+
+    Check(xmlTextWriterStartElement(s.writer, X(n)));
+    s.open.push_back({++s.lastId, &n, false});
+    if (an != nullptr) {
+        if (attrValue.find_first_of("&<>\"'") == std::string_view::npos)
+            s.WriteAttribute(*an, attrValue);
+        else
+            s.WriteAttribute(*an, EscapeText(attrValue));
+    }
+    return TXmlNode(s.lastId);
 }
 
 TXmlNode TXmlSaveDoc::AddNode(TXmlNode parent, std::string_view name, std::string_view attrValue,
                               std::string_view attrName) {
-    if (parent == nullptr) parent = xmlDocGetRootElement(doc_);
-    if (parent == nullptr) throw EXmlSaveError("XML 文書に要素がありません。");
-    const xmlChar* n = InternName(name, "要素");
-    const xmlChar* an = attrName.empty() ? nullptr : InternName(attrName, "属性");
-    // The dictionary owns the name, so the node takes it without a copy and never frees it.
-    xmlNodePtr node = xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(n), nullptr);
-    if (node == nullptr) throw EXmlSaveError("XML の要素を作成できませんでした。");
-    xmlAddChild(parent, node);
-    if (an != nullptr && xmlNewProp(node, an, X(EscapeText(attrValue))) == nullptr)
-        throw EXmlSaveError("XML の属性を設定できませんでした。");
+    const TXmlNode node = Open(parent, name, attrValue, attrName);
+    stream_->DrainIfFull();
     return node;
 }
 
 void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::string_view attrValue,
                               std::string_view attrName, std::string_view text) {
-    xmlNodePtr node = AddNode(parent, name, attrValue, attrName);
-    if (text.empty()) return;
-    std::string escaped;
-    if (text.find_first_of("&<>\"'") != std::string_view::npos) {
-        escaped = EscapeText(text);
-        text = escaped;
+    Open(parent, name, attrValue, attrName);
+    Stream& s = *stream_;
+    if (!text.empty()) {
+        if (text.find_first_of("&<>\"'") == std::string_view::npos)
+            s.WriteText(text);
+        else
+            s.WriteText(EscapeText(text));
     }
-    // A plain text node: the content is stored as given, not parsed for entities.
-    xmlNodePtr textNode =
-        xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
-    if (textNode == nullptr) throw EXmlSaveError("XML のテキストを設定できませんでした。");
-    xmlAddChild(node, textNode);
+    s.EndElement();
+    s.DrainIfFull();
 }
 
-TXmlNode TXmlSaveDoc::RootNode() const { return xmlDocGetRootElement(doc_); }
+TXmlNode TXmlSaveDoc::RootNode() const { return stream_->lastId != 0 ? TXmlNode(1) : TXmlNode(); }
 
 std::string TXmlSaveDoc::Declaration() const {
     std::string d = "<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\"";
@@ -217,30 +310,29 @@ std::string TXmlSaveDoc::Declaration() const {
     return d + "?>\n";
 }
 
-// The serialiser writes UTF-8 without a declaration; the declaration is ours and names the file's
-// real encoding, and the body goes through CP932 (the C library's Shift_JIS lacks "～" and makes
-// 0x5C a yen sign).
+// The declaration is ours and names the file's real encoding; the body was serialised as UTF-8 and
+// converted to CP932 (the C library's Shift_JIS lacks "～" and makes 0x5C a yen sign).
 void TXmlSaveDoc::Serialise(const std::function<void(std::string_view)>& sink) const {
-    sink(Declaration());
-    Cp932Output out{&sink, {}, nullptr};
-    const QuietLibxml quiet;
-    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&Cp932Output::Write, &Cp932Output::Close, &out, "UTF-8", XML_SAVE_NO_DECL);
-    if (ctxt == nullptr) throw EXmlSaveError("XML 文書を書き出せませんでした。");
-    const long written = xmlSaveDoc(ctxt, doc_);
-    const int closed = xmlSaveClose(ctxt);
-    if (out.error) {
-        try {
-            std::rethrow_exception(out.error);
-        } catch (const Cp932Error& e) {
-            throw EXmlSaveError(std::string("Shift_JIS で保存できない文字があります。\r") + e.what());
-        }
+    Stream& s = *stream_;
+    s.Flush();
+    std::string tail;
+    try {
+        if (!s.conversionError.empty()) throw Cp932Error(s.conversionError);
+        tail = Utf8ToCp932(s.Tail());
+    } catch (const Cp932Error& e) {
+        throw EXmlSaveError(std::string("Shift_JIS で保存できない文字があります。\r") + e.what());
     }
-    if (written < 0 || closed < 0) throw EXmlSaveError("XML 文書を書き出せませんでした。");
-    if (!out.pending.empty()) throw EXmlSaveError("XML 文書の文字列が途中で終わっています。");
+    if (!s.pending.empty()) throw EXmlSaveError("XML 文書の文字列が途中で終わっています。");
+    sink(Declaration());
+    for (const std::string& block : s.cp932) sink(block);
+    sink(tail);
 }
 
 std::string TXmlSaveDoc::SaveToBytes() const {
     std::string bytes;
+    std::size_t size = 0;
+    for (const std::string& block : stream_->cp932) size += block.size();
+    bytes.reserve(size + 256);
     Serialise([&bytes](std::string_view chunk) { bytes.append(chunk); });
     return bytes;
 }

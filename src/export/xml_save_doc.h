@@ -1,25 +1,37 @@
 #pragma once
-// The document writer through which every byte of the intermediate file passes: a libxml2 DOM
-// built in call order and saved as a Shift_JIS (CP932) file.
+// The document writer through which every byte of the intermediate file passes. Elements are added in
+// document order, so the document is serialised as it is built (libxml2's streaming writer) and held as
+// CP932 bytes until it is saved as a Shift_JIS file; no tree of the whole document is kept.
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
-
-struct _xmlDoc;
-struct _xmlNode;
 
 namespace rendo {
 
-// A node handle into the writer's document; valid while the writer lives. nullptr means "none".
-using TXmlNode = _xmlNode*;
+// An element of a writer's document; nullptr (the default) means "none". A handle stays usable as a
+// parent until an element that is not below it is added, since that closes it.
+class TXmlNode {
+public:
+    constexpr TXmlNode() noexcept = default;
+    constexpr TXmlNode(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor): "none"
+    explicit constexpr operator bool() const noexcept { return id_ != 0; }
+    friend constexpr bool operator==(TXmlNode, TXmlNode) noexcept = default;
 
-// Building or saving the document failed (invalid name, text CP932 cannot hold, file not written).
+private:
+    friend class TXmlSaveDoc;
+    explicit constexpr TXmlNode(std::uint64_t id) noexcept : id_(id) {}
+    std::uint64_t id_ = 0;  // 1 for the document element, then in the order of the add calls
+};
+
+// Building or saving the document failed (invalid name, add out of document order, text CP932 cannot
+// hold, file not written).
 class EXmlSaveError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -40,17 +52,20 @@ public:
     // "&" first, then "<", ">", "\"", "'": every occurrence, as entities.
     static std::string EscapeText(std::string_view text);
 
-    // Creates the document element; `namespaceUri` may be empty.
+    // Creates the document element, once; `namespaceUri` may be empty.
     TXmlNode CreateRootNode(std::string_view name, std::string_view namespaceUri = "");
-    // Appends an element to `parent` (or to the document element when parent is nullptr); the attribute
-    // is set only when `attrName` is not empty.
+    // Appends an element to `parent` (or to the document element when parent is nullptr), closing the
+    // elements opened after `parent`; the attribute is set only when `attrName` is not empty. A parent
+    // that is already closed is an add out of document order and throws EXmlSaveError.
     TXmlNode AddNode(TXmlNode parent, std::string_view name, std::string_view attrValue = "",
                      std::string_view attrName = "");
-    // As AddNode, with `text` as the element's content (empty text: empty element).
+    // As AddNode, with `text` as the element's content (empty text: empty element). The element is
+    // closed at once.
     void AddTextNode(TXmlNode parent, std::string_view name, std::string_view attrValue, std::string_view attrName,
                      std::string_view text);
 
-    // The whole file as it would be saved: declaration and CP932 bytes.
+    // The whole file as it would be saved: declaration and CP932 bytes, the open elements closed.
+    // Saving leaves the writer as it was, so more elements may still be added.
     std::string SaveToBytes() const;
     // Writes a temporary file beside `fileName` and renames it over the target, so a failure leaves no
     // file behind and an existing file untouched. Throws EXmlSaveError.
@@ -60,15 +75,17 @@ public:
     TXmlNode RootNode() const;
 
 private:
-    const unsigned char* InternName(std::string_view name, const char* what);
+    struct Stream;
+
+    const std::string& CheckedName(std::string_view name, const char* what);
+    TXmlNode Open(TXmlNode parent, std::string_view name, std::string_view attrValue, std::string_view attrName);
     std::string Declaration() const;
     void Serialise(const std::function<void(std::string_view cp932)>& sink) const;
 
-    _xmlDoc* doc_ = nullptr;
     std::string version_;
     std::string standalone_;
     std::string encoding_;
-    std::unordered_set<const unsigned char*> validNames_;  // dictionary names already checked
+    std::unique_ptr<Stream> stream_;
 };
 
 }  // namespace rendo

@@ -153,6 +153,88 @@ TEST(XmlSaveDoc, InvalidNamesAreRefused) {
     EXPECT_THROW(doc.AddTextNode(root, "A", "v", "bad name", "t"), EXmlSaveError);
 }
 
+TEST(XmlSaveDoc, AttributeValuesKeepTheirCharactersAndEscapeWhitespace) {
+    TXmlSaveDoc doc;
+    doc.AddNode(doc.CreateRootNode("R", ""), "A", "匠星～\t改\n行", "name");
+    const std::string bytes = doc.SaveToBytes();
+    EXPECT_EQ(bytes.find("&#x"), std::string::npos);
+    EXPECT_EQ(Body(bytes), "<R><A name=\"匠星～&#9;改&#10;行\"/></R>\n");
+}
+
+TEST(XmlSaveDoc, AddingToAClosedElementIsRefusedAndChangesNothing) {
+    TXmlSaveDoc doc;
+    TXmlNode root = doc.CreateRootNode("R", "");
+    EXPECT_THROW(doc.CreateRootNode("R2", ""), EXmlSaveError);
+    TXmlNode first = doc.AddNode(root, "FIRST", "", "");
+    TXmlNode inner = doc.AddNode(first, "INNER", "", "");
+    doc.AddNode(root, "SECOND", "", "");  // closes FIRST and INNER
+    for (TXmlNode closed : {first, inner}) {
+        try {
+            doc.AddTextNode(closed, "LATE", "", "", "x");
+            FAIL() << "an add below a closed element must fail";
+        } catch (const EXmlSaveError& e) {
+            EXPECT_NE(std::string(e.what()).find("LATE"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("閉じています"), std::string::npos) << e.what();
+        }
+    }
+    TXmlSaveDoc other;
+    TXmlNode foreign = other.CreateRootNode("O", "");
+    for (int i = 0; i < 5; ++i) foreign = other.AddNode(foreign, "N", "", "");
+    EXPECT_THROW(doc.AddNode(foreign, "X", "", ""), EXmlSaveError);  // an id this document never gave
+
+    doc.AddTextNode(nullptr, "THIRD", "", "", "t");
+    EXPECT_EQ(Body(doc.SaveToBytes()), "<R><FIRST><INNER/></FIRST><SECOND/><THIRD>t</THIRD></R>\n");
+}
+
+TEST(XmlSaveDoc, SavingClosesACopyAndTheDocumentGrowsOn) {
+    TXmlSaveDoc doc;
+    EXPECT_FALSE(doc.RootNode());
+    TXmlNode root = doc.CreateRootNode("R", "");
+    EXPECT_EQ(doc.RootNode(), root);
+    TXmlNode a = doc.AddNode(root, "A", "1", "n");
+    EXPECT_EQ(Body(doc.SaveToBytes()), "<R><A n=\"1\"/></R>\n");
+    doc.AddTextNode(a, "T", "", "", "v");
+    EXPECT_EQ(Body(doc.SaveToBytes()), "<R><A n=\"1\"><T>v</T></A></R>\n");
+    doc.AddNode(a, "B", "", "");
+    EXPECT_EQ(Body(doc.SaveToBytes()), "<R><A n=\"1\"><T>v</T><B/></A></R>\n");
+}
+
+// Many megabytes, so the output is converted in many chunks, and split characters meet chunk ends;
+// handles of the outer elements still work after tens of thousands of adds.
+TEST(XmlSaveDoc, LargeDocumentMatchesItsTextAndKeepsOuterHandles) {
+    TXmlSaveDoc doc;
+    TXmlNode root = doc.CreateRootNode("REPORT", "");
+    TXmlNode data = doc.AddNode(root, "DATA", "", "");
+    std::string expected = "<REPORT><DATA>";
+    for (int form = 0; form < 2; ++form) {
+        TXmlNode f = doc.AddNode(data, "FORM", std::to_string(form), "no");
+        expected += "<FORM no=\"" + std::to_string(form) + "\">";
+        for (int i = 0; i < 4000; ++i) {
+            const std::string line = std::to_string(i + 1);
+            std::string name0;
+            for (int r = 0; r < 40; ++r) name0 += "資産" + line + "号～ｱ";
+            TXmlNode row = doc.AddNode(f, "ROW", line, "line");
+            expected += "<ROW line=\"" + line + "\">";
+            for (int c = 0; c < 6; ++c) {
+                const std::string name = "C" + std::to_string(c);
+                const std::string text = c == 0 ? name0 : c == 5 ? "" : line + "&" + std::to_string(c);
+                doc.AddTextNode(row, name, "", "", text);
+                // The writer's escaping, then the serialiser's: "&" twice.
+                const std::string written = TXmlSaveDoc::EscapeText(TXmlSaveDoc::EscapeText(text));
+                expected += text.empty() ? "<" + name + "/>" : "<" + name + ">" + written + "</" + name + ">";
+            }
+            expected += "</ROW>";
+        }
+        expected += "</FORM>";
+    }
+    doc.AddTextNode(data, "END", "", "", "終");
+    doc.AddTextNode(nullptr, "AFTER", "", "", "");
+    expected += "<END>終</END></DATA><AFTER/></REPORT>\n";
+    const std::string bytes = doc.SaveToBytes();
+    ASSERT_GT(bytes.size(), 4u << 20);                           // more than one block of CP932 bytes
+    EXPECT_TRUE(bytes == kDeclaration + Utf8ToCp932(expected));  // no dump of megabytes on failure
+}
+
 class XmlSaveDocFile : public ::testing::Test {
 protected:
     XmlSaveDocFile() {
@@ -202,6 +284,14 @@ TEST_F(XmlSaveDocFile, FailingDiskLeavesOldFileUntouched) {
 
 TEST_F(XmlSaveDocFile, TextOutsideCp932FailsAndLeavesOldFileUntouched) {
     doc.AddTextNode(nullptr, "EMOJI", "", "", "\xF0\x9F\x98\x80");
+    EXPECT_THROW(doc.SaveToFile(target), EXmlSaveError);
+    ExpectOldFileOnly();
+}
+
+TEST_F(XmlSaveDocFile, TextOutsideCp932EarlyInALargeDocumentFailsOnlyTheSave) {
+    doc.AddTextNode(nullptr, "EMOJI", "", "", "\xF0\x9F\x98\x80");
+    for (int i = 0; i < 50000; ++i) doc.AddTextNode(nullptr, "PAD", "", "", "漢字の詰め物");
+    EXPECT_THROW(doc.SaveToBytes(), EXmlSaveError);
     EXPECT_THROW(doc.SaveToFile(target), EXmlSaveError);
     ExpectOldFileOnly();
 }
