@@ -92,7 +92,7 @@ struct TXmlSaveDoc::Stream {
     std::string pending;             // a character split by the last chunk, waiting for its end
     std::string conversionError;     // reported at save, as the DOM writer reported it
 
-    Stream(std::string_view encoding) {
+    explicit Stream(std::string_view encoding) {
         utf8 = xmlBufferCreate();
         attrText = xmlBufferCreate();
         attrDoc = xmlNewDoc(X("1.0"));
