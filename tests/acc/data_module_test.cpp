@@ -328,5 +328,14 @@ TEST(DataModule, DropDatabaseRemovesTheFile) {
     ASSERT_EQ(f.ui.Messages().size(), 1u);
 }
 
+TEST(DataModule, FileManagerDatabaseOnlyWhenItsFileExists) {
+    DataModuleFixture f;
+    EXPECT_FALSE(f.dm.fnFileManConnected(""));
+    EXPECT_TRUE(f.ui.Messages().empty());
+    test::MakeCompanyDatabase(f.ctx.SysDef.SysDir, false, "ovfileman.fdb");
+    EXPECT_TRUE(f.dm.fnFileManConnected(""));
+    EXPECT_EQ(f.dm.IBFileMan.DatabaseName, f.ctx.SysDef.SysDir + "/ovfileman.fdb");
+}
+
 }  // namespace
 }  // namespace rendo
