@@ -349,7 +349,11 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& w
     if (fs::is_directory(target, ec)) ThrowSaveError(fileName, "同じ名前のフォルダがあります。");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended rather than "." + name: GCC 12 warns falsely (-Wrestrict) about the operator+ form.
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (folder / hidden).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) ThrowSaveError(fileName, std::strerror(errno));
 
