@@ -6,6 +6,11 @@ extern "C" {
 
 const char* __asan_default_options() { return "detect_leaks=1:detect_odr_violation=0"; }
 
+// Thread-local storage is not scanned: with libraries loaded and unloaded at run time (the
+// database engine's plugins, character-set modules) the leak checker reads stale dynamic TLS
+// ranges and crashes at exit. Nothing of ours keeps its only reference in TLS.
+const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
+
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 const char* __lsan_default_suppressions() {
@@ -17,7 +22,9 @@ const char* __lsan_default_suppressions() {
            "leak:libQt6\n"
            "leak:libfontconfig.so\n"
            "leak:libglib-2.0.so\n"
-           "leak:libxml2.so\n";
+           "leak:libxml2.so\n"
+           "leak:_dl_map_object_deps\n"
+           "leak:dl_open_worker\n";
 }
 
 }  // extern "C"
