@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -89,6 +90,8 @@ TDM::TDM(AppContext& ctx)
     // The data module is made after the application information was read.
     if (!ctx_.Prd.PrdDataDefFile.empty()) Settings.DataDefFile = ctx_.Prd.PrdDataDefFile;
     if (!ctx_.Prd.PrdDataFile.empty()) Settings.DataFile = ctx_.Prd.PrdDataFile;
+    // The data password's scramble key is the installation's setting, never part of the program.
+    if (const char* key = std::getenv("RENDO_DATA_PASSWORD_KEY")) Settings.DataPasswordKey = key;
     ctx_.DM = this;
 }
 
