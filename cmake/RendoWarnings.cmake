@@ -21,3 +21,10 @@ function(rendo_sanitizer_defaults target)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer/sanitizer_defaults.cpp)
   endif()
 endfunction()
+
+# The tool's own settings file ships beside each program.
+function(rendo_program_settings target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/config/rendo.ini
+            $<TARGET_FILE_DIR:${target}>/rendo.ini)
+endfunction()

@@ -325,6 +325,10 @@ void WriteAppInfo(const DemoEnvironment& env) {
     ini.WriteString("Zaimu", "DataIniFile", "ovacc.ini");
     ini.WriteString("Zaimu", "DataListCnt", "120");
     ini.UpdateFile();
+
+    IniFile tool((fs::path(env.ProgramDir) / kToolSettingsFile).string());
+    tool.WriteString("DATABASE", "PASSWORD", DefaultDbPassword());
+    tool.UpdateFile();
 }
 
 void WriteRegistry(const DemoEnvironment& env) {

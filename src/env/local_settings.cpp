@@ -6,11 +6,10 @@
 #include "env/text_case.h"
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
+#include "platform/known_folders.h"
 
 namespace rendo {
 namespace {
-
-constexpr const char* kBuiltInDbPassword = "mulbet";
 
 const char* YesNo(std::uint8_t flag) { return flag != 0 ? "YES" : "NO"; }
 
@@ -27,7 +26,14 @@ void WriteSection(IniFile& ini, const char* section, const TSystemDef& sys) {
 
 std::string DefaultDbPassword() {
     const char* v = std::getenv("RENDO_DB_PASSWORD");
-    return v != nullptr && *v != '\0' ? std::string(v) : std::string(kBuiltInDbPassword);
+    if (v != nullptr && *v != '\0') return v;
+    // The installation's default lives in the program folder's settings, not in the program.
+    try {
+        return IniFile(IncludeTrailingPathDelimiter(ProgramFolder()) + kToolSettingsFile)
+            .ReadString("DATABASE", "PASSWORD", "");
+    } catch (const std::exception&) {
+        return "";
+    }
 }
 
 bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode) const {

@@ -10,8 +10,12 @@
 
 namespace rendo {
 
-// The database password the package installs with. A setting replaces it: RENDO_DB_PASSWORD,
-// then the PASSWORD key of the settings file.
+// The tool's own settings file in the program folder.
+inline constexpr const char* kToolSettingsFile = "rendo.ini";
+
+// The database password a new local settings file gets: RENDO_DB_PASSWORD, else the PASSWORD
+// key of [DATABASE] in the program folder's rendo.ini, else empty. A settings file that names
+// a password replaces it.
 std::string DefaultDbPassword();
 inline constexpr const char* kDefaultDbUser = "ORVANE";
 

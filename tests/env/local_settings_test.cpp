@@ -81,10 +81,15 @@ TEST(LocalSettingsFile, ConnectionKind) {
 }
 
 TEST(LocalSettingsFile, DefaultPasswordIsASetting) {
+    TempFolder dir;
+    ::setenv("RENDO_PROGRAM_DIR", dir.Path().c_str(), 1);
     ::setenv("RENDO_DB_PASSWORD", "other", 1);
     EXPECT_EQ(DefaultDbPassword(), "other");
     ::unsetenv("RENDO_DB_PASSWORD");
-    EXPECT_FALSE(DefaultDbPassword().empty());
+    EXPECT_EQ(DefaultDbPassword(), "");  // no settings file: no built-in password
+    WriteBytes(dir / "rendo.ini", "[DATABASE]\r\nPASSWORD=fromfile\r\n");
+    EXPECT_EQ(DefaultDbPassword(), "fromfile");
+    ::unsetenv("RENDO_PROGRAM_DIR");
 }
 
 TEST(LocalSettingsFile, UnwritableFileThrowsAndLeavesItAsItWas) {
