@@ -3,6 +3,8 @@
 //
 //   depreciation_export_bench --benchmark_filter=/10000/    (one size per process, so that the
 //   depreciation_export_bench --benchmark_filter=/100000/   peak_rss_mib counter is that size's)
+//
+// RENDO_BENCH_KEEP=<file> keeps a copy of the exported file.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -170,6 +172,9 @@ void BM_Export(benchmark::State& state) {
         doc.SaveToFile(file);
         bytes = std::filesystem::file_size(file);
     }
+    // RENDO_BENCH_KEEP names a copy of the last file, to compare outputs byte for byte across changes.
+    if (const char* keep = std::getenv("RENDO_BENCH_KEEP"); keep && *keep)
+        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
     state.counters["file_mib"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }

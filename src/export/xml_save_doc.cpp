@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <libxml/tree.h>
 #include <libxml/xmlstring.h>
-#include <libxml/xmlwriter.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,10 +23,29 @@ namespace {
 
 const xmlChar* X(std::string_view s) { return reinterpret_cast<const xmlChar*>(s.data()); }
 
-// The writer's UTF-8 output is converted once this much has gathered; CP932 bytes are kept in blocks
-// so that a large document never needs one contiguous (and doubling) allocation.
-constexpr int kDrainBytes = 256 * 1024;
+// The UTF-8 output is converted once this much has gathered; CP932 bytes are kept in blocks so that
+// a large document never needs one contiguous (and doubling) allocation.
+constexpr std::size_t kDrainBytes = 256 * 1024;
 constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
+
+// Bytes that some step of the escaping changes; most cells contain none of them.
+enum : unsigned char { kEscapedByEscapeText = 1, kEscapedInText = 2, kEscapedInAttribute = 4 };
+
+constexpr std::array<unsigned char, 256> MakeSpecialBytes() {
+    std::array<unsigned char, 256> t{};
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) t[c] |= kEscapedByEscapeText;
+    for (unsigned char c : {'&', '<', '>', '"', '\r'}) t[c] |= kEscapedInText;
+    // The attribute serialiser also stops at a NUL byte, so that takes its path too.
+    for (unsigned char c : {'&', '<', '>', '"', '\r', '\n', '\t', '\0'}) t[c] |= kEscapedInAttribute;
+    return t;
+}
+constexpr std::array<unsigned char, 256> kSpecialBytes = MakeSpecialBytes();
+
+bool Has(std::string_view s, unsigned char kind) {
+    for (char c : s)
+        if (kSpecialBytes[static_cast<unsigned char>(c)] & kind) return true;
+    return false;
+}
 
 // Escaped names must still be XML names; libxml2 would otherwise write whatever it is given.
 void CheckName(const std::string& name, const char* what) {
@@ -52,10 +71,6 @@ std::size_t IncompleteUtf8Tail(std::string_view s) {
     return 0;
 }
 
-void Check(int rc) {
-    if (rc < 0) throw EXmlSaveError("XML 文書を書き出せませんでした。");
-}
-
 [[noreturn]] void ThrowSaveError(const std::string& fileName, const std::string& reason) {
     throw EXmlSaveError("ファイルを保存できませんでした。\r" + fileName + "\r" + reason);
 }
@@ -67,127 +82,147 @@ struct NameHash {
 
 }  // namespace
 
-// libxml2's streaming writer produces UTF-8 into `utf8`; full chunks are converted to CP932 and kept.
-// The open elements are tracked here as well, so that an add can close the elements above its parent
-// and a save can close them all in its copy without ending the writer.
+// The document is serialised as it is built: markup and text go as UTF-8 into `utf8`, full chunks of
+// which are converted to CP932 and kept. The open elements are tracked here, so that an add can close
+// the elements above its parent and a save can close them all in its copy.
 struct TXmlSaveDoc::Stream {
     struct OpenElement {
         std::uint64_t id;
         const std::string* name;  // into `names`, whose nodes never move
-        bool hasContent;
+        bool hasContent;          // its start tag has been ended with ">"
     };
 
-    xmlBufferPtr utf8 = nullptr;
-    xmlTextWriterPtr writer = nullptr;
+    // Escaping where it is needed is libxml2's own, so the bytes are what its writer made of them.
     // Attribute values are escaped as a document in a non-UTF-8 encoding would have them: characters
-    // stay characters (the writer alone would turn every non-ASCII one into a character reference).
+    // stay characters rather than becoming character references.
     xmlDocPtr attrDoc = nullptr;
     xmlBufferPtr attrText = nullptr;
 
     std::unordered_set<std::string, NameHash, std::equal_to<>> names;  // names already checked
+    // The names are mostly the same few string literals: the last one seen at each address.
+    struct RecentName {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        const std::string* checked = nullptr;
+    };
+    std::array<RecentName, 256> recent{};
     std::vector<OpenElement> open;
     std::uint64_t lastId = 0;
 
+    std::string utf8;                // serialised, not yet converted
     std::vector<std::string> cp932;  // the document so far
-    std::string pending;             // a character split by the last chunk, waiting for its end
     std::string conversionError;     // reported at save, as the DOM writer reported it
 
     explicit Stream(std::string_view encoding) {
-        utf8 = xmlBufferCreate();
         attrText = xmlBufferCreate();
         attrDoc = xmlNewDoc(X("1.0"));
-        if (utf8 != nullptr) writer = xmlNewTextWriterMemory(utf8, 0);
-        if (writer == nullptr || attrText == nullptr || attrDoc == nullptr) {
+        if (attrText == nullptr || attrDoc == nullptr) {
             Release();
             throw EXmlSaveError("XML 文書を作成できませんでした。");
         }
         attrDoc->encoding = xmlStrndup(X(encoding), static_cast<int>(encoding.size()));
+        utf8.reserve(kDrainBytes + 64 * 1024);
     }
     ~Stream() { Release(); }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
     void Release() {
-        if (writer != nullptr) xmlFreeTextWriter(writer);  // flushes into utf8, so before it
-        if (utf8 != nullptr) xmlBufferFree(utf8);
         if (attrText != nullptr) xmlBufferFree(attrText);
         if (attrDoc != nullptr) xmlFreeDoc(attrDoc);
-        writer = nullptr;
-        utf8 = attrText = nullptr;
+        attrText = nullptr;
         attrDoc = nullptr;
     }
 
-    void WriteAttribute(const std::string& name, std::string_view escapedValue) {
-        xmlBufferEmpty(attrText);
-        const std::string value(escapedValue);
-        xmlAttrSerializeTxtContent(attrText, attrDoc, nullptr, X(value));
-        Check(xmlTextWriterStartAttribute(writer, X(name)));
-        Check(xmlTextWriterWriteRawLen(writer, xmlBufferContent(attrText), xmlBufferLength(attrText)));
-        Check(xmlTextWriterEndAttribute(writer));
+    void StartElement(const std::string& name) {
+        if (!open.empty()) EndStartTag(open.back());
+        utf8 += '<';
+        utf8 += name;
     }
 
-    void WriteText(std::string_view escapedText) {
-        // The serialiser's own escaping is only needed where there is something to escape.
-        if (escapedText.find_first_of("&<>\"\r") == std::string_view::npos) {
-            Check(xmlTextWriterWriteRawLen(writer, X(escapedText), static_cast<int>(escapedText.size())));
+    void EndStartTag(OpenElement& e) {
+        if (e.hasContent) return;
+        utf8 += '>';
+        e.hasContent = true;
+    }
+
+    void WriteAttribute(const std::string& name, std::string_view escapedValue) {
+        utf8 += ' ';
+        utf8 += name;
+        utf8 += "=\"";
+        if (!Has(escapedValue, kEscapedInAttribute)) {
+            utf8 += escapedValue;
         } else {
-            const std::string text(escapedText);
-            Check(xmlTextWriterWriteString(writer, X(text)));
+            xmlBufferEmpty(attrText);
+            const std::string value(escapedValue);
+            xmlAttrSerializeTxtContent(attrText, attrDoc, nullptr, X(value));
+            utf8.append(reinterpret_cast<const char*>(xmlBufferContent(attrText)),
+                        static_cast<std::size_t>(xmlBufferLength(attrText)));
+        }
+        utf8 += '"';
+    }
+
+    // Content of the innermost open element, which `text` is not empty for.
+    void WriteText(std::string_view escapedText) {
+        EndStartTag(open.back());
+        if (!Has(escapedText, kEscapedInText)) {
+            utf8 += escapedText;
+            return;
+        }
+        const std::string text(escapedText);
+        xmlChar* encoded = xmlEncodeSpecialChars(nullptr, X(text));
+        if (encoded == nullptr) throw EXmlSaveError("XML 文書を書き出せませんでした。");
+        utf8 += reinterpret_cast<const char*>(encoded);
+        xmlFree(encoded);
+    }
+
+    static void WriteEnd(const OpenElement& e, std::string& out) {
+        if (e.hasContent) {
+            out += "</";
+            out += *e.name;
+            out += '>';
+        } else {
+            out += "/>";
         }
     }
 
     void EndElement() {
-        Check(xmlTextWriterEndElement(writer));
+        WriteEnd(open.back(), utf8);
         open.pop_back();
     }
 
     void DrainIfFull() {
-        if (xmlBufferLength(utf8) >= kDrainBytes) Drain();
-    }
-
-    void Flush() {
-        Check(xmlTextWriterFlush(writer));
-        Drain();
+        if (utf8.size() >= kDrainBytes) Drain();
     }
 
     void Drain() {
-        const int length = xmlBufferLength(utf8);
-        if (length <= 0) return;
-        if (conversionError.empty())
-            pending.append(reinterpret_cast<const char*>(xmlBufferContent(utf8)), static_cast<std::size_t>(length));
-        xmlBufferEmpty(utf8);
-        if (!conversionError.empty()) return;
-        const std::size_t keep = IncompleteUtf8Tail(pending);
-        const std::string_view ready(pending.data(), pending.size() - keep);
+        if (utf8.empty()) return;
+        if (!conversionError.empty()) {
+            utf8.clear();
+            return;
+        }
+        const std::size_t ready = utf8.size() - IncompleteUtf8Tail(utf8);
+        // CP932 never takes more bytes than UTF-8 for the same text.
+        if (cp932.empty() || cp932.back().capacity() - cp932.back().size() < ready) {
+            cp932.emplace_back();
+            cp932.back().reserve(std::max(kBlockBytes, ready));
+        }
         try {
-            Store(Utf8ToCp932(ready));
+            AppendUtf8AsCp932(std::string_view(utf8).substr(0, ready), cp932.back());
         } catch (const Cp932Error& e) {
             // The file cannot be saved any more; drop what was kept.
             conversionError = e.what();
             std::vector<std::string>().swap(cp932);
-            std::string().swap(pending);
+            utf8.clear();
             return;
         }
-        pending.erase(0, ready.size());
-    }
-
-    void Store(std::string_view bytes) {
-        if (cp932.empty() || cp932.back().capacity() - cp932.back().size() < bytes.size()) {
-            cp932.emplace_back();
-            cp932.back().reserve(std::max(kBlockBytes, bytes.size()));
-        }
-        cp932.back().append(bytes);
+        utf8.erase(0, ready);
     }
 
     // What closes the open elements: "/>" for an element still without content, else its end tag.
     std::string Tail() const {
         std::string tail;
-        for (auto it = open.rbegin(); it != open.rend(); ++it) {
-            if (it == open.rbegin() && !it->hasContent)
-                tail += "/>";
-            else
-                tail += "</" + *it->name + ">";
-        }
+        for (auto it = open.rbegin(); it != open.rend(); ++it) WriteEnd(*it, tail);
         if (!open.empty()) tail += "\n";
         return tail;
     }
@@ -199,7 +234,7 @@ TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone, 
 TXmlSaveDoc::~TXmlSaveDoc() = default;
 
 std::string TXmlSaveDoc::EscapeText(std::string_view text) {
-    if (text.find_first_of("&<>\"'") == std::string_view::npos) return std::string(text);
+    if (!Has(text, kEscapedByEscapeText)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 16);
     // One pass gives the same result as the five whole-text replacements with "&" first.
@@ -231,24 +266,36 @@ TXmlNode TXmlSaveDoc::CreateRootNode(std::string_view name, std::string_view nam
     Stream& s = *stream_;
     if (s.lastId != 0) throw EXmlSaveError("XML 文書の要素は既に作成されています。");
     const std::string& n = CheckedName(name, "要素");
-    Check(xmlTextWriterStartElement(s.writer, X(n)));
-    if (!namespaceUri.empty()) s.WriteAttribute("xmlns", EscapeText(namespaceUri));
+    s.StartElement(n);
     s.open.push_back({++s.lastId, &n, false});
+    if (!namespaceUri.empty()) s.WriteAttribute("xmlns", EscapeText(namespaceUri));
     return TXmlNode(s.lastId);
 }
 
 const std::string& TXmlSaveDoc::CheckedName(std::string_view name, const char* what) {
+    Stream& s = *stream_;
+    auto& slot = s.recent[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % s.recent.size()];
+    if (slot.data == name.data() && slot.size == name.size() && slot.checked != nullptr &&
+        std::memcmp(slot.checked->data(), name.data(), name.size()) == 0)
+        return *slot.checked;
+    const std::string_view given = name;
     // Most names need no escaping and have been checked before.
     std::string escaped;
-    if (name.find_first_of("&<>\"'") != std::string_view::npos) {
+    if (Has(name, kEscapedByEscapeText)) {
         escaped = EscapeText(name);
         name = escaped;
     }
-    auto& names = stream_->names;
-    if (const auto it = names.find(name); it != names.end()) return *it;
-    std::string checked(name);
-    CheckName(checked, what);
-    return *names.insert(std::move(checked)).first;
+    auto& names = s.names;
+    const std::string* checked = nullptr;
+    if (const auto it = names.find(name); it != names.end()) {
+        checked = &*it;
+    } else {
+        std::string n(name);
+        CheckName(n, what);
+        checked = &*names.insert(std::move(n)).first;
+    }
+    if (escaped.empty()) slot = {given.data(), given.size(), checked};
+    return *checked;
 }
 
 TXmlNode TXmlSaveDoc::Open(TXmlNode parent, std::string_view name, std::string_view attrValue,
@@ -268,12 +315,11 @@ TXmlNode TXmlSaveDoc::Open(TXmlNode parent, std::string_view name, std::string_v
                             "\" を追加できません。親の要素は既に閉じています。要素は文書の順に追加してください。");
     }
     while (s.open.size() > depth) s.EndElement();
-    s.open.back().hasContent = true;
 
-    Check(xmlTextWriterStartElement(s.writer, X(n)));
+    s.StartElement(n);
     s.open.push_back({++s.lastId, &n, false});
     if (an != nullptr) {
-        if (attrValue.find_first_of("&<>\"'") == std::string_view::npos)
+        if (!Has(attrValue, kEscapedByEscapeText))
             s.WriteAttribute(*an, attrValue);
         else
             s.WriteAttribute(*an, EscapeText(attrValue));
@@ -293,7 +339,7 @@ void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::strin
     Open(parent, name, attrValue, attrName);
     Stream& s = *stream_;
     if (!text.empty()) {
-        if (text.find_first_of("&<>\"'") == std::string_view::npos)
+        if (!Has(text, kEscapedByEscapeText))
             s.WriteText(text);
         else
             s.WriteText(EscapeText(text));
@@ -314,7 +360,7 @@ std::string TXmlSaveDoc::Declaration() const {
 // converted to CP932 (the C library's Shift_JIS lacks "～" and makes 0x5C a yen sign).
 void TXmlSaveDoc::Serialise(const std::function<void(std::string_view)>& sink) const {
     Stream& s = *stream_;
-    s.Flush();
+    s.Drain();
     std::string tail;
     try {
         if (!s.conversionError.empty()) throw Cp932Error(s.conversionError);
@@ -322,7 +368,7 @@ void TXmlSaveDoc::Serialise(const std::function<void(std::string_view)>& sink) c
     } catch (const Cp932Error& e) {
         throw EXmlSaveError(std::string("Shift_JIS で保存できない文字があります。\r") + e.what());
     }
-    if (!s.pending.empty()) throw EXmlSaveError("XML 文書の文字列が途中で終わっています。");
+    if (!s.utf8.empty()) throw EXmlSaveError("XML 文書の文字列が途中で終わっています。");
     sink(Declaration());
     for (const std::string& block : s.cp932) sink(block);
     sink(tail);

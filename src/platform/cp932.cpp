@@ -1,22 +1,63 @@
 #include "platform/cp932.h"
 
-#include <cerrno>
 #include <iconv.h>
-#include <memory>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 
 namespace rendo {
 namespace {
 
-struct IconvHandle {
-    iconv_t cd;
-    IconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {
+// One converter per direction for the whole process: opening one costs far more than most of the
+// texts converted. A caller that finds it busy (another thread) opens its own for the call.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : to_(to), from_(from), cd_(Open(to, from)) {}
+
+    // Runs `work` with a handle in its initial state.
+    template <typename Work>
+    void With(Work&& work) {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            const iconv_t own = Open(to_, from_);
+            try {
+                work(own);
+            } catch (...) {
+                iconv_close(own);
+                throw;
+            }
+            iconv_close(own);
+            return;
+        }
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        work(cd_);
+    }
+
+private:
+    static iconv_t Open(const char* to, const char* from) {
+        const iconv_t cd = iconv_open(to, from);
         if (cd == reinterpret_cast<iconv_t>(-1))
             throw Cp932Error(std::string("iconv cannot convert ") + from + " to " + to);
+        return cd;
     }
-    ~IconvHandle() { iconv_close(cd); }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
+
+    const char* to_;
+    const char* from_;
+    iconv_t cd_;
+    std::mutex mutex_;
 };
+
+// Never destroyed, so that a conversion during the exit of the process still finds it.
+Converter& ToCp932() {
+    static Converter* const c = new Converter("CP932", "UTF-8");
+    return *c;
+}
+Converter& FromCp932() {
+    static Converter* const c = new Converter("UTF-8", "CP932");
+    return *c;
+}
 
 // Length of the UTF-8 sequence starting at s[0] (1 for a stray byte).
 std::size_t Utf8SequenceLength(std::string_view s) {
@@ -25,17 +66,41 @@ std::size_t Utf8SequenceLength(std::string_view s) {
     return n <= s.size() ? n : s.size();
 }
 
-std::string Convert(std::string_view in, const char* to, const char* from, InvalidText mode, bool fromUtf8) {
-    IconvHandle h(to, from);
-    std::string out;
-    out.reserve(in.size() * 2 + 4);
+// Bytes below 0x80 are the same character on both sides, so only the runs of other bytes go
+// through iconv. A run always ends on a whole sequence as the replacement rule counts one
+// (a UTF-8 sequence, or a lead byte with whatever byte follows), so that a run converts exactly
+// as it would in the middle of the whole text.
+std::size_t ForeignRunEnd(std::string_view in, std::size_t i, bool fromUtf8) {
+    while (i < in.size()) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) break;
+        if (fromUtf8)
+            i += Utf8SequenceLength(in.substr(i));
+        else
+            i += IsSjisLeadByte(c) && i + 1 < in.size() ? 2 : 1;
+    }
+    return i;
+}
+
+std::size_t AsciiRunEnd(std::string_view in, std::size_t i) {
+    while (i + 8 <= in.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, in.data() + i, sizeof word);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    while (i < in.size() && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+    return i;
+}
+
+void ConvertRun(iconv_t cd, std::string_view in, std::string& out, InvalidText mode, bool fromUtf8) {
     char buf[4096];
     auto* src = const_cast<char*>(in.data());
     std::size_t left = in.size();
     while (left > 0) {
         char* dst = buf;
         std::size_t room = sizeof buf;
-        const std::size_t r = iconv(h.cd, &src, &left, &dst, &room);
+        const std::size_t r = iconv(cd, &src, &left, &dst, &room);
         out.append(buf, static_cast<std::size_t>(dst - buf));
         if (r != static_cast<std::size_t>(-1)) continue;
         if (errno == E2BIG) continue;
@@ -51,19 +116,45 @@ std::string Convert(std::string_view in, const char* to, const char* from, Inval
         out += fromUtf8 ? "?" : "\xEF\xBF\xBD";
         src += skip;
         left -= skip;
-        iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    return out;
+}
+
+void Convert(std::string_view in, std::string& out, Converter& converter, InvalidText mode, bool fromUtf8) {
+    std::size_t i = AsciiRunEnd(in, 0);
+    out.append(in.data(), i);
+    if (i == in.size()) return;
+    out.reserve(out.size() + (in.size() - i) * 2 + 4);
+    converter.With([&](iconv_t cd) {
+        while (i < in.size()) {
+            const std::size_t foreign = ForeignRunEnd(in, i, fromUtf8);
+            ConvertRun(cd, in.substr(i, foreign - i), out, mode, fromUtf8);
+            i = AsciiRunEnd(in, foreign);
+            out.append(in.data() + foreign, i - foreign);
+        }
+    });
 }
 
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8, InvalidText mode) {
-    return Convert(utf8, "CP932", "UTF-8", mode, true);
+    std::string out;
+    Convert(utf8, out, ToCp932(), mode, true);
+    return out;
+}
+
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out, InvalidText mode) {
+    Convert(utf8, out, ToCp932(), mode, true);
 }
 
 std::string Cp932ToUtf8(std::string_view cp932, InvalidText mode) {
-    return Convert(cp932, "UTF-8", "CP932", mode, false);
+    std::string out;
+    Convert(cp932, out, FromCp932(), mode, false);
+    return out;
+}
+
+void AppendCp932AsUtf8(std::string_view cp932, std::string& out, InvalidText mode) {
+    Convert(cp932, out, FromCp932(), mode, false);
 }
 
 bool IsSjisLeadByte(unsigned char c) {

@@ -20,6 +20,9 @@ enum class InvalidText { Throw, Replace };
 std::string Utf8ToCp932(std::string_view utf8, InvalidText mode = InvalidText::Throw);
 // CP932 bytes to UTF-8. Replace writes U+FFFD for a byte sequence that is not CP932.
 std::string Cp932ToUtf8(std::string_view cp932, InvalidText mode = InvalidText::Throw);
+// As above, appending to `out` (which keeps what was appended before a throw).
+void AppendUtf8AsCp932(std::string_view utf8, std::string& out, InvalidText mode = InvalidText::Throw);
+void AppendCp932AsUtf8(std::string_view cp932, std::string& out, InvalidText mode = InvalidText::Throw);
 
 // Lead byte of a double-byte character (0x81-0x9F, 0xE0-0xFC).
 bool IsSjisLeadByte(unsigned char c);

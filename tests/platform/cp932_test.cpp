@@ -26,6 +26,19 @@ TEST(Cp932, InvalidInputThrowsOrIsReplacedNeverShortened) {
     EXPECT_EQ(Cp932ToUtf8("\xA0" "b", InvalidText::Replace), "\xEF\xBF\xBD" "b");
 }
 
+// ASCII bytes skip the converter, yet a character whose bytes reach into ASCII (a trail byte of
+// 0x40-0x7E, or the bytes a broken sequence swallows) must convert as it did inside the whole text.
+TEST(Cp932, AsciiNextToOtherBytesConvertsAsOneText) {
+    EXPECT_EQ(Cp932ToUtf8("\x95\x5C" "a"), "表a");
+    EXPECT_EQ(Cp932ToUtf8("a\x81" "a-"), "a∥-");
+    EXPECT_EQ(Cp932ToUtf8("a\x81 b", InvalidText::Replace), "a\xEF\xBF\xBD" "b");  // the space goes with it
+    EXPECT_EQ(Utf8ToCp932("ab\xE3\x81" "cd", InvalidText::Replace), "ab?d");
+    EXPECT_EQ(Utf8ToCp932("\x80" "x漢", InvalidText::Replace), "?x\x8A\xBF");
+    std::string appended = "<";
+    AppendUtf8AsCp932("表>", appended);
+    EXPECT_EQ(appended, "<\x95\x5C>");
+}
+
 TEST(Cp932, ByteWidthKeepsDoubleByteCharactersWhole) {
     EXPECT_TRUE(IsSjisLeadByte(0x81));
     EXPECT_TRUE(IsSjisLeadByte(0xFC));
