@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 TDataInfomationRec SampleRec() {
     TDataInfomationRec rec;
@@ -54,7 +54,7 @@ TEST(DataInfoFile, PathChangesTheDataFileExtension) {
 }
 
 TEST(DataInfoFile, RoundTripKeepsEveryFieldInCp932) {
-    TempFolder dir;
+    TempDir dir;
     auto path = dir / "ovacc.ini";
     auto rec = SampleRec();
     ASSERT_TRUE(WriteDataInfoFile(path, "", rec));
@@ -66,7 +66,7 @@ TEST(DataInfoFile, RoundTripKeepsEveryFieldInCp932) {
 }
 
 TEST(DataInfoFile, OperatorKeysOnlyWithAnOperator) {
-    TempFolder dir;
+    TempDir dir;
     auto path = dir / "ovacc.ini";
     TDataInfomationRec rec;  // free, no operator
     ASSERT_TRUE(WriteDataInfoFile(path, "", rec));
@@ -76,7 +76,7 @@ TEST(DataInfoFile, OperatorKeysOnlyWithAnOperator) {
 }
 
 TEST(DataInfoFile, WritingOneSectionKeepsTheOther) {
-    TempFolder dir;
+    TempDir dir;
     auto path = dir / "ovacc.ini";
     ASSERT_TRUE(WriteDataInfoFile(path, "", SampleRec()));
     TDataInfomationRec freed = SampleRec();
@@ -111,7 +111,7 @@ TEST(DataInfoFile, MissingAndGarbageValuesReadAsDefaults) {
         {"binary junk", std::string("\xff\xfe\x00\x81[DATASTS\r\nSTATUS=2", 20), 1, 1, 0, ""},
     };
     for (const auto& c : cases) {
-        TempFolder dir;
+        TempDir dir;
         auto path = dir / "ovacc.ini";
         if (!c.text.empty()) WriteBytes(path, c.text);
         auto rec = ReadDataInfoFile(path);
@@ -124,7 +124,7 @@ TEST(DataInfoFile, MissingAndGarbageValuesReadAsDefaults) {
 }
 
 TEST(DataInfoFile, StateWritesSetAndClearTheOperator) {
-    TempFolder dir;
+    TempDir dir;
     auto path = dir / "ovacc.ini";
     ASSERT_TRUE(WriteDataInfoFile(path, "", TDataInfomationRec{}));
 
@@ -146,7 +146,7 @@ TEST(DataInfoFile, StateWritesSetAndClearTheOperator) {
 }
 
 TEST(DataInfoFile, UnwritableFolderFailsWithoutThrowing) {
-    TempFolder dir;
+    TempDir dir;
     auto path = dir / "missing-folder/ovacc.ini";
     EXPECT_FALSE(WriteDataInfoFile(path, "", SampleRec()));
     EXPECT_FALSE(WriteDataStateFile(path, 2, 1, "x", false));

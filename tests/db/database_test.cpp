@@ -31,7 +31,8 @@ TEST(DatabaseName, OnlyAHostPrefixGoesToAServer) {
 }
 
 TEST(Database, MissingFileIsAnIoErrorAndLeavesItDisconnected) {
-    const auto dir = testing::MakeTempDir();
+    const rendo::test::TempDir tmp;
+    const auto& dir = tmp.Path();
     Database db;
     SetLocalParams(db, (dir / "absent.fdb").string());
     try {
@@ -50,7 +51,6 @@ TEST(Database, MissingFileIsAnIoErrorAndLeavesItDisconnected) {
     } catch (const DbError& e) {
         EXPECT_EQ(e.Message().find("secret-value"), std::string::npos) << e.Message();
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Database, UnreachableServerIsANetworkError) {

@@ -9,14 +9,9 @@
 #include <string>
 
 #include "db/database.h"
+#include "support/temp_dir.h"
 
 namespace rendo::db::testing {
-
-inline std::filesystem::path MakeTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rendo-db-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-}
 
 inline void SetLocalParams(Database& db, const std::string& path) {
     db.DatabaseName = path;
@@ -38,18 +33,14 @@ inline std::int64_t GdsCodeOf(const std::function<void()>& f) {
 class ScratchDb : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = MakeTempDir();
         path_ = (dir_ / "test.fdb").string();
         SetLocalParams(db_, path_);
         db_.CreateDatabase();
     }
-    void TearDown() override {
-        db_.Close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { db_.Close(); }
 
-    std::filesystem::path dir_;
+    rendo::test::TempDir tmp_;
+    std::filesystem::path dir_ = tmp_.Path();
     std::string path_;
     Database db_;
 };

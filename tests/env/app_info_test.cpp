@@ -5,13 +5,13 @@
 #include "env/product_settings.h"
 #include "platform/cp932.h"
 #include "platform/machine_registry.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 std::string FullAppInfo() {
     return Utf8ToCp932(
@@ -43,7 +43,7 @@ TEST(ReadAppInfo, ResultForEachKindOfFile) {
         {"full", FullAppInfo(), false, AppInfoResult::Read},
     };
     for (const auto& c : cases) {
-        TempFolder dir;
+        TempDir dir;
         if (c.folder) {
             std::filesystem::create_directory(dir / "AppInfo.ini");
         } else if (c.expected != AppInfoResult::Missing) {
@@ -59,7 +59,7 @@ TEST(ReadAppInfo, ResultForEachKindOfFile) {
 }
 
 TEST(ReadAppInfo, ValuesNumbersAndBadBytes) {
-    TempFolder dir;
+    TempDir dir;
     WriteBytes(dir / "AppInfo.ini", FullAppInfo());
     TAppInfoRec info;
     ASSERT_EQ(ReadAppInfo(dir.Path().string(), info), AppInfoResult::Read);
@@ -156,7 +156,7 @@ protected:
                    "[SOFTWARE\\Maker\\Accounting\\ZAIMU13Pro]\r\nProduct=Later\r\nVersion=13.2.0\r\n"
                    "RootDir=C:\\Program Files\\Maker\\\r\n");
     }
-    TempFolder dir;
+    TempDir dir;
     TAppInfoRec info;
 };
 

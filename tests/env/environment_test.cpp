@@ -10,14 +10,14 @@
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 class Environment : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
         WriteBytes(SettingsPath(), Utf8ToCp932(text));
     }
 
-    TempFolder dir;
+    TempDir dir;
     ScriptedUserInterface ui;
     EnvContext ctx{ui};
     EnvironmentFolders folders;
@@ -155,7 +155,7 @@ TEST(ExtraFrame, DependsOnTheFrameHeight) {
 }
 
 TEST(Environment2, RunModeTwoUsesTheLogonUserAsComputerName) {
-    TempFolder dir;
+    TempDir dir;
     ScriptedUserInterface ui;
     EnvContext ctx(ui);
     ctx.RunMode = 2;

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini_file.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 TEST(LocalSettingsFile, CreateDefaultFileWritesEverySectionAndKeepsOthers) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "Zaimu.ini";
     WriteBytes(path, "[MAINFORM]\r\nX=1\r\n[KEEP]\r\nY=2\r\n[DATABASE]\r\nZ=3\r\n");
     TSystemDef sys;
@@ -33,7 +33,7 @@ TEST(LocalSettingsFile, CreateDefaultFileWritesEverySectionAndKeepsOthers) {
 }
 
 TEST(LocalSettingsFile, SaveAndReadBackByRunMode) {
-    TempFolder dir;
+    TempDir dir;
     const LocalSettingsFile file(dir / "s.ini");
     TSystemDef sys;
     sys.ServerName = "dbserver";
@@ -65,7 +65,7 @@ TEST(LocalSettingsFile, SaveAndReadBackByRunMode) {
 }
 
 TEST(LocalSettingsFile, ConnectionKind) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "s.ini";
     const LocalSettingsFile file(path);
     EXPECT_EQ(file.ReadConnectKind(), 0);  // no file yet
@@ -81,7 +81,7 @@ TEST(LocalSettingsFile, ConnectionKind) {
 }
 
 TEST(LocalSettingsFile, DefaultPasswordIsASetting) {
-    TempFolder dir;
+    TempDir dir;
     ::setenv("RENDO_PROGRAM_DIR", dir.Path().c_str(), 1);
     ::setenv("RENDO_DB_PASSWORD", "other", 1);
     EXPECT_EQ(DefaultDbPassword(), "other");
@@ -93,7 +93,7 @@ TEST(LocalSettingsFile, DefaultPasswordIsASetting) {
 }
 
 TEST(LocalSettingsFile, UnwritableFileThrowsAndLeavesItAsItWas) {
-    TempFolder dir;
+    TempDir dir;
     std::filesystem::create_directories(dir / "s.ini/x");
     TSystemDef sys;
     EXPECT_THROW(LocalSettingsFile(dir / "s.ini").CreateDefaultFile(sys, 0), IniFileError);

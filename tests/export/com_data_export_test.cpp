@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "export/export_test_support.h"
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
 #include "platform/machine_registry.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
 using test::ReadBytes;
-using test::TempFolder;
+using test::TempDir;
 using test::WriteBytes;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n";
@@ -49,7 +49,7 @@ protected:
         return Cp932ToUtf8(doc.SaveToBytes().substr(kDeclaration.size()));
     }
 
-    TempFolder dir;
+    TempDir dir;
 };
 
 TEST_F(ComDataExport, ConstructionFillsProgramFoldersAndKind) {

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "export/export_test_support.h"
 #include "platform/cp932.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
 using test::ReadBytes;
-using test::TempFolder;
+using test::TempDir;
 using test::WriteBytes;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n";
@@ -119,7 +119,7 @@ TEST(XmlSaveDoc, ValuesAreEscapedTwiceAndReadBackAsEntityText) {
 }
 
 TEST(XmlSaveDoc, FileHoldsCp932BytesNotCharacterReferences) {
-    TempFolder dir;
+    TempDir dir;
     TXmlSaveDoc doc;
     TXmlNode root = doc.CreateRootNode("REPORT", "");
     const std::string name = "匠星～商事\\ｶﾌﾞ";
@@ -249,7 +249,7 @@ protected:
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.xml"});
     }
 
-    TempFolder dir;
+    TempDir dir;
     const std::string target = dir / "out.xml";
     const std::string oldContent = std::string(20000, 'x');  // longer than the new file
     TXmlSaveDoc doc;

@@ -7,7 +7,7 @@
 #include "platform/file_paths.h"
 #include "platform/known_folders.h"
 #include "platform/system_names.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
@@ -65,17 +65,17 @@ TEST(FilePaths, TrailingDelimiterAndNormalisation) {
 }
 
 TEST(FilePaths, MakeFolderCreatesParentsAndReportsFailure) {
-    testing::TempFolder dir;
+    test::TempDir dir;
     EXPECT_TRUE(MakeFolder(dir / "x/y/z"));
     EXPECT_TRUE(FolderExists(dir / "x/y/z"));
     EXPECT_TRUE(MakeFolder(dir / "x/y/z"));
-    testing::WriteBytes(dir / "file", "");
+    test::WriteBytes(dir / "file", "");
     EXPECT_FALSE(MakeFolder(dir / "file/sub"));
     EXPECT_FALSE(MakeFolder(""));
 }
 
 TEST(KnownFolders, OverridesWinAndEmptyFallsBackToTheProgramFolder) {
-    testing::TempFolder dir;
+    test::TempDir dir;
     ScopedEnv program("RENDO_PROGRAM_DIR", (dir / "prog/").c_str());
     ScopedEnv common("RENDO_COMMON_APPDATA", (dir / "common").c_str());
     ScopedEnv user("RENDO_USER_APPDATA", (dir / "user").c_str());
@@ -100,7 +100,7 @@ TEST(KnownFolders, OverridesWinAndEmptyFallsBackToTheProgramFolder) {
 }
 
 TEST(KnownFolders, TemporaryFolderNeedsAnExistingFolder) {
-    testing::TempFolder dir;
+    test::TempDir dir;
     {
         ScopedEnv tmp("TMPDIR", dir.Path().c_str());
         EXPECT_EQ(TemporaryFolder("dflt"), dir.Path().string());

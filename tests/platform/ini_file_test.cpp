@@ -4,18 +4,18 @@
 #include <sys/stat.h>
 
 #include "platform/cp932.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 using Strings = std::vector<std::string>;
 
 TEST(IniFile, ReadsWithoutLetterCaseAndGivesDefaultsForMissingKeys) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "a.ini";
     WriteBytes(path,
                "; leading comment\r\n[Local]\r\nHostName = server1 \r\n# hash comment\r\nUSER=orvane\r\n"
@@ -40,7 +40,7 @@ TEST(IniFile, ReadsWithoutLetterCaseAndGivesDefaultsForMissingKeys) {
 }
 
 TEST(IniFile, DecodesCp932AndToleratesLfAndBom) {
-    TempFolder dir;
+    TempDir dir;
     WriteBytes(dir / "sjis.ini", "[Zaimu]\nAppTitle=" + Utf8ToCp932("会計～①") + "\n");
     EXPECT_EQ(IniFile(dir / "sjis.ini").ReadString("Zaimu", "AppTitle"), "会計～①");
     WriteBytes(dir / "bom.ini", "\xEF\xBB\xBF[Zaimu]\r\nAppTitle=会計\r\n");
@@ -48,7 +48,7 @@ TEST(IniFile, DecodesCp932AndToleratesLfAndBom) {
 }
 
 TEST(IniFile, InvalidCp932BytesReadAsReplacementAndSurviveARewrite) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "bad.ini";
     const std::string badLine =
         "Name=a\x81\x20"
@@ -65,7 +65,7 @@ TEST(IniFile, InvalidCp932BytesReadAsReplacementAndSurviveARewrite) {
 }
 
 TEST(IniFile, GarbageOrEmptyFilesNeverCrash) {
-    TempFolder dir;
+    TempDir dir;
     const std::string cases[] = {
         "", "\r\n\r\n", "[", "[]\n=\n==\n[x", std::string("\0\xFF\xFE[A]\0=\x81", 9), "no section=1\n"};
     for (const auto& bytes : cases) {
@@ -77,7 +77,7 @@ TEST(IniFile, GarbageOrEmptyFilesNeverCrash) {
 }
 
 TEST(IniFile, MissingFileIsEmptyAndIsCreatedOnUpdate) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "new.ini";
     IniFile ini(path);
     EXPECT_FALSE(ini.SectionExists("APPLICATION"));
@@ -92,7 +92,7 @@ TEST(IniFile, MissingFileIsEmptyAndIsCreatedOnUpdate) {
 }
 
 TEST(IniFile, EditsKeepFileOrderCommentsAndLineEndings) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "e.ini";
     WriteBytes(path, "; top\n[A]\nx=1\ny=2\n\n[DATABASE]\nz=3\n[B]\n; only a comment\n\n[C]\nw=4\n");
     IniFile ini(path);
@@ -106,7 +106,7 @@ TEST(IniFile, EditsKeepFileOrderCommentsAndLineEndings) {
 }
 
 TEST(IniFile, UnencodableTextOrLineBreaksAreRefusedWithoutChangingAnything) {
-    TempFolder dir;
+    TempDir dir;
     IniFile ini(dir / "x.ini");
     EXPECT_THROW(ini.WriteString("A", "K", "\xF0\x9F\x98\x80"), Cp932Error);
     const char* const injections[][3] = {
@@ -123,7 +123,7 @@ TEST(IniFile, UnencodableTextOrLineBreaksAreRefusedWithoutChangingAnything) {
 }
 
 TEST(IniFile, FailedUpdateThrowsAndLeavesNoTemporaryFile) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "s.ini";
     IniFile ini(path);
     ini.WriteString("A", "K", "new");
@@ -136,7 +136,7 @@ TEST(IniFile, FailedUpdateThrowsAndLeavesNoTemporaryFile) {
 }
 
 TEST(IniFile, UpdateReplacesTheFileAndKeepsItsMode) {
-    TempFolder dir;
+    TempDir dir;
     const auto path = dir / "m.ini";
     WriteBytes(path, "[A]\r\nK=old\r\n");
     ::chmod(path.c_str(), 0640);
@@ -151,7 +151,7 @@ TEST(IniFile, UpdateReplacesTheFileAndKeepsItsMode) {
 }
 
 TEST(IniFile, UnreadableFileIsAnError) {
-    TempFolder dir;
+    TempDir dir;
     std::filesystem::create_directory(dir / "folder.ini");  // exists, but cannot be read as a file
     EXPECT_THROW(IniFile(dir / "folder.ini"), IniFileError);
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
@@ -11,14 +11,14 @@ namespace {
 using Strings = std::vector<std::string>;
 
 TEST(MachineRegistry, KeysSubKeysAndValues) {
-    testing::TempFolder dir;
+    test::TempDir dir;
     const auto path = dir / "registry.ini";
-    testing::WriteBytes(path, "[SOFTWARE\\Maker\\Accounting\\Zaimu13]\r\nProduct=" + Utf8ToCp932("会計13") +
-                                  "\r\nVersion=13.0.0\r\n"
-                                  "[SOFTWARE\\Maker\\Accounting\\Zaimu13\\Deep]\r\nX=1\r\n"
-                                  "[software\\maker\\accounting\\ZAIMU12]\r\nVersion=12.5.10\r\n"
-                                  "[SOFTWARE\\Maker\\Accounting\\Zaimu13b]\r\nVersion=13.1.0\r\n"
-                                  "[SOFTWARE\\Other]\r\nA=b\r\n");
+    test::WriteBytes(path, "[SOFTWARE\\Maker\\Accounting\\Zaimu13]\r\nProduct=" + Utf8ToCp932("会計13") +
+                               "\r\nVersion=13.0.0\r\n"
+                               "[SOFTWARE\\Maker\\Accounting\\Zaimu13\\Deep]\r\nX=1\r\n"
+                               "[software\\maker\\accounting\\ZAIMU12]\r\nVersion=12.5.10\r\n"
+                               "[SOFTWARE\\Maker\\Accounting\\Zaimu13b]\r\nVersion=13.1.0\r\n"
+                               "[SOFTWARE\\Other]\r\nA=b\r\n");
     MachineRegistry reg(path);
     EXPECT_TRUE(reg.KeyExists("SOFTWARE\\MAKER\\Accounting"));  // implied by the sections below it
     EXPECT_TRUE(reg.KeyExists("\\software\\maker\\accounting\\"));
@@ -34,11 +34,11 @@ TEST(MachineRegistry, KeysSubKeysAndValues) {
 }
 
 TEST(MachineRegistry, MissingFileIsEmptyAndPathComesFromTheVariable) {
-    testing::TempFolder dir;
+    test::TempDir dir;
     MachineRegistry reg(dir / "none.ini");
     EXPECT_FALSE(reg.KeyExists("SOFTWARE"));
     EXPECT_TRUE(reg.SubKeyNames("SOFTWARE").empty());
-    testing::WriteBytes(dir / "garbage.ini", std::string("\xFF\0[\\]\n[\\\\A]\n=x\n\x81", 16));
+    test::WriteBytes(dir / "garbage.ini", std::string("\xFF\0[\\]\n[\\\\A]\n=x\n\x81", 16));
     MachineRegistry garbage(dir / "garbage.ini");
     EXPECT_FALSE(garbage.KeyExists("SOFTWARE"));
     EXPECT_EQ(garbage.SubKeyNames(""), (Strings{"A"}));

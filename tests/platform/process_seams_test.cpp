@@ -9,13 +9,13 @@
 #include "platform/caller_window.h"
 #include "platform/file_paths.h"
 #include "platform/named_mutex.h"
-#include "platform/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace rendo {
 namespace {
 
 TEST(NamedMutex, HeldByAnotherProcessIsFoundAndFreedOnRelease) {
-    testing::TempFolder runtime;
+    test::TempDir runtime;
     const std::string rt = runtime.Path().string();
     EXPECT_FALSE(NamedMutex::Exists("SYOUSEI_RENDO", rt));
 
@@ -85,7 +85,7 @@ private:
 };
 
 TEST(CallerWindow, SendsOneAsciiDatagramPerCall) {
-    testing::TempFolder runtime;
+    test::TempDir runtime;
     ASSERT_TRUE(MakeFolder(runtime / "windows"));
     Listener listener(runtime / "windows/123");
     ASSERT_TRUE(listener.Ok());
@@ -104,7 +104,7 @@ TEST(CallerWindow, SendsOneAsciiDatagramPerCall) {
 }
 
 TEST(CallerWindow, MissingSocketOrHandleZeroDoesNothing) {
-    testing::TempFolder runtime;
+    test::TempDir runtime;
     EXPECT_FALSE(CallerWindow(99, runtime.Path().string()).Enable(true));
     EXPECT_FALSE(CallerWindow(99, runtime.Path().string()).Post(1, 2, 3));
     EXPECT_FALSE(CallerWindow(0, runtime.Path().string()).Foreground());
