@@ -136,6 +136,20 @@ void AddConnectionParams(fb::Status& st, fb::Xpb& dpb, const Lines& params) {
     }
 }
 
+// Attaches or creates through the dispatcher, which is released whether the call succeeds or throws.
+template <class Call>
+IAttachment* ThroughDispatcher(Call&& call) {
+    IProvider* prov = fb::Master()->getDispatcher();
+    try {
+        IAttachment* att = call(prov);
+        prov->release();
+        return att;
+    } catch (...) {
+        prov->release();
+        throw;
+    }
+}
+
 void ReleaseAttachment(IAttachment*& att) {
     if (att) att->release();
     att = nullptr;
@@ -159,14 +173,9 @@ void Database::Open() {
         dpb->insertInt(st.get(), isc_dpb_sql_dialect, SQLDialect);
         // Otherwise a local path the engine cannot open is retried through a server on localhost.
         if (!fb::IsRemoteName(DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
-        IProvider* prov = fb::Master()->getDispatcher();
-        try {
-            impl_->att = prov->attachDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
-        } catch (...) {
-            prov->release();
-            throw;
-        }
-        prov->release();
+        impl_->att = ThroughDispatcher([&](IProvider* prov) {
+            return prov->attachDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
+        });
     });
 }
 
@@ -182,14 +191,9 @@ void Database::CreateDatabase(const std::string& defaultCharset, int pageSize) {
         dpb->insertInt(st.get(), isc_dpb_page_size, pageSize);
         if (!defaultCharset.empty()) dpb->insertString(st.get(), isc_dpb_set_db_charset, defaultCharset.c_str());
         if (!fb::IsRemoteName(DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
-        IProvider* prov = fb::Master()->getDispatcher();
-        try {
-            impl_->att = prov->createDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
-        } catch (...) {
-            prov->release();
-            throw;
-        }
-        prov->release();
+        impl_->att = ThroughDispatcher([&](IProvider* prov) {
+            return prov->createDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
+        });
     });
 }
 
