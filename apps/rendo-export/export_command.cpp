@@ -27,6 +27,7 @@
 #include "export/data_export_error.h"
 #include "export/depreciation_export.h"
 #include "platform/console_user_interface.h"
+#include "platform/file_paths.h"
 #include "platform/known_folders.h"
 #include "platform/named_mutex.h"
 
@@ -146,9 +147,7 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
 
 std::string Absolute(const std::string& path) {
     if (path.empty()) return path;
-    std::string p = fs::absolute(path).lexically_normal().string();
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return p;
+    return TrimTrailingPathDelimiters(fs::absolute(path).lexically_normal().string());
 }
 
 // A folder the program may write a file into: it exists and a file can be made in it.

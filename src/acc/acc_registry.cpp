@@ -15,6 +15,7 @@
 #include "acc/data_module.h"
 #include "acc/transaction_guard.h"
 #include "platform/cp932.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {
@@ -24,11 +25,6 @@ std::string Trim(std::string_view s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return std::string(s.substr(b, e - b));
-}
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
 }
 
 template <typename T>
@@ -167,7 +163,7 @@ std::optional<std::string> AccRegText(const std::string& type, const AccRegValue
         if (const bool* p = std::get_if<bool>(&value))
             b = *p;
         else if (const auto* s = std::get_if<std::string>(&value))
-            b = Upper(Trim(*s)) == "TRUE";
+            b = UpperAscii(Trim(*s)) == "TRUE";
         else if (const auto* i = std::get_if<std::int32_t>(&value))
             b = *i != 0;
         return b ? "TRUE" : "FALSE";
@@ -196,7 +192,7 @@ std::optional<std::string> AccRegText(const std::string& type, const AccRegValue
 
 AccRegValue AccRegFromText(const std::string& type, const std::string& text) {
     if (type == "文字") return text;
-    if (type == "論理") return Upper(text) == "TRUE";
+    if (type == "論理") return UpperAscii(text) == "TRUE";
     if (type == "日付") return ParseDate(Trim(text)).value_or(Date{});
     if (type == "整数") {
         std::int32_t v = 0;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/cp932.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {
@@ -17,13 +18,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kWideSpace = "　";  // U+3000
 
 bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string UpperAscii(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 // Trailing slashes do not make a different folder.
 std::string WithoutTrailingSlash(std::string s) {

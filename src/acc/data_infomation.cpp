@@ -10,6 +10,7 @@
 #include "acc/data_opening.h"
 #include "acc/transaction_guard.h"
 #include "platform/cp932.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 
@@ -18,13 +19,6 @@ namespace {
 constexpr std::int64_t kDynamicSqlError = 335544569;
 
 std::string DateText(const db::Field& f) { return f.IsNull() ? std::string{} : FormatDate(f.AsDate()); }
-
-std::string UpperAscii(std::string s) {
-    for (auto& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
 
 std::string Trim(std::string s) {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };

@@ -10,7 +10,8 @@
 #include "acc/data_info_file.h"
 #include "acc/data_module.h"
 #include "acc/transaction_guard.h"
-#include "env/text_case.h"
+#include "platform/file_paths.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 
@@ -69,7 +70,7 @@ std::optional<std::int32_t> ToInt(const std::string& text) {
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string cur;
-    for (char c : NormalizeDelimiters(path)) {
+    for (char c : NormalisePathDelimiters(path)) {
         if (c == '/') {
             if (!cur.empty()) parts.push_back(cur);
             cur.clear();
@@ -79,11 +80,6 @@ std::vector<std::string> SplitPath(const std::string& path) {
     }
     if (!cur.empty()) parts.push_back(cur);
     return parts;
-}
-
-std::string TrimTrailingDelimiter(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 bool IsLocalDrivePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
@@ -277,7 +273,7 @@ void TDataSentakuListCtl::ReadRow(const db::Query& q, TDataListRec& row) const {
     row.Kishu = date("KISHU");
     row.Kimatu = date("KIMATU");
     row.NetDrive = integer("NETDRIVE");
-    row.PasName = NormalizeDelimiters(text("PASNAME"));
+    row.PasName = NormalisePathDelimiters(text("PASNAME"));
     row.DataType = integer("DATATYPE");
     row.CodeType = integer("CODETYPE");
     row.DataLock = integer("DATALOCK");
@@ -421,7 +417,7 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
     ChildCount = 0;
     DataSentakuRecArray.clear();
     ChildArray.clear();
-    serverDrive_ = TrimTrailingDelimiter(NormalizeDelimiters(drive));
+    serverDrive_ = TrimTrailingPathDelimiters(NormalisePathDelimiters(drive));
     auto bindDrive = [&](db::Query& q) {
         BindGroup(q, false);
         q.ParamByName("DRIVELETTER").SetString(serverDrive_);
@@ -522,7 +518,7 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row) {
     if (ServerList) return false;
     bool found = false;
     if (mode == 1) {
-        const std::string folder = TrimTrailingDelimiter(row.LocalPath.empty() ? row.PasName : row.LocalPath);
+        const std::string folder = TrimTrailingPathDelimiters(row.LocalPath.empty() ? row.PasName : row.LocalPath);
         if (!GetLocalPathToData(folder, row)) return false;
     }
     const bool ok = Guarded("GetDataListRecord", kListFailed, false, [&] {
@@ -541,7 +537,7 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row) {
                 q.ParamByName("REC").SetInteger(row.REC);
                 if (child) q.ParamByName("ROWNO").SetInteger(row.ROWNO);
             } else {
-                q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingDelimiter(row.PasName)));
+                q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingPathDelimiters(row.PasName)));
             }
             q.Open();
             if (!q.Eof()) {
@@ -606,7 +602,7 @@ bool TDataSentakuListCtl::DeleteDataListRecord(const std::string& folder, std::i
         q.SQL.Add("DELETE FROM " + table_);
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME) AND (REC>:REC) " + PlaceFilter());
         BindGroup(q, true);
-        q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingDelimiter(NormalizeDelimiters(folder))));
+        q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingPathDelimiters(NormalisePathDelimiters(folder))));
         q.ParamByName("REC").SetInteger(rec);
         q.ExecSQL();
     });
@@ -711,7 +707,7 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& folder) {
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + table_);
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME) " + PlaceFilter());
         BindGroup(q, true);
-        q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingDelimiter(NormalizeDelimiters(folder))));
+        q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingPathDelimiters(NormalisePathDelimiters(folder))));
         q.Open();
         registered = !q.Eof() && q.Fields(0).AsInteger() > 0;
         q.Close();
@@ -723,7 +719,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
     TSharePath result;
     result.PasName = localFolder;
     if (RunMode != 0 || ServerList) return result;
-    const std::string folder = TrimTrailingDelimiter(NormalizeDelimiters(localFolder));
+    const std::string folder = TrimTrailingPathDelimiters(NormalisePathDelimiters(localFolder));
     if (!IsLocalDrivePath(folder)) return result;
     Guarded("ConvLocalPathToSharePath", kListFailed, false, [&] {
         auto& q = q1_;
@@ -757,7 +753,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
         q.ParamByName("REC").SetInteger(*rec);
         q.Open();
         if (!q.Eof()) {
-            result.PasName = TrimTrailingDelimiter(NormalizeDelimiters(q.FieldByName("PASNAME").AsString()));
+            result.PasName = TrimTrailingPathDelimiters(NormalisePathDelimiters(q.FieldByName("PASNAME").AsString()));
             if (!rest.empty()) result.PasName += "/" + rest;
             result.NetDrive = q.FieldByName("NETDRIVE").AsInteger();
             result.KyoyuLock = q.FieldByName("KYOYULOCK").AsInteger();
@@ -769,7 +765,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
 
 bool TDataSentakuListCtl::GetLocalPathToData(const std::string& folderArg, TDataListRec& row) {
     if (RunMode != 0) return true;
-    const std::string folder = TrimTrailingDelimiter(NormalizeDelimiters(folderArg));
+    const std::string folder = TrimTrailingPathDelimiters(NormalisePathDelimiters(folderArg));
     row.PasName = folder;
     const bool ok = Guarded("GetLocalPathToData", kListFailed, false, [&] {
         auto& q = q1_;
@@ -797,7 +793,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& folderArg, TData
             q.Open();
             if (!q.Eof()) {
                 row.REC = *rec;
-                row.PasName = NormalizeDelimiters(q.FieldByName("PASNAME").AsString());
+                row.PasName = NormalisePathDelimiters(q.FieldByName("PASNAME").AsString());
                 row.NetDrive = q.FieldByName("NETDRIVE").AsInteger();
             }
             q.Close();
@@ -813,7 +809,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& folderArg, TData
         q.ParamByName("REC").SetInteger(*rec);
         q.Open();
         for (; !q.Eof(); q.Next()) {
-            const auto pas = NormalizeDelimiters(q.FieldByName("PASNAME").AsString());
+            const auto pas = NormalisePathDelimiters(q.FieldByName("PASNAME").AsString());
             const auto pasParts = SplitPath(pas);
             if (pasParts.empty() || UpperAscii(pasParts.back()) != last) continue;
             row.REC = *rec;
@@ -901,7 +897,7 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& ch
 bool TDataSentakuListCtl::DeleteServerDataListChildRecord(const TDataListRec& row) {
     return Guarded("DeleteServerDataListChildRecord", kServerChildDeleteFailed, false, [&] {
         auto& q = q1_;
-        const std::string folder = UpperAscii(TrimTrailingDelimiter(NormalizeDelimiters(row.PasName)));
+        const std::string folder = UpperAscii(TrimTrailingPathDelimiters(NormalisePathDelimiters(row.PasName)));
         q.Close();
         q.SQL.Clear();
         q.SQL.Add("DELETE FROM CHILD_SERVERDATALIST");

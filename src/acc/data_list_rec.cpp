@@ -3,7 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "env/text_case.h"
+#include "platform/file_paths.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 
@@ -17,21 +18,10 @@ std::string DataStateName(int state) {
     return kNames[static_cast<std::size_t>(state)];
 }
 
-std::string NormalizeDelimiters(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 namespace {
 
-std::string WithoutTrailingDelimiter(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 std::string LastComponent(const std::string& path) {
-    const auto trimmed = WithoutTrailingDelimiter(path);
+    const auto trimmed = TrimTrailingPathDelimiters(path);
     const auto pos = trimmed.find_last_of('/');
     return pos == std::string::npos ? trimmed : trimmed.substr(pos + 1);
 }
@@ -39,12 +29,12 @@ std::string LastComponent(const std::string& path) {
 }  // namespace
 
 void ApplyLocalFolderRule(TDataListRec& row, const std::string& sysDir) {
-    const std::string registered = WithoutTrailingDelimiter(NormalizeDelimiters(row.PasName));
+    const std::string registered = TrimTrailingPathDelimiters(NormalisePathDelimiters(row.PasName));
     row.LocalPath = registered;
     if (row.NetDrive == 1 && !registered.empty()) {
         char rec[16];
         std::snprintf(rec, sizeof rec, "%.4d", row.REC);
-        std::string local = WithoutTrailingDelimiter(sysDir) + "/" + rec;
+        std::string local = TrimTrailingPathDelimiters(sysDir) + "/" + rec;
         if (row.Gassan == TDataListRec::kChildGassan) local += "/" + LastComponent(registered);
         row.LocalPath = local;
     }

@@ -63,9 +63,6 @@ bool IsBlankSlotName(const std::string& name);
 // Name of a data state (0-10); "状態不明" for any other value.
 std::string DataStateName(int state);
 
-// Every "\" of a registered folder becomes "/".
-std::string NormalizeDelimiters(std::string path);
-
 // Sets LocalPath by the local folder rule: the registered folder without a trailing "/"; for
 // shared data (NetDrive 1) the working copy "SysDir/%.4d" (REC), or "SysDir/%.4d/<last
 // component>" for a child. A row whose local folder is its registered folder counts as local.

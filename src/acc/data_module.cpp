@@ -12,6 +12,7 @@
 #include "acc/error_explanations.h"
 #include "acc/transaction_guard.h"
 #include "platform/date_time.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {
@@ -33,16 +34,6 @@ constexpr const char* kRestartText =
 constexpr const char* kNetworkLostText =
     "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。";
 constexpr const char* kSharedDataNote = "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r";
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c <= ' '; });
@@ -232,7 +223,7 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
     bool inUse = false;
     try {
         const std::string file = kind == 0 ? Settings.DataDefFile : Settings.DataFile;
-        const std::string path = ServerLongToShortFileName(Lower(folder + "/" + file), ctx_.RunMode);
+        const std::string path = ServerLongToShortFileName(LowerAscii(folder + "/" + file), ctx_.RunMode);
         db::ServiceTarget target;
         if (ctx_.RunMode != 0 && h != kLocalHost) target.host = h;
         target.user = ctx_.SysDef.DbUser;
@@ -242,7 +233,7 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
             disconnected = true;
         }
         for (const std::string& name : db::AttachedDatabases(target)) {
-            if (ServerLongToShortFileName(Lower(name), ctx_.RunMode) == path) inUse = true;
+            if (ServerLongToShortFileName(LowerAscii(name), ctx_.RunMode) == path) inUse = true;
         }
         if (disconnected) {
             disconnected = false;
@@ -286,7 +277,7 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
 }
 
 bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2) {
-    const std::string word = Upper(mode);
+    const std::string word = UpperAscii(mode);
     const bool fileOp = word == "FEXIST" || word == "FCOPY" || word == "FDEL";
     const bool dirOp = word == "DEXIST" || word == "MKDIR" || word == "RMDIR";
     if (!fileOp && !dirOp) return false;

@@ -8,7 +8,8 @@
 #include "acc/data_list_rec.h"
 #include "acc/data_module.h"
 #include "acc/transaction_guard.h"
-#include "env/text_case.h"
+#include "platform/file_paths.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 
@@ -176,7 +177,7 @@ TDataListPosition FindDataListRec(TDM& dm, const std::string& folder) {
     if (ctx.RunMode == 0) {
         std::vector<std::string> parts;
         std::string cur;
-        for (char c : NormalizeDelimiters(folder) + "/") {
+        for (char c : NormalisePathDelimiters(folder) + "/") {
             if (c != '/') {
                 cur += c;
             } else if (!cur.empty()) {
@@ -203,7 +204,7 @@ TDataListPosition FindDataListRec(TDM& dm, const std::string& folder) {
         q.SQL.Add("SELECT REC FROM DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)");
         q.ParamByName("GROUPID").SetInteger(ctx.SysDef.GroupId);
-        q.ParamByName("PASNAME").SetString(UpperAscii(NormalizeDelimiters(folder)));
+        q.ParamByName("PASNAME").SetString(UpperAscii(NormalisePathDelimiters(folder)));
         q.Open();
         for (; !q.Eof(); q.Next()) pos.REC = q.FieldByName("REC").AsInteger();
         q.Close();

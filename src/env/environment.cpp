@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "env/local_settings.h"
-#include "env/text_case.h"
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "platform/system_names.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {

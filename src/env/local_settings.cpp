@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "env/text_case.h"
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {

@@ -6,17 +6,10 @@
 
 #include "platform/file_paths.h"
 #include "platform/machine_registry.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -107,12 +100,12 @@ std::string ReadProductValue(const MachineRegistry& registry, const TAppInfoRec&
                              std::string_view name) {
     if (info.RegKey.empty() || !registry.KeyExists(info.RegKey)) return {};
     const std::vector<std::string> subKeys = registry.SubKeyNames(info.RegKey);
-    const std::string prefix = Lower(info.ZaimuRegKey);
+    const std::string prefix = LowerAscii(info.ZaimuRegKey);
     const std::string pattern = prefix + FormatOneInteger("%.2d", product);
     for (auto it = subKeys.rbegin(); it != subKeys.rend(); ++it) {
-        if (Lower(*it).find(pattern) == std::string::npos) continue;
+        if (LowerAscii(*it).find(pattern) == std::string::npos) continue;
         std::string value = registry.ReadString(info.RegKey + "\\" + *it, name);
-        if (Lower(name) == "rootdir") {
+        if (LowerAscii(name) == "rootdir") {
             value = ExcludeTrailingPathDelimiter(NormalisePathDelimiters(value));
             if (value == "/") value.clear();
             value += "/" + prefix + FormatOneInteger("%.2d", product + 8);

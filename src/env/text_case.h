@@ -1,25 +1,4 @@
 #pragma once
-// Letter case of the ASCII letters only, so that double-byte text stays as it is.
+// The ASCII case helpers live in the platform layer; this name stays for the callers that still use it.
 
-#include <string>
-#include <string_view>
-
-namespace rendo {
-
-inline std::string UpperAscii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-inline std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-}  // namespace rendo
+#include "platform/text_case.h"

@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "env/product_settings.h"
+#include "platform/file_paths.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "platform/machine_registry.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {
@@ -18,11 +20,6 @@ constexpr const char* kSettingsFileName = "Syousei.ini";
 constexpr const char* kKeyData = "DATA";
 constexpr const char* kKeyKomonsaki = "KOMONSAKI";
 constexpr const char* kKeyExportFile = "EXPORTFILE";
-
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
@@ -90,13 +87,11 @@ TComDataExport::TComDataExport(const TExportEnvironment& env, std::int32_t start
       ExportFileName(std::move(exportFileName)) {
     namespace fs = std::filesystem;
     const fs::path exe(env.ExePath);
-    ExeName = exe.filename().string();
-    std::transform(ExeName.begin(), ExeName.end(), ExeName.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    ExeDir = WithoutTrailingSlash(exe.parent_path().string());
+    ExeName = UpperAscii(exe.filename().string());
+    ExeDir = TrimTrailingPathDelimiters(exe.parent_path().string());
     ExeDrive = "/";
     const std::string base = env.CommonAppDataDir.empty() ? ExeDir : env.CommonAppDataDir;
-    DataDir = WithoutTrailingSlash(base) + "/" + env.HomeDir;
+    DataDir = TrimTrailingPathDelimiters(base) + "/" + env.HomeDir;
     SettingsFolder = DataDir + "/ini";
     // A folder that cannot be made shows up only when the settings are written back.
     std::error_code ec;

@@ -17,6 +17,11 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path) {
     return out;
 }
 
+std::string TrimTrailingPathDelimiters(std::string_view path) {
+    while (path.size() > 1 && path.back() == kPathDelimiter) path.remove_suffix(1);
+    return std::string(path);
+}
+
 std::string NormalisePathDelimiters(std::string_view path) {
     std::string out(path);
     std::replace(out.begin(), out.end(), '\\', kPathDelimiter);

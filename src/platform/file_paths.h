@@ -11,6 +11,8 @@ constexpr char kPathDelimiter = '/';
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 // The root "/" stays as it is.
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
+// Every trailing "/" off, as a folder written "a//" is still "a"; the root "/" stays.
+std::string TrimTrailingPathDelimiters(std::string_view path);
 // Every "\\" as "/".
 std::string NormalisePathDelimiters(std::string_view path);
 // Creates the folder with its missing parents; true when it exists afterwards.

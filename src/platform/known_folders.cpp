@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/file_paths.h"
+#include "platform/text_case.h"
 
 namespace rendo {
 namespace {
@@ -52,14 +53,6 @@ std::string UserFolder(const char* override, std::string_view xdgName) {
     return ExcludeTrailingPathDelimiter(dir);
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string ExecutableFolder() {
@@ -98,7 +91,7 @@ std::string DocumentsFolder() { return UserFolder("RENDO_DOCUMENTS", "DOCUMENTS"
 std::string DesktopFolder() { return UserFolder("RENDO_DESKTOP", "DESKTOP"); }
 
 std::string DesktopOrDocuments(std::string_view word) {
-    const std::string w = Lower(word);
+    const std::string w = LowerAscii(word);
     if (w == "desktop") return DesktopFolder();
     if (w == "mydocument") return DocumentsFolder();
     return ProgramFolder();

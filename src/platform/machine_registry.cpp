@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/text_case.h"
+
 namespace rendo {
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // "\\A\\B\\" and "A/B" both as "a\\b".
 std::string KeyPath(std::string_view key) {
-    std::string out = Lower(key);
+    std::string out = LowerAscii(key);
     std::replace(out.begin(), out.end(), '/', '\\');
     std::string collapsed;
     for (char c : out) {
@@ -69,8 +63,8 @@ std::vector<std::string> MachineRegistry::SubKeyNames(std::string_view key) cons
         while (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
         const std::string name = rest.substr(0, rest.find('\\'));
         if (name.empty()) continue;
-        const bool seen =
-            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(name); });
+        const bool seen = std::any_of(names.begin(), names.end(),
+                                      [&](const std::string& n) { return LowerAscii(n) == LowerAscii(name); });
         if (!seen) names.push_back(name);
     }
     return names;
