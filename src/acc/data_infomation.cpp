@@ -8,6 +8,7 @@
 #include "acc/data_info_file.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
+#include "acc/query_value.h"
 #include "acc/transaction_guard.h"
 #include "platform/cp932.h"
 #include "platform/text_case.h"
@@ -32,14 +33,24 @@ std::string Trim(std::string s) {
     return out;
 }
 
-std::int32_t CountOf(db::Query& q, std::initializer_list<const char*> lines) {
+// The columns the company's basic settings and the data list both have, under the same names.
+void ReadSharedColumns(const db::Query& q, TDataInfomationRec& rec) {
+    rec.DataName = q.FieldByName("ENTTEXT").AsString();
+    rec.DataKind = q.FieldByName("DATATYPE").AsInteger();
+    rec.CodeType = q.FieldByName("CODETYPE").AsInteger();
+    rec.CompanyName = q.FieldByName("SHOUGOU").AsString();
+    rec.Tantou = q.FieldByName("TANTOU").AsInteger();
+    rec.Nendo = q.FieldByName("NENDO").AsInteger();
+    rec.Kishu = DateText(q.FieldByName("KISHU"));
+    rec.Kimatu = DateText(q.FieldByName("KIMATU"));
+}
+
+// The number read by the statement of these lines.
+std::int32_t ValueOf(db::Query& q, std::initializer_list<const char*> lines) {
     q.Close();
     q.SQL.Clear();
     for (const auto* l : lines) q.SQL.Add(l);
-    q.Open();
-    auto n = q.Eof() ? 0 : q.Fields(0).AsInteger();
-    q.Close();
-    return n;
+    return ReadScalar(q);
 }
 
 void ShowRefusal(UserInterface& ui, const std::string& message, const std::string& detail) {
@@ -93,16 +104,9 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         q.SQL.Add("WHERE REC=1");
         q.Open();
         if (!q.Eof()) {
-            rec.DataName = q.FieldByName("ENTTEXT").AsString();
-            rec.DataKind = q.FieldByName("DATATYPE").AsInteger();
-            rec.CodeType = q.FieldByName("CODETYPE").AsInteger();
+            ReadSharedColumns(q, rec);
             rec.DataCode = q.FieldByName("SCODE1").AsString();
             rec.CompanyKana = q.FieldByName("SKANA").AsString();
-            rec.CompanyName = q.FieldByName("SHOUGOU").AsString();
-            rec.Tantou = q.FieldByName("TANTOU").AsInteger();
-            rec.Nendo = q.FieldByName("NENDO").AsInteger();
-            rec.Kishu = DateText(q.FieldByName("KISHU"));
-            rec.Kimatu = DateText(q.FieldByName("KIMATU"));
             rec.Siten = q.FieldByName("SITEN").AsInteger();
             rec.Bumon = q.FieldByName("BUMON").AsInteger();
             rec.UpdateLock = q.FieldByName("DATALOCK").AsInteger();
@@ -123,15 +127,14 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         rec.EditionName = VersionList.EditionName(rec.VerMajor, rec.VerMinor1);
 
         if (rec.Siten > 0) {
-            rec.SitenCount = CountOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
+            rec.SitenCount = ValueOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
         }
         if (rec.Bumon > 0) {
-            rec.BumonCount = CountOf(q, {"SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST", "WHERE BCODE <> ''"});
+            rec.BumonCount = ValueOf(q, {"SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST", "WHERE BCODE <> ''"});
         }
-        rec.SiwakeCount = CountOf(q, {"SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST"});
-        rec.TotalSiwakeCount =
-            rec.SiwakeCount +
-            CountOf(q, {"SELECT COUNT(REC) AS SWKCNT FROM SIWAKE", "WHERE (DELFLG IN (1,2) AND TAISHAKU=1)"});
+        rec.SiwakeCount = ValueOf(q, {"SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST"});
+        rec.TotalSiwakeCount = rec.SiwakeCount + ValueOf(q, {"SELECT COUNT(REC) AS SWKCNT FROM SIWAKE",
+                                                             "WHERE (DELFLG IN (1,2) AND TAISHAKU=1)"});
 
         try {
             rec.GassanKind = static_cast<std::uint8_t>(GetAccRegInt(dm_, "基本設定", "合算データ区分", "0"));
@@ -147,22 +150,10 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         const auto version = VersionNumber(rec.VerMajor, rec.VerMinor1, rec.VerMinor2);
         const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != 2;
         if (cloudAvailable && version > VersionNumber(11, 0, 0)) {
-            q.SQL.Clear();
-            q.SQL.Add("SELECT CLOUD_LINE");
-            q.SQL.Add("FROM ACCDEF1");
-            q.SQL.Add("WHERE REC=1");
-            q.Open();
-            rec.CloudShare = (!q.Eof() && q.Fields(0).AsInteger() > 0) ? 1 : 0;
-            q.Close();
+            rec.CloudShare = ValueOf(q, {"SELECT CLOUD_LINE", "FROM ACCDEF1", "WHERE REC=1"}) > 0 ? 1 : 0;
         }
         if (version >= VersionNumber(12, 0, 0)) {
-            q.SQL.Clear();
-            q.SQL.Add("SELECT READ_ONLY");
-            q.SQL.Add("FROM ACCDEF1");
-            q.SQL.Add("WHERE REC=1");
-            q.Open();
-            rec.ReadOnly = q.Eof() ? 0 : q.Fields(0).AsInteger();
-            q.Close();
+            rec.ReadOnly = ValueOf(q, {"SELECT READ_ONLY", "FROM ACCDEF1", "WHERE REC=1"});
         }
         finish();
         return true;
@@ -231,15 +222,8 @@ void TDataInfomation::ReadFromDataList(const std::string& host, const std::strin
                 rec.State = DataState::Locked;
                 rec.OpCode = ctx.SysDef.GroupId * 10000 + q.FieldByName("OPCODE").AsInteger();
                 rec.OpName = q.FieldByName("OPNAME").AsString();
-                rec.DataName = q.FieldByName("ENTTEXT").AsString();
+                ReadSharedColumns(q, rec);
                 rec.DataCode = q.FieldByName("DATACODE").AsString();
-                rec.DataKind = q.FieldByName("DATATYPE").AsInteger();
-                rec.CodeType = q.FieldByName("CODETYPE").AsInteger();
-                rec.CompanyName = q.FieldByName("SHOUGOU").AsString();
-                rec.Nendo = q.FieldByName("NENDO").AsInteger();
-                rec.Kishu = DateText(q.FieldByName("KISHU"));
-                rec.Kimatu = DateText(q.FieldByName("KIMATU"));
-                rec.Tantou = q.FieldByName("TANTOU").AsInteger();
                 rec.UpdateLock = q.FieldByName("UPDATE_LOCK").AsInteger();
                 rec.EditionName = q.FieldByName("VER_TEXT").AsString();
                 rec.VerMajor = q.FieldByName("VER_MAJOR").AsInteger();
@@ -385,10 +369,8 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
             q.SQL.Add("SELECT COUNT(DISTINCT SCODE) AS RECCNT FROM OPDEFSISETU");
             q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE <> '')");
             q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
-            q.Open();
-            const auto own = q.Eof() ? 0 : q.Fields(0).AsInteger();
-            q.Close();
-            const auto all = CountOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
+            const auto own = ReadScalar(q);
+            const auto all = ValueOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
             guard->Commit();
             granted = own == all;
         }

@@ -9,6 +9,7 @@
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
 #include "acc/data_module.h"
+#include "acc/query_value.h"
 #include "acc/transaction_guard.h"
 #include "platform/file_paths.h"
 #include "platform/text_case.h"
@@ -296,6 +297,44 @@ void TDataSentakuListCtl::ReadRow(const db::Query& q, TDataListRec& row) const {
     ApplyLocalFolderRule(row, Ctx().SysDef.SysDir);
 }
 
+void TDataSentakuListCtl::SelectListColumns(db::Query& q, const char* columns, const std::string& from) const {
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(columns);
+    q.SQL.Add(kSecondColumns + MarkColumns());
+    q.SQL.Add("FROM " + from);
+}
+
+void TDataSentakuListCtl::ReadParentRows(db::Query& q) {
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TDataSentakuRec rec;
+        ReadRow(q, rec);
+        DataSentakuRecArray.push_back(std::move(rec));
+    }
+    q.Close();
+}
+
+void TDataSentakuListCtl::ReadChildRows(db::Query& q) {
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TDataListRec child;
+        ReadRow(q, child);
+        ChildArray.push_back(child);
+        ++ChildCount;
+        auto parent = std::find_if(DataSentakuRecArray.begin(), DataSentakuRecArray.end(),
+                                   [&](const TDataSentakuRec& p) { return p.REC == child.REC; });
+        if (parent == DataSentakuRecArray.end()) continue;  // an orphan stays in the flat array only
+        char ordinal[16];
+        std::snprintf(ordinal, sizeof ordinal, "%.2d ", parent->ChildCount + 1);
+        child.DispName = ordinal + child.EntText;
+        ChildArray.back().DispName = child.DispName;
+        parent->Children.push_back(std::move(child));
+        ++parent->ChildCount;
+    }
+    q.Close();
+}
+
 bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::string& customOrder, bool descending) {
     RecCount = 0;
     ChildCount = 0;
@@ -316,15 +355,6 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
         if (NendoFilter > 0) q.ParamByName("NENDO").SetInteger(NendoFilter);
         if (!ShougouFilter.empty()) q.ParamByName("SHOUGOU").SetString(ShougouFilter);
     };
-    auto readParents = [&](db::Query& q) {
-        q.Open();
-        for (; !q.Eof(); q.Next()) {
-            TDataSentakuRec rec;
-            ReadRow(q, rec);
-            DataSentakuRecArray.push_back(std::move(rec));
-        }
-        q.Close();
-    };
 
     return Guarded("Execute", kListFailed, false, [&] {
         auto& q = q1_;
@@ -337,16 +367,11 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
         q.SQL.Add(kFilterKinds[std::clamp(ListFilterKind, 0, 2)]);
         for (const auto& f : filters) q.SQL.Add(f);
         bindFilters(q);
-        q.Open();
-        RecCount = q.Eof() ? 0 : q.Fields(0).AsInteger();
-        q.Close();
+        RecCount = ReadScalar(q);
         DataSentakuRecArray.reserve(static_cast<std::size_t>(std::max(RecCount, 0)));
 
         if (ListFilterKind <= 1) {
-            q.SQL.Clear();
-            q.SQL.Add(kParentColumns);
-            q.SQL.Add(kSecondColumns + MarkColumns());
-            q.SQL.Add("FROM " + table_);
+            SelectListColumns(q, kParentColumns, table_);
             q.SQL.Add("WHERE (GROUPID=:GROUPID)");
             if (ListFilterKind == 1 || split) q.SQL.Add("AND (ENTTEXT<>'')");
             for (const auto& f : filters) q.SQL.Add(f);
@@ -355,15 +380,12 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
                           ? customOrder
                           : (descending ? kSortOrders[sortKind].descending : kSortOrders[sortKind].ascending));
             bindFilters(q);
-            readParents(q);
+            ReadParentRows(q);
         }
         // Blank rows follow the named ones in the split orders; "blank rows only" reads them here
         // in any order, since the pass above skipped them.
         if ((split && ListFilterKind == 0) || ListFilterKind == 2) {
-            q.SQL.Clear();
-            q.SQL.Add(kBlankColumns);
-            q.SQL.Add(kSecondColumns + MarkColumns());
-            q.SQL.Add("FROM " + table_);
+            SelectListColumns(q, kBlankColumns, table_);
             q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')");
             for (const auto& f : filters) q.SQL.Add(f);
             if (sortKind == 5) {
@@ -372,42 +394,21 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
                 q.SQL.Add(descending ? "ORDER BY REC DESC" : "ORDER BY REC");
             }
             bindFilters(q);
-            readParents(q);
+            ReadParentRows(q);
         }
 
         q.SQL.Clear();
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
         BindGroup(q, false);
-        q.Open();
-        const auto childCount = q.Eof() ? 0 : q.Fields(0).AsInteger();
-        q.Close();
+        const auto childCount = ReadScalar(q);
         ChildArray.reserve(static_cast<std::size_t>(std::max(childCount, 0)));
 
-        q.SQL.Clear();
-        q.SQL.Add(kChildColumns);
-        q.SQL.Add(kSecondColumns + MarkColumns());
-        q.SQL.Add("FROM CHILD_DATALIST");
+        SelectListColumns(q, kChildColumns, "CHILD_DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
         q.SQL.Add("ORDER BY REC,PASNAME");
         BindGroup(q, false);
-        q.Open();
-        for (; !q.Eof(); q.Next()) {
-            TDataListRec child;
-            ReadRow(q, child);
-            ChildArray.push_back(child);
-            ++ChildCount;
-            auto parent = std::find_if(DataSentakuRecArray.begin(), DataSentakuRecArray.end(),
-                                       [&](const TDataSentakuRec& p) { return p.REC == child.REC; });
-            if (parent == DataSentakuRecArray.end()) continue;  // an orphan stays in the flat array only
-            char ordinal[16];
-            std::snprintf(ordinal, sizeof ordinal, "%.2d ", parent->ChildCount + 1);
-            child.DispName = ordinal + child.EntText;
-            ChildArray.back().DispName = child.DispName;
-            parent->Children.push_back(std::move(child));
-            ++parent->ChildCount;
-        }
-        q.Close();
+        ReadChildRows(q);
     });
 }
 
@@ -470,47 +471,17 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
                 }
             }
         }
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add(kParentColumns);
-        q.SQL.Add(kSecondColumns + MarkColumns());
-        q.SQL.Add("FROM SERVERDATALIST");
+        SelectListColumns(q, kParentColumns, "SERVERDATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
         q.SQL.Add("ORDER BY REC");
         bindDrive(q);
-        q.Open();
-        for (; !q.Eof(); q.Next()) {
-            TDataSentakuRec rec;
-            ReadRow(q, rec);
-            DataSentakuRecArray.push_back(std::move(rec));
-        }
-        q.Close();
+        ReadParentRows(q);
         RecCount = static_cast<std::int32_t>(DataSentakuRecArray.size());
-        q.SQL.Clear();
-        q.SQL.Add(kChildColumns);
-        q.SQL.Add(kSecondColumns + MarkColumns());
-        q.SQL.Add("FROM CHILD_SERVERDATALIST");
+        SelectListColumns(q, kChildColumns, "CHILD_SERVERDATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
         q.SQL.Add("ORDER BY REC,PASNAME");
         bindDrive(q);
-        q.Open();
-        for (; !q.Eof(); q.Next()) {
-            TDataListRec child;
-            ReadRow(q, child);
-            ChildArray.push_back(child);
-            ++ChildCount;
-            for (auto& parent : DataSentakuRecArray) {
-                if (parent.REC != child.REC) continue;
-                char ordinal[16];
-                std::snprintf(ordinal, sizeof ordinal, "%.2d ", parent.ChildCount + 1);
-                child.DispName = ordinal + child.EntText;
-                ChildArray.back().DispName = child.DispName;
-                parent.Children.push_back(child);
-                ++parent.ChildCount;
-                break;
-            }
-        }
-        q.Close();
+        ReadChildRows(q);
     });
 }
 
@@ -524,11 +495,7 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row) {
     const bool ok = Guarded("GetDataListRecord", kListFailed, false, [&] {
         auto& q = q1_;
         auto readFrom = [&](bool child, const std::string& where) {
-            q.Close();
-            q.SQL.Clear();
-            q.SQL.Add(child ? kChildColumns : kParentColumns);
-            q.SQL.Add(kSecondColumns + MarkColumns());
-            q.SQL.Add(std::string("FROM ") + (child ? "CHILD_DATALIST" : table_));
+            SelectListColumns(q, child ? kChildColumns : kParentColumns, child ? "CHILD_DATALIST" : table_);
             q.SQL.Add("WHERE (GROUPID=:GROUPID)");
             q.SQL.Add(where);
             if (!child && dataPlace_ > 0) q.SQL.Add(PlaceFilter());
@@ -613,11 +580,7 @@ TDataListArray TDataSentakuListCtl::GetDataListChildRecord(std::int32_t rec) {
     if (ServerList) return children;
     Guarded("GetDataListChildRecord", kChildListFailed, false, [&] {
         auto& q = q1_;
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add(kChildColumns);
-        q.SQL.Add(kSecondColumns + MarkColumns());
-        q.SQL.Add("FROM CHILD_DATALIST");
+        SelectListColumns(q, kChildColumns, "CHILD_DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (REC=:REC)");
         q.SQL.Add("ORDER BY PASNAME");
         BindGroup(q, false);
@@ -647,9 +610,7 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& child) {
         BindGroup(q, false);
         q.ParamByName("REC").SetInteger(child.REC);
         q.ParamByName("ROWNO").SetInteger(child.ROWNO);
-        q.Open();
-        const bool exists = !q.Eof() && q.Fields(0).AsInteger() > 0;
-        q.Close();
+        const bool exists = ReadScalar(q) > 0;
         if (exists) {
             PrepareUpdate(q, "CHILD_DATALIST", "WHERE (GROUPID=:GROUPID) AND (REC=:REC) AND (ROWNO=:ROWNO)", hasCloud_,
                           hasReadOnly_);
@@ -690,9 +651,7 @@ std::int32_t TDataSentakuListCtl::GetDataFolderName(std::int32_t n) {
         q.SQL.Add("SELECT MAX(REC) AS MAXREC FROM " + table_);
         q.SQL.Add("WHERE (GROUPID=:GROUPID) " + PlaceFilter());
         BindGroup(q, true);
-        q.Open();
-        result = (q.Eof() ? 0 : q.Fields(0).AsInteger()) + n;
-        q.Close();
+        result = ReadScalar(q) + n;
     });
     return ok ? result : 0;
 }
@@ -708,9 +667,7 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& folder) {
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME) " + PlaceFilter());
         BindGroup(q, true);
         q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingPathDelimiters(NormalisePathDelimiters(folder))));
-        q.Open();
-        registered = !q.Eof() && q.Fields(0).AsInteger() > 0;
-        q.Close();
+        registered = ReadScalar(q) > 0;
     });
     return registered;
 }
@@ -731,9 +688,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
             q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)");
             BindGroup(q, false);
             q.ParamByName("PASNAME").SetString(upper);
-            q.Open();
-            const bool registered = !q.Eof() && q.Fields(0).AsInteger() > 0;
-            q.Close();
+            const bool registered = ReadScalar(q) > 0;
             if (registered) return;
         }
         const auto parts = SplitPath(folder);
@@ -776,9 +731,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& folderArg, TData
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)");
         BindGroup(q, false);
         q.ParamByName("PASNAME").SetString(UpperAscii(folder));
-        q.Open();
-        const bool registered = !q.Eof() && q.Fields(0).AsInteger() > 0;
-        q.Close();
+        const bool registered = ReadScalar(q) > 0;
         if (registered || !IsLocalDrivePath(folder)) return;
         // Not registered itself: a working copy under the system folder, named by its list row.
         const auto parts = SplitPath(folder);
@@ -839,9 +792,7 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row) {
             q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM SERVERDATALIST");
             q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC)");
             bindKeys();
-            q.Open();
-            exists = !q.Eof() && q.Fields(0).AsInteger() > 0;
-            q.Close();
+            exists = ReadScalar(q) > 0;
         }
         if (exists) {
             PrepareUpdate(q, "SERVERDATALIST", "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC)",
@@ -853,9 +804,7 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row) {
             q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
             BindGroup(q, false);
             q.ParamByName("DRIVELETTER").SetString(serverDrive_);
-            q.Open();
-            row.REC = (q.Eof() ? 0 : q.Fields(0).AsInteger()) + 1;
-            q.Close();
+            row.REC = ReadScalar(q) + 1;
             PrepareInsert(q, "SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC"}, hasCloud_, hasReadOnly_);
         }
         bindKeys();
@@ -879,9 +828,7 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& ch
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_SERVERDATALIST");
         q.SQL.Add(where);
         bindKeys();
-        q.Open();
-        const bool exists = !q.Eof() && q.Fields(0).AsInteger() > 0;
-        q.Close();
+        const bool exists = ReadScalar(q) > 0;
         if (exists) {
             PrepareUpdate(q, "CHILD_SERVERDATALIST", where, hasCloud_, hasReadOnly_);
         } else {

@@ -93,6 +93,12 @@ private:
     AppContext& Ctx() const;
     std::string MarkColumns(const std::string& prefix = "") const;
     void ReadRow(const db::Query& q, TDataListRec& row) const;
+    // Clears `q` and starts a SELECT of every list column from `from`.
+    void SelectListColumns(db::Query& q, const char* columns, const std::string& from) const;
+    // Appends the rows `q` reads to the parent array.
+    void ReadParentRows(db::Query& q);
+    // Appends the rows `q` reads to the child array, each also under its parent when there is one.
+    void ReadChildRows(db::Query& q);
     template <class Body>
     bool Guarded(const char* operation, const char* message, bool commitOnError, Body&& body);
     void BindGroup(db::Query& q, bool withPlace) const;

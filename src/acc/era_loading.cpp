@@ -4,6 +4,7 @@
 
 #include "acc/app_context.h"
 #include "acc/data_module.h"
+#include "acc/query_value.h"
 
 namespace rendo {
 
@@ -20,9 +21,7 @@ std::vector<Era> ReadGengo(TDM& dm) {
         q.Close();
         q.SQL.Clear();
         q.SQL.Add("SELECT COUNT(*) AS RECCNT FROM GENGO");
-        q.Open();
-        const auto count = q.Eof() ? 0 : q.Fields(0).AsInteger();
-        q.Close();
+        const auto count = ReadScalar(q);
         eras.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
         q.SQL.Clear();
         q.SQL.Add("SELECT GNAME,GSIGN,STARTDATE,YEAROFFSET FROM GENGO");

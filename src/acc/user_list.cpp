@@ -5,6 +5,7 @@
 
 #include "acc/app_context.h"
 #include "acc/data_module.h"
+#include "acc/query_value.h"
 #include "acc/transaction_guard.h"
 
 namespace rendo {
@@ -58,9 +59,7 @@ bool TUserList::Execute() {
         std::int32_t count = 0;
         try {
             q.ParamByName("GROUPID").SetInteger(Group);
-            q.Open();
-            count = q.Eof() ? 0 : q.Fields(0).AsInteger();
-            q.Close();
+            count = ReadScalar(q);
         } catch (const db::DbError&) {
             // An older database without SHONIN: count without the approvers condition.
             q.Close();
@@ -70,9 +69,7 @@ bool TUserList::Execute() {
             q.SQL.Add("INNER JOIN LEVELNAME L ON (O.JOBLEVEL=L.LEVELNO)");
             q.SQL.Add("WHERE (O.GROUPID=:GROUPID) AND (O.OPCODE>=10)");
             q.ParamByName("GROUPID").SetInteger(Group);
-            q.Open();
-            count = q.Eof() ? 0 : q.Fields(0).AsInteger();
-            q.Close();
+            count = ReadScalar(q);
         }
         if (count > 0) {
             bool opened = false;
