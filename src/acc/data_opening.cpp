@@ -5,27 +5,40 @@
 #include "acc/app_context.h"
 #include "acc/data_infomation.h"
 #include "acc/data_list.h"
-#include "acc/data_verification.h"
 #include "acc/data_module.h"
+#include "acc/data_verification.h"
 #include "acc/transaction_guard.h"
 
 namespace rendo {
 
 namespace {
 
-// The record of the connected data with the given state; only the state when the data cannot
-// be read, so the summary already in the file is kept.
+// The connected data's summary record; false when it cannot be read (the error is shown).
+bool ReadInfoRecord(TDM& dm, TDataInfomation& info, TDataInfomationRec& rec) {
+    try {
+        return info.GetDataInfoRec(rec);
+    } catch (const db::DbError& e) {
+        dm.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
+    }
+    return false;
+}
+
+// The whole record when it could be read, else only its state, so the summary in the file is kept.
+void WriteRecordOrState(TDataInfomation& info, const std::string& folder, const TDataInfomationRec& rec, bool filled) {
+    if (filled) {
+        info.WriteInfomation(folder, "", rec);
+    } else {
+        info.WriteState(folder, rec.State);
+    }
+}
+
+// The record of the connected data with the given state.
 void WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     auto& ctx = dm.Ctx();
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
-    bool filled = false;
-    try {
-        filled = info.GetDataInfoRec(rec);
-    } catch (const db::DbError& e) {
-        dm.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
-    }
+    const bool filled = ReadInfoRecord(dm, info, rec);
     rec.State = state;
     if (state == DataState::Free) {
         rec.OpCode = 0;
@@ -36,11 +49,7 @@ void WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     }
     info.Rec = rec;
     if (ctx.RunMode != 0) return;  // the server's attachment list shows the use
-    if (filled) {
-        info.WriteInfomation(folder, "", rec);
-    } else {
-        info.WriteState(folder, state);
-    }
+    WriteRecordOrState(info, folder, rec, filled);
 }
 
 std::string Folder(TDM& dm, const std::string& folder) {
@@ -69,19 +78,10 @@ void ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
-    bool filled = false;
-    try {
-        filled = info.GetDataInfoRec(rec);
-    } catch (const db::DbError& e) {
-        dm.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
-    }
+    const bool filled = ReadInfoRecord(dm, info, rec);
     rec.State = DataState::Free;
     if (unmark && ctx.RunMode == 0) {
-        if (filled) {
-            info.WriteInfomation(folder, "", rec);
-        } else {
-            info.WriteState(folder, DataState::Free);
-        }
+        WriteRecordOrState(info, folder, rec, filled);
     }
     if (updateList && filled && updateDataList) updateDataList(dm, folder, rec);
 }
