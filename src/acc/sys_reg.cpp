@@ -19,6 +19,15 @@ void Bind(db::Query& q, std::int32_t opCode, std::string_view name) {
     q.ParamByName("SCODE").SetString(name);
 }
 
+// `statement` on the operator's one row of that name, with the keys bound.
+void PrepareOnRow(db::Query& q, const char* statement, std::int32_t opCode, std::string_view name) {
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(statement);
+    q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE=:SCODE)");
+    Bind(q, opCode, name);
+}
+
 std::int32_t WholeNumber(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -34,11 +43,7 @@ std::string GetSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::
                       std::string_view def) {
     auto& q = dm.QueryDef;
     TransactionGuard guard(dm.IBTransactionDEF);
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add("SELECT STYPE,STEXT FROM SYSREG");
-    q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE=:SCODE)");
-    Bind(q, opCode, name);
+    PrepareOnRow(q, "SELECT STYPE,STEXT FROM SYSREG", opCode, name);
     q.Open();
     if (q.Eof()) {
         q.Close();
@@ -68,23 +73,18 @@ bool GetSysRegBool(TDM& dm, std::int32_t opCode, std::string_view name, bool def
 void PutSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::string_view type, std::string_view text) {
     auto& q = dm.QueryDef;
     TransactionGuard guard(dm.IBTransactionDEF);
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add("SELECT COUNT(*) AS RECCNT FROM SYSREG");
-    q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE=:SCODE)");
-    Bind(q, opCode, name);
+    PrepareOnRow(q, "SELECT COUNT(*) AS RECCNT FROM SYSREG", opCode, name);
     q.Open();
     const bool exists = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
     q.Close();
-    q.SQL.Clear();
     if (exists) {
-        q.SQL.Add("UPDATE SYSREG SET STYPE=:STYPE,STEXT=:STEXT");
-        q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE=:SCODE)");
+        PrepareOnRow(q, "UPDATE SYSREG SET STYPE=:STYPE,STEXT=:STEXT", opCode, name);
     } else {
+        q.SQL.Clear();
         q.SQL.Add("INSERT INTO SYSREG(OPCODE,SCODE,STYPE,STEXT)");
         q.SQL.Add("VALUES(:OPCODE,:SCODE,:STYPE,:STEXT)");
+        Bind(q, opCode, name);
     }
-    Bind(q, opCode, name);
     q.ParamByName("STYPE").SetString(type);
     q.ParamByName("STEXT").SetString(text);
     q.ExecSQL();
