@@ -177,12 +177,36 @@ void TOperatorSettings::SetText(std::string_view name, std::string text) {
     }
 }
 
-bool fnGetSysDef(TDM& dm) {
-    auto& ctx = dm.Ctx();
-    auto& s = ctx.OpeSettings;
+namespace {
+
+// Runs `body` in a system-database transaction and commits it; after an error the error is shown
+// and the transaction rolled back.
+template <class Body>
+bool InSysDefTransaction(TDM& dm, const char* where, const char* message, Body&& body) {
     std::optional<TransactionGuard> guard;
     try {
         guard.emplace(dm.IBTransactionDEF);
+        body();
+        guard->Commit();
+        return true;
+    } catch (const db::DbError& e) {
+        dm.ReportDbError(e, where, message);
+    } catch (const std::exception& e) {
+        dm.ShowErrorDetail(message, e.what());
+    }
+    try {
+        if (guard) guard->Rollback();
+    } catch (const std::exception&) {  // the connection may be gone; nothing left to undo
+    }
+    return false;
+}
+
+}  // namespace
+
+bool fnGetSysDef(TDM& dm) {
+    auto& ctx = dm.Ctx();
+    auto& s = ctx.OpeSettings;
+    return InSysDefTransaction(dm, "TDM.fnGetSysDef", kGetSysDefFailed, [&] {
         auto& q = dm.IBQSysDefGet;
         auto openRow = [&] {
             q.Close();
@@ -209,27 +233,14 @@ bool fnGetSysDef(TDM& dm) {
         s.DataPlace = GetSysRegInteger(dm, opCode, "サーバのデータの場所", "0");
 
         ReadSystemVersion(dm, s);
-        guard->Commit();
-        return true;
-    } catch (const db::DbError& e) {
-        dm.ReportDbError(e, "TDM.fnGetSysDef", kGetSysDefFailed);
-    } catch (const std::exception& e) {
-        dm.ShowErrorDetail(kGetSysDefFailed, e.what());
-    }
-    try {
-        if (guard) guard->Rollback();
-    } catch (const std::exception&) {  // the connection may be gone; nothing left to undo
-    }
-    return false;
+    });
 }
 
 bool fnPutSysDef(TDM& dm) {
     auto& ctx = dm.Ctx();
     auto& s = ctx.OpeSettings;
     s.SetText("DataDir", ctx.SysDef.DataPath);
-    std::optional<TransactionGuard> guard;
-    try {
-        guard.emplace(dm.IBTransactionDEF);
+    return InSysDefTransaction(dm, "TDM.fnPutSysDef", kPutSysDefFailed, [&] {
         auto& q = dm.IBQSysDefPut;
         q.Close();
         q.SQL.Clear();
@@ -255,18 +266,7 @@ bool fnPutSysDef(TDM& dm) {
             q.ExecSQL();
         }
         q.Close();
-        guard->Commit();
-        return true;
-    } catch (const db::DbError& e) {
-        dm.ReportDbError(e, "TDM.fnPutSysDef", kPutSysDefFailed);
-    } catch (const std::exception& e) {
-        dm.ShowErrorDetail(kPutSysDefFailed, e.what());
-    }
-    try {
-        if (guard) guard->Rollback();
-    } catch (const std::exception&) {
-    }
-    return false;
+    });
 }
 
 }  // namespace rendo
