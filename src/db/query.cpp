@@ -116,11 +116,12 @@ std::string ToUpper(std::string_view s) {
     fb::ClientError("field \"" + field + "\" cannot be read as " + to);
 }
 
-std::string Cp932Text(std::string_view bytes, const std::string& what) {
+// The field's text; the name is only for the message (built only when there is one to give).
+std::string FieldText(std::string_view bytes, const std::string& field) {
     try {
         return Cp932ToUtf8(bytes);
     } catch (const Cp932Error& e) {
-        fb::ClientError(what + ": " + e.what());
+        fb::ClientError("field \"" + field + "\": " + e.what());
     }
 }
 
@@ -146,7 +147,7 @@ std::string Field::AsString() const {
     const Value& v = *value_;
     switch (v.type) {
         case Type::Text:
-            return Cp932Text(v.bytes, "field \"" + name_ + "\"");
+            return FieldText(v.bytes, name_);
         case Type::Integer:
             return ScaledToString(v.integer, v.scale);
         case Type::Boolean:
@@ -162,7 +163,7 @@ std::string Field::AsString() const {
         case Type::Timestamp:
             return FormatTimestamp(v.stamp);
         case Type::Blob:
-            return v.textBlob ? Cp932Text(v.bytes, "field \"" + name_ + "\"") : v.bytes;
+            return v.textBlob ? FieldText(v.bytes, name_) : v.bytes;
         case Type::None:
             break;
     }
@@ -267,7 +268,7 @@ std::string Field::AsBlob() const {
 std::string Field::AsBlobText() const {
     if (null_) return {};
     if (value_->type == Type::Blob || value_->type == Type::Text)
-        return Cp932Text(value_->bytes, "field \"" + name_ + "\"");
+        return FieldText(value_->bytes, name_);
     CannotConvert(name_, "a text blob");
 }
 
@@ -623,7 +624,14 @@ void FillFields(Status& st, Query::Impl& q) {
         ISC_SHORT nullFlag;
         std::memcpy(&nullFlag, q.row.data() + c.nullOffset, sizeof nullFlag);
         FieldAccess::SetNull(f, nullFlag != 0);
-        v = Field::Value{};
+        // Reset in place: the text keeps its buffer from row to row.
+        v.type = Type::None;
+        v.bytes.clear();
+        v.textBlob = false;
+        v.integer = 0;
+        v.scale = 0;
+        v.real = 0;
+        v.stamp = Timestamp{};
         if (nullFlag) continue;
         switch (c.type) {
             case SQL_VARYING: {

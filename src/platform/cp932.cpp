@@ -124,7 +124,10 @@ void Convert(std::string_view in, std::string& out, Converter& converter, Invali
     std::size_t i = AsciiRunEnd(in, 0);
     out.append(in.data(), i);
     if (i == in.size()) return;
-    out.reserve(out.size() + (in.size() - i) * 2 + 4);
+    // At most one CP932 byte per UTF-8 byte, three UTF-8 bytes per CP932 byte. Reserved only when
+    // short, so that a caller's preallocated buffer is filled and never regrown.
+    const std::size_t most = (in.size() - i) * (fromUtf8 ? 1 : 3);
+    if (out.capacity() - out.size() < most) out.reserve(out.size() + most);
     converter.With([&](iconv_t cd) {
         while (i < in.size()) {
             const std::size_t foreign = ForeignRunEnd(in, i, fromUtf8);
