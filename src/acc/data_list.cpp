@@ -94,6 +94,22 @@ Date ParseDateText(const std::string& text) {
     return date.ok() ? date : Date{};
 }
 
+// What a data's own record says about it: company, fiscal year, kinds and version.
+void CopyDataFacts(TDataListRec& row, const TDataInfomationRec& info) {
+    row.DataCode = info.DataCode;
+    row.Shougou = info.CompanyName;
+    row.Nendo = info.Nendo;
+    row.Kishu = ParseDateText(info.Kishu);
+    row.Kimatu = ParseDateText(info.Kimatu);
+    row.DataType = info.DataKind;
+    row.CodeType = info.CodeType;
+    row.Tantou = info.Tantou;
+    row.VerMajor = info.VerMajor;
+    row.VerMinor1 = info.VerMinor1;
+    row.VerMinor2 = info.VerMinor2;
+    row.VerText = info.EditionName;
+}
+
 void SetDateParam(db::Param& p, const Date& d) {
     if (d == Date{} || !d.ok()) {
         p.SetNull();
@@ -860,19 +876,8 @@ bool TDataSentakuListCtl::DeleteServerDataListChildRecord(const TDataListRec& ro
 
 void TDataSentakuListCtl::SetDataListRecFromInfo(TDataListRec& row, const TDataInfomationRec& info) const {
     const auto& sd = Ctx().SysDef;
-    row.DataCode = info.DataCode;
+    CopyDataFacts(row, info);
     row.EntText = info.DataName;
-    row.Shougou = info.CompanyName;
-    row.Nendo = info.Nendo;
-    row.Kishu = ParseDateText(info.Kishu);
-    row.Kimatu = ParseDateText(info.Kimatu);
-    row.DataType = info.DataKind;
-    row.CodeType = info.CodeType;
-    row.Tantou = info.Tantou;
-    row.VerMajor = info.VerMajor;
-    row.VerMinor1 = info.VerMinor1;
-    row.VerMinor2 = info.VerMinor2;
-    row.VerText = info.EditionName;
     row.UpdateLock = info.UpdateLock;
     row.Cloud = info.CloudShare;
     row.ReadOnly = info.ReadOnly;
@@ -910,18 +915,7 @@ void TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::string& fo
     row.LocalPath = folder;
     if (!ctl.GetDataListRecord(1, row)) return;
     row.GroupId = ctx.SysDef.GroupId;
-    row.DataCode = rec.DataCode;
-    row.Shougou = rec.CompanyName;
-    row.Nendo = rec.Nendo;
-    row.Kishu = ParseDateText(rec.Kishu);
-    row.Kimatu = ParseDateText(rec.Kimatu);
-    row.DataType = rec.DataKind;
-    row.CodeType = rec.CodeType;
-    row.Tantou = rec.Tantou;
-    row.VerMajor = rec.VerMajor;
-    row.VerMinor1 = rec.VerMinor1;
-    row.VerMinor2 = rec.VerMinor2;
-    row.VerText = rec.EditionName;
+    CopyDataFacts(row, rec);
     // A child row stays a child: its merge kind says where the row lives.
     if (!row.IsChild()) row.Gassan = rec.GassanKind;
     row.Cloud = rec.CloudShare;
