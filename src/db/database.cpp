@@ -150,6 +150,15 @@ IAttachment* ThroughDispatcher(Call&& call) {
     }
 }
 
+// What attaching and creating both pass: the parameter lines, the dialect and, for a local path,
+// the embedded engine.
+void AddAttachmentParams(fb::Status& st, fb::Xpb& dpb, const Database& db) {
+    AddConnectionParams(st, dpb, db.Params);
+    dpb->insertInt(st.get(), isc_dpb_sql_dialect, db.SQLDialect);
+    // Otherwise a local path the engine cannot open is retried through a server on localhost.
+    if (!fb::IsRemoteName(db.DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
+}
+
 void ReleaseAttachment(IAttachment*& att) {
     if (att) att->release();
     att = nullptr;
@@ -169,10 +178,7 @@ void Database::Open() {
     fb::Guard([&] {
         fb::Status st;
         fb::Xpb dpb(st, IXpbBuilder::DPB);
-        AddConnectionParams(st, dpb, Params);
-        dpb->insertInt(st.get(), isc_dpb_sql_dialect, SQLDialect);
-        // Otherwise a local path the engine cannot open is retried through a server on localhost.
-        if (!fb::IsRemoteName(DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
+        AddAttachmentParams(st, dpb, *this);
         impl_->att = ThroughDispatcher([&](IProvider* prov) {
             return prov->attachDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
         });
@@ -185,12 +191,10 @@ void Database::CreateDatabase(const std::string& defaultCharset, int pageSize) {
     fb::Guard([&] {
         fb::Status st;
         fb::Xpb dpb(st, IXpbBuilder::DPB);
-        AddConnectionParams(st, dpb, Params);
-        dpb->insertInt(st.get(), isc_dpb_sql_dialect, SQLDialect);
+        AddAttachmentParams(st, dpb, *this);
         dpb->insertInt(st.get(), isc_dpb_set_db_sql_dialect, SQLDialect);
         dpb->insertInt(st.get(), isc_dpb_page_size, pageSize);
         if (!defaultCharset.empty()) dpb->insertString(st.get(), isc_dpb_set_db_charset, defaultCharset.c_str());
-        if (!fb::IsRemoteName(DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
         impl_->att = ThroughDispatcher([&](IProvider* prov) {
             return prov->createDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
         });
