@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace rendo {
 namespace {
@@ -120,6 +121,126 @@ void ConvertRun(iconv_t cd, std::string_view in, std::string& out, InvalidText m
     }
 }
 
+// Every character CP932 and Unicode share, in both directions, as iconv itself converts them one at
+// a time (the conversion is stateless, so a character converts alone as it does inside a text).
+// Whatever is not in the tables (broken sequences, characters the other side lacks) is left to iconv
+// and its error handling.
+class Tables {
+public:
+    static const Tables& Get() {
+        static const Tables* const t = new Tables();  // immutable once built; never destroyed
+        return *t;
+    }
+
+    // Appends the characters of a non-ASCII run from `i` on; returns where a character had no entry.
+    std::size_t Encode(std::string_view in, std::size_t i, std::size_t end, std::string& out) const {
+        while (i < end) {
+            const auto b = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
+            char32_t cp = 0;
+            std::size_t n = 0;
+            const unsigned char c = b(i);
+            if (c >= 0xC2 && c <= 0xDF && i + 1 < end && (b(i + 1) & 0xC0) == 0x80) {
+                cp = (char32_t{c} & 0x1F) << 6 | (b(i + 1) & 0x3F);
+                n = 2;
+            } else if ((c & 0xF0) == 0xE0 && i + 2 < end && (b(i + 1) & 0xC0) == 0x80 && (b(i + 2) & 0xC0) == 0x80) {
+                cp = (char32_t{c} & 0x0F) << 12 | (char32_t{b(i + 1)} & 0x3F) << 6 | (b(i + 2) & 0x3F);
+                n = 3;
+                if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return i;  // overlong or surrogate
+            } else {
+                return i;
+            }
+            const std::uint32_t e = encode_[cp];
+            if (e == 0) return i;
+            if (e >> 24 == 1) {
+                out += static_cast<char>(e & 0xFF);
+            } else {
+                out += static_cast<char>(e >> 8 & 0xFF);
+                out += static_cast<char>(e & 0xFF);
+            }
+            i += n;
+        }
+        return i;
+    }
+
+    std::size_t Decode(std::string_view in, std::size_t i, std::size_t end, std::string& out) const {
+        while (i < end) {
+            const auto c = static_cast<unsigned char>(in[i]);
+            std::size_t n = 1;
+            unsigned index = c;
+            if (IsSjisLeadByte(c)) {
+                if (i + 1 >= end) return i;
+                index = unsigned{c} << 8 | static_cast<unsigned char>(in[i + 1]);
+                n = 2;
+            }
+            const std::uint32_t d = decode_[index];
+            if (d == 0) return i;
+            const std::size_t len = d >> 24;
+            for (std::size_t k = 0; k < len; ++k) out += static_cast<char>(d >> (8 * (2 - k)) & 0xFF);
+            i += n;
+        }
+        return i;
+    }
+
+private:
+    Tables() : encode_(0x10000, 0), decode_(0x10000, 0) {
+        const iconv_t to = iconv_open("CP932", "UTF-8");
+        const iconv_t from = iconv_open("UTF-8", "CP932");
+        if (to != reinterpret_cast<iconv_t>(-1) && from != reinterpret_cast<iconv_t>(-1)) {
+            for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+                if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+                char utf8[3];
+                std::size_t n = 0;
+                if (cp < 0x800) {
+                    utf8[n++] = static_cast<char>(0xC0 | cp >> 6);
+                } else {
+                    utf8[n++] = static_cast<char>(0xE0 | cp >> 12);
+                    utf8[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+                }
+                utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+                char sjis[4];
+                const std::size_t got = One(to, utf8, n, sjis, sizeof sjis);
+                if (got == 1) encode_[cp] = 1u << 24 | static_cast<unsigned char>(sjis[0]);
+                if (got == 2)
+                    encode_[cp] = 2u << 24 | unsigned{static_cast<unsigned char>(sjis[0])} << 8 |
+                                  static_cast<unsigned char>(sjis[1]);
+            }
+            for (unsigned c = 0x80; c <= 0xFF; ++c) {
+                if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
+                    for (unsigned t = 0; t <= 0xFF; ++t) Learn(from, c << 8 | t, 2);
+                } else {
+                    Learn(from, c, 1);
+                }
+            }
+        }
+        if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);
+        if (from != reinterpret_cast<iconv_t>(-1)) iconv_close(from);
+    }
+
+    // Bytes written when iconv converts all of `in` cleanly, else 0.
+    static std::size_t One(iconv_t cd, const char* in, std::size_t size, char* out, std::size_t room) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        auto* src = const_cast<char*>(in);
+        char* dst = out;
+        std::size_t left = size;
+        const std::size_t total = room;
+        if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1) || left != 0) return 0;
+        return total - room;
+    }
+
+    void Learn(iconv_t from, unsigned index, std::size_t size) {
+        const char sjis[2] = {static_cast<char>(size == 2 ? index >> 8 : index), static_cast<char>(index & 0xFF)};
+        char utf8[8];
+        const std::size_t got = One(from, size == 2 ? sjis : sjis + 1, size, utf8, sizeof utf8);
+        if (got == 0 || got > 3) return;
+        std::uint32_t d = static_cast<std::uint32_t>(got) << 24;
+        for (std::size_t k = 0; k < got; ++k) d |= std::uint32_t{static_cast<unsigned char>(utf8[k])} << (8 * (2 - k));
+        decode_[index] = d;
+    }
+
+    std::vector<std::uint32_t> encode_;  // code point: byte count << 24 | CP932 bytes
+    std::vector<std::uint32_t> decode_;  // byte or lead << 8 | trail: byte count << 24 | UTF-8 bytes
+};
+
 void Convert(std::string_view in, std::string& out, Converter& converter, InvalidText mode, bool fromUtf8) {
     std::size_t i = AsciiRunEnd(in, 0);
     out.append(in.data(), i);
@@ -128,14 +249,17 @@ void Convert(std::string_view in, std::string& out, Converter& converter, Invali
     // short, so that a caller's preallocated buffer is filled and never regrown.
     const std::size_t most = (in.size() - i) * (fromUtf8 ? 1 : 3);
     if (out.capacity() - out.size() < most) out.reserve(out.size() + most);
-    converter.With([&](iconv_t cd) {
-        while (i < in.size()) {
-            const std::size_t foreign = ForeignRunEnd(in, i, fromUtf8);
-            ConvertRun(cd, in.substr(i, foreign - i), out, mode, fromUtf8);
-            i = AsciiRunEnd(in, foreign);
-            out.append(in.data() + foreign, i - foreign);
+    const Tables& tables = Tables::Get();
+    while (i < in.size()) {
+        const std::size_t foreign = ForeignRunEnd(in, i, fromUtf8);
+        const std::size_t stop = fromUtf8 ? tables.Encode(in, i, foreign, out) : tables.Decode(in, i, foreign, out);
+        if (stop < foreign) {
+            converter.With(
+                [&](iconv_t cd) { ConvertRun(cd, in.substr(stop, foreign - stop), out, mode, fromUtf8); });
         }
-    });
+        i = AsciiRunEnd(in, foreign);
+        out.append(in.data() + foreign, i - foreign);
+    }
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ TEST(Cp932, AsciiNextToOtherBytesConvertsAsOneText) {
     EXPECT_EQ(Cp932ToUtf8("a\x81 b", InvalidText::Replace), "a\xEF\xBF\xBD" "b");  // the space goes with it
     EXPECT_EQ(Utf8ToCp932("ab\xE3\x81" "cd", InvalidText::Replace), "ab?d");
     EXPECT_EQ(Utf8ToCp932("\x80" "x漢", InvalidText::Replace), "?x\x8A\xBF");
+    // Overlong forms and surrogates are not characters, whatever code point their bits spell.
+    EXPECT_THROW(Utf8ToCp932("\xE0\x81\x81"), Cp932Error);
+    EXPECT_THROW(Utf8ToCp932("\xC1\x81"), Cp932Error);
+    EXPECT_THROW(Utf8ToCp932("\xED\xA0\x80"), Cp932Error);
     std::string appended = "<";
     AppendUtf8AsCp932("表>", appended);
     EXPECT_EQ(appended, "<\x95\x5C>");
