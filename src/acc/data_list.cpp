@@ -83,6 +83,11 @@ std::vector<std::string> SplitPath(const std::string& path) {
     return parts;
 }
 
+// A folder as the list stores it: "/" delimiters, none at the end.
+std::string CleanFolder(const std::string& folder) {
+    return TrimTrailingPathDelimiters(NormalisePathDelimiters(folder));
+}
+
 bool IsLocalDrivePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 // "yyyy/mm/dd" of the data information; zero when unreadable.
@@ -214,6 +219,11 @@ std::string TDataSentakuListCtl::PlaceFilter() const {
 void TDataSentakuListCtl::BindGroup(db::Query& q, bool withPlace) const {
     q.ParamByName("GROUPID").SetInteger(Ctx().SysDef.GroupId);
     if (withPlace && dataPlace_ > 0) q.ParamByName("DATAPLACEREC").SetInteger(dataPlace_);
+}
+
+void TDataSentakuListCtl::BindServerDrive(db::Query& q) const {
+    BindGroup(q, false);
+    q.ParamByName("DRIVELETTER").SetString(serverDrive_);
 }
 
 template <class Body>
@@ -434,11 +444,7 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
     ChildCount = 0;
     DataSentakuRecArray.clear();
     ChildArray.clear();
-    serverDrive_ = TrimTrailingPathDelimiters(NormalisePathDelimiters(drive));
-    auto bindDrive = [&](db::Query& q) {
-        BindGroup(q, false);
-        q.ParamByName("DRIVELETTER").SetString(serverDrive_);
-    };
+    serverDrive_ = CleanFolder(drive);
     return Guarded("ServerExecute", kServerListFailed, false, [&] {
         auto& q = q1_;
         if (mode == 1) {
@@ -447,7 +453,7 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
                 q.SQL.Clear();
                 q.SQL.Add(std::string("DELETE FROM ") + table);
                 q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
-                bindDrive(q);
+                BindServerDrive(q);
                 q.ExecSQL();
             }
             // One row per data folder found on the drive (in name order), with its children below it.
@@ -461,7 +467,7 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
                 row.NetDrive = 1;
                 SetDataListRecFromInfo(row, ReadDataInfoFile(DataInfoFilePath(folder, dm_.Settings.DataFile)));
                 PrepareInsert(q, "SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC"}, hasCloud_, hasReadOnly_);
-                bindDrive(q);
+                BindServerDrive(q);
                 q.ParamByName("REC").SetInteger(row.REC);
                 BindRow(q, row, hasCloud_, hasReadOnly_);
                 q.ExecSQL();
@@ -479,7 +485,7 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
                     child.Gassan = TDataListRec::kChildGassan;
                     PrepareInsert(q, "CHILD_SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC", "ROWNO"}, hasCloud_,
                                   hasReadOnly_);
-                    bindDrive(q);
+                    BindServerDrive(q);
                     q.ParamByName("REC").SetInteger(child.REC);
                     q.ParamByName("ROWNO").SetInteger(child.ROWNO);
                     BindRow(q, child, hasCloud_, hasReadOnly_);
@@ -490,13 +496,13 @@ bool TDataSentakuListCtl::ServerExecute(const std::string& drive, int mode) {
         SelectListColumns(q, kParentColumns, "SERVERDATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
         q.SQL.Add("ORDER BY REC");
-        bindDrive(q);
+        BindServerDrive(q);
         ReadParentRows(q);
         RecCount = static_cast<std::int32_t>(DataSentakuRecArray.size());
         SelectListColumns(q, kChildColumns, "CHILD_SERVERDATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
         q.SQL.Add("ORDER BY REC,PASNAME");
-        bindDrive(q);
+        BindServerDrive(q);
         ReadChildRows(q);
     });
 }
@@ -585,7 +591,7 @@ bool TDataSentakuListCtl::DeleteDataListRecord(const std::string& folder, std::i
         q.SQL.Add("DELETE FROM " + table_);
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME) AND (REC>:REC) " + PlaceFilter());
         BindGroup(q, true);
-        q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingPathDelimiters(NormalisePathDelimiters(folder))));
+        q.ParamByName("PASNAME").SetString(UpperAscii(CleanFolder(folder)));
         q.ParamByName("REC").SetInteger(rec);
         q.ExecSQL();
     });
@@ -682,7 +688,7 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& folder) {
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + table_);
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME) " + PlaceFilter());
         BindGroup(q, true);
-        q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingPathDelimiters(NormalisePathDelimiters(folder))));
+        q.ParamByName("PASNAME").SetString(UpperAscii(CleanFolder(folder)));
         registered = ReadScalar(q) > 0;
     });
     return registered;
@@ -692,7 +698,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
     TSharePath result;
     result.PasName = localFolder;
     if (RunMode != 0 || ServerList) return result;
-    const std::string folder = TrimTrailingPathDelimiters(NormalisePathDelimiters(localFolder));
+    const std::string folder = CleanFolder(localFolder);
     if (!IsLocalDrivePath(folder)) return result;
     Guarded("ConvLocalPathToSharePath", kListFailed, false, [&] {
         auto& q = q1_;
@@ -724,7 +730,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
         q.ParamByName("REC").SetInteger(*rec);
         q.Open();
         if (!q.Eof()) {
-            result.PasName = TrimTrailingPathDelimiters(NormalisePathDelimiters(q.FieldByName("PASNAME").AsString()));
+            result.PasName = CleanFolder(q.FieldByName("PASNAME").AsString());
             if (!rest.empty()) result.PasName += "/" + rest;
             result.NetDrive = q.FieldByName("NETDRIVE").AsInteger();
             result.KyoyuLock = q.FieldByName("KYOYULOCK").AsInteger();
@@ -736,7 +742,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
 
 bool TDataSentakuListCtl::GetLocalPathToData(const std::string& folderArg, TDataListRec& row) {
     if (RunMode != 0) return true;
-    const std::string folder = TrimTrailingPathDelimiters(NormalisePathDelimiters(folderArg));
+    const std::string folder = CleanFolder(folderArg);
     row.PasName = folder;
     const bool ok = Guarded("GetLocalPathToData", kListFailed, false, [&] {
         auto& q = q1_;
@@ -797,8 +803,7 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row) {
     return Guarded("UpdateServerDataListRecord", kServerUpdateFailed, false, [&] {
         auto& q = q1_;
         auto bindKeys = [&] {
-            BindGroup(q, false);
-            q.ParamByName("DRIVELETTER").SetString(serverDrive_);
+            BindServerDrive(q);
             q.ParamByName("REC").SetInteger(row.REC);
         };
         bool exists = false;
@@ -818,8 +823,7 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row) {
             q.SQL.Clear();
             q.SQL.Add("SELECT MAX(REC) AS MAXREC FROM SERVERDATALIST");
             q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
-            BindGroup(q, false);
-            q.ParamByName("DRIVELETTER").SetString(serverDrive_);
+            BindServerDrive(q);
             row.REC = ReadScalar(q) + 1;
             PrepareInsert(q, "SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC"}, hasCloud_, hasReadOnly_);
         }
@@ -834,8 +838,7 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& ch
         auto& q = q1_;
         const char* where = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC) AND (ROWNO=:ROWNO)";
         auto bindKeys = [&] {
-            BindGroup(q, false);
-            q.ParamByName("DRIVELETTER").SetString(serverDrive_);
+            BindServerDrive(q);
             q.ParamByName("REC").SetInteger(child.REC);
             q.ParamByName("ROWNO").SetInteger(child.ROWNO);
         };
@@ -860,14 +863,13 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& ch
 bool TDataSentakuListCtl::DeleteServerDataListChildRecord(const TDataListRec& row) {
     return Guarded("DeleteServerDataListChildRecord", kServerChildDeleteFailed, false, [&] {
         auto& q = q1_;
-        const std::string folder = UpperAscii(TrimTrailingPathDelimiters(NormalisePathDelimiters(row.PasName)));
+        const std::string folder = UpperAscii(CleanFolder(row.PasName));
         q.Close();
         q.SQL.Clear();
         q.SQL.Add("DELETE FROM CHILD_SERVERDATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)");
         q.SQL.Add("AND ((UPPER(PASNAME)=:PASNAME) OR (UPPER(PASNAME) STARTING WITH :PREFIX))");
-        BindGroup(q, false);
-        q.ParamByName("DRIVELETTER").SetString(serverDrive_);
+        BindServerDrive(q);
         q.ParamByName("PASNAME").SetString(folder);
         q.ParamByName("PREFIX").SetString(folder + "/");
         q.ExecSQL();

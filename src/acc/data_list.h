@@ -102,6 +102,8 @@ private:
     template <class Body>
     bool Guarded(const char* operation, const char* message, bool commitOnError, Body&& body);
     void BindGroup(db::Query& q, bool withPlace) const;
+    // The group and the server drive the list was last read from.
+    void BindServerDrive(db::Query& q) const;
     std::string PlaceFilter() const;
     void BuildKikanText(TDataListRec& row) const;
     std::string DateText(const Date& d) const;
