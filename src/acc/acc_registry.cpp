@@ -16,20 +16,14 @@
 #include "acc/transaction_guard.h"
 #include "platform/cp932.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 namespace {
 
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
-
 template <typename T>
 bool ParseNumber(std::string_view text, T& out) {
-    const std::string t = Trim(text);
+    const std::string t(TrimControls(text));
     if (t.empty()) return false;
     const char* first = t.data();
     if (*first == '+') ++first;
@@ -38,7 +32,7 @@ bool ParseNumber(std::string_view text, T& out) {
 }
 
 bool ParseReal(std::string_view text, double& out) {
-    const std::string t = Trim(text);
+    const std::string t(TrimControls(text));
     if (t.empty()) return false;
     char* end = nullptr;
     out = std::strtod(t.c_str(), &end);
@@ -61,7 +55,7 @@ std::optional<Date> ParseDate(std::string_view text) {
 
 // "yyyy/mm/dd hh:nn:ss", "yyyy/mm/dd hh:nn" or a date alone.
 std::optional<Timestamp> ParseTimestamp(std::string_view text) {
-    const std::string t = Trim(text);
+    const std::string t(TrimControls(text));
     const std::size_t space = t.find(' ');
     const auto date = ParseDate(std::string_view(t).substr(0, space));
     if (!date) return std::nullopt;
@@ -70,7 +64,7 @@ std::optional<Timestamp> ParseTimestamp(std::string_view text) {
     if (space == std::string::npos) return ts;
     unsigned h = 0, n = 0, s = 0;
     int used = 0;
-    const std::string rest = Trim(std::string_view(t).substr(space));
+    const std::string rest(TrimControls(std::string_view(t).substr(space)));
     const int got = std::sscanf(rest.c_str(), "%u:%u%n:%u%n", &h, &n, &used, &s, &used);
     if (got < 2 || static_cast<std::size_t>(used) != rest.size() || h > 23 || n > 59 || s > 59) return std::nullopt;
     ts.time = std::chrono::hours(h) + std::chrono::minutes(n) + std::chrono::seconds(s);
@@ -163,7 +157,7 @@ std::optional<std::string> AccRegText(const std::string& type, const AccRegValue
         if (const bool* p = std::get_if<bool>(&value))
             b = *p;
         else if (const auto* s = std::get_if<std::string>(&value))
-            b = UpperAscii(Trim(*s)) == "TRUE";
+            b = UpperAscii(TrimControls(*s)) == "TRUE";
         else if (const auto* i = std::get_if<std::int32_t>(&value))
             b = *i != 0;
         return b ? "TRUE" : "FALSE";
@@ -193,12 +187,12 @@ std::optional<std::string> AccRegText(const std::string& type, const AccRegValue
 AccRegValue AccRegFromText(const std::string& type, const std::string& text) {
     if (type == "文字") return text;
     if (type == "論理") return UpperAscii(text) == "TRUE";
-    if (type == "日付") return ParseDate(Trim(text)).value_or(Date{});
+    if (type == "日付") return ParseDate(TrimControls(text)).value_or(Date{});
     if (type == "整数") {
         std::int32_t v = 0;
         return ParseNumber(text, v) ? v : 0;
     }
-    if (type == "金額") return Currency::Parse(Trim(text)).value_or(Currency{});
+    if (type == "金額") return Currency::Parse(TrimControls(text)).value_or(Currency{});
     if (type == "実数") {
         double v = 0;
         return ParseReal(text, v) ? v : 0.0;
@@ -302,7 +296,7 @@ std::optional<std::string> GetAccRegBlob(TDM& dm, const std::string& group, cons
     q->ParamByName("FKEY").SetString(key);
     q->Open();
     if (!q->Eof()) {
-        const std::string stored = Trim(q->FieldByName("FTYPE").AsString());
+        const std::string stored(TrimControls(q->FieldByName("FTYPE").AsString()));
         const std::string bytes = q->FieldByName("FVALUE").AsBlob();
         if (IsPictureType(stored)) {
             const AppContext& ctx = dm.Ctx();

@@ -7,6 +7,8 @@
 #include "db/fb_common.h"
 #include "db/query_impl.h"
 #include "platform/cp932.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo::db {
 
@@ -102,31 +104,19 @@ struct Database::Impl {
 
 namespace {
 
-std::string ToUpperAscii(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // Fills a DPB from the "name=value" parameter lines.
 void AddConnectionParams(fb::Status& st, fb::Xpb& dpb, const Lines& params) {
     for (const std::string& line : params.Items()) {
-        if (Trim(line).empty()) continue;
+        if (TrimBlanks(line).empty()) continue;
         const std::size_t eq = line.find('=');
-        const std::string name = ToUpperAscii(Trim(line.substr(0, eq)));
+        const std::string name = UpperAscii(TrimBlanks(std::string_view(line).substr(0, eq)));
         const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
         if (name == "USER_NAME") {
             dpb->insertString(st.get(), isc_dpb_user_name, value.c_str());
         } else if (name == "PASSWORD") {
             dpb->insertString(st.get(), isc_dpb_password, value.c_str());
         } else if (name == "LC_CTYPE") {
-            dpb->insertString(st.get(), isc_dpb_lc_ctype, Trim(value).c_str());
+            dpb->insertString(st.get(), isc_dpb_lc_ctype, std::string(TrimBlanks(value)).c_str());
         } else if (name == "SQL_ROLE_NAME") {
             dpb->insertString(st.get(), isc_dpb_sql_role_name, value.c_str());
         } else {
@@ -283,10 +273,10 @@ unsigned char TpbTag(const std::string& word) {
         {"CONSISTENCY", isc_tpb_consistency},       {"READ", isc_tpb_read},
         {"WRITE", isc_tpb_write},
     };
-    const std::string up = ToUpperAscii(Trim(word));
+    const std::string up = UpperAscii(TrimBlanks(word));
     for (const auto& w : kWords)
         if (up == w.name) return w.tag;
-    fb::ClientError("unknown transaction parameter \"" + Trim(word) + "\"");
+    fb::ClientError("unknown transaction parameter \"" + std::string(TrimBlanks(word)) + "\"");
 }
 
 }  // namespace
@@ -314,7 +304,7 @@ void Transaction::StartTransaction() {
         fb::Status st;
         fb::Xpb tpb(st, IXpbBuilder::TPB);
         for (const std::string& word : Params.Items()) {
-            if (Trim(word).empty()) continue;
+            if (TrimBlanks(word).empty()) continue;
             tpb->insertTag(st.get(), TpbTag(word));
         }
         impl_->tra = db_.impl().att->startTransaction(st.get(), tpb.Length(), tpb.Buffer());

@@ -7,19 +7,14 @@
 #include "platform/file_paths.h"
 #include "platform/machine_registry.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // A whole number, or nothing.
 bool ParseWhole(std::string_view text, std::int64_t& value) {
-    std::string_view t = Trim(text);
+    std::string_view t = TrimBlanks(text);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     return !t.empty() && ec == std::errc() && ptr == t.data() + t.size();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/cp932.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 namespace {
@@ -16,13 +17,6 @@ bool IsBlankOrControl(char c) {
 bool IsControl(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 1 && u < ' ';
-}
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
 }
 
 // A quoted piece starting at text[i] == '"'; a doubled quote stands for one. Leaves i after the
@@ -68,7 +62,7 @@ void TMojiBunkatu::SplitText(std::string_view text) {
                 ++i;
             piece = std::string(text.substr(start, i - start));
         }
-        pieces_.push_back(strict ? Trim(piece) : piece);
+        pieces_.push_back(strict ? std::string(TrimControls(piece)) : piece);
         skip(strict ? IsControl : IsBlankOrControl);
         if (i < text.size() && text[i] == Delimiter) {
             ++i;
