@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <libxml/tree.h>
 #include <libxml/xmlstring.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -75,6 +79,33 @@ std::size_t IncompleteUtf8Tail(std::string_view s) {
     throw EXmlSaveError("ファイルを保存できませんでした。\r" + fileName + "\r" + reason);
 }
 
+// A block of the converted document. Its memory is aligned for huge pages and asks for them, since a
+// document of a hundred megabytes would otherwise take tens of thousands of page faults to fill.
+class Block {
+public:
+    explicit Block(std::size_t capacity) : capacity_(capacity) {
+        data_.reset(static_cast<char*>(std::aligned_alloc(kHugePage, RoundUp(capacity))));
+        if (!data_) throw std::bad_alloc();
+        ::madvise(data_.get(), RoundUp(capacity), MADV_HUGEPAGE);  // a hint: without it, small pages
+    }
+    std::size_t Room() const { return capacity_ - size_; }
+    void Append(std::string_view bytes) {
+        std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+        size_ += bytes.size();
+    }
+    std::string_view Bytes() const { return {data_.get(), size_}; }
+
+private:
+    static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+    static std::size_t RoundUp(std::size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_;
+};
+
 struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
@@ -110,7 +141,8 @@ struct TXmlSaveDoc::Stream {
     std::uint64_t lastId = 0;
 
     std::string utf8;                // serialised, not yet converted
-    std::vector<std::string> cp932;  // the document so far
+    std::vector<Block> cp932;        // the document so far
+    std::string converted;           // one chunk in CP932 on its way into a block
     std::string conversionError;     // reported at save, as the DOM writer reported it
 
     explicit Stream(std::string_view encoding) {
@@ -202,20 +234,19 @@ struct TXmlSaveDoc::Stream {
             return;
         }
         const std::size_t ready = utf8.size() - IncompleteUtf8Tail(utf8);
-        // CP932 never takes more bytes than UTF-8 for the same text.
-        if (cp932.empty() || cp932.back().capacity() - cp932.back().size() < ready) {
-            cp932.emplace_back();
-            cp932.back().reserve(std::max(kBlockBytes, ready));
-        }
+        converted.clear();
         try {
-            AppendUtf8AsCp932(std::string_view(utf8).substr(0, ready), cp932.back());
+            AppendUtf8AsCp932(std::string_view(utf8).substr(0, ready), converted);
         } catch (const Cp932Error& e) {
             // The file cannot be saved any more; drop what was kept.
             conversionError = e.what();
-            std::vector<std::string>().swap(cp932);
+            std::vector<Block>().swap(cp932);
             utf8.clear();
             return;
         }
+        if (cp932.empty() || cp932.back().Room() < converted.size())
+            cp932.emplace_back(std::max(kBlockBytes, converted.size()));
+        cp932.back().Append(converted);
         utf8.erase(0, ready);
     }
 
@@ -370,14 +401,14 @@ void TXmlSaveDoc::Serialise(const std::function<void(std::string_view)>& sink) c
     }
     if (!s.utf8.empty()) throw EXmlSaveError("XML 文書の文字列が途中で終わっています。");
     sink(Declaration());
-    for (const std::string& block : s.cp932) sink(block);
+    for (const Block& block : s.cp932) sink(block.Bytes());
     sink(tail);
 }
 
 std::string TXmlSaveDoc::SaveToBytes() const {
     std::string bytes;
     std::size_t size = 0;
-    for (const std::string& block : stream_->cp932) size += block.size();
+    for (const Block& block : stream_->cp932) size += block.Bytes().size();
     bytes.reserve(size + 256);
     Serialise([&bytes](std::string_view chunk) { bytes.append(chunk); });
     return bytes;
