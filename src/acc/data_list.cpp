@@ -187,6 +187,25 @@ void PrepareUpdate(db::Query& q, const std::string& table, const std::string& wh
     q.SQL.Add(where);
 }
 
+// Updates the row `where` names when it is there, else inserts it; bindKeys binds the key columns.
+template <class BindKeys>
+void WriteRow(db::Query& q, const std::string& table, const std::string& where, std::initializer_list<const char*> keys,
+              const TDataListRec& row, bool cloud, bool readOnly, BindKeys&& bindKeys) {
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + table);
+    q.SQL.Add(where);
+    bindKeys(q);
+    if (ReadScalar(q) > 0) {
+        PrepareUpdate(q, table, where, cloud, readOnly);
+    } else {
+        PrepareInsert(q, table, keys, cloud, readOnly);
+    }
+    bindKeys(q);
+    BindRow(q, row, cloud, readOnly);
+    q.ExecSQL();
+}
+
 }  // namespace
 
 TDataSentakuListCtl::TDataSentakuListCtl(TDM& dm)
@@ -624,26 +643,12 @@ TDataListArray TDataSentakuListCtl::GetDataListChildRecord(std::int32_t rec) {
 bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& child) {
     if (ServerList) return true;
     return Guarded("UpdateDataListChildRecord", kChildUpdateFailed, false, [&] {
-        auto& q = q1_;
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
-        q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (REC=:REC) AND (ROWNO=:ROWNO)");
-        BindGroup(q, false);
-        q.ParamByName("REC").SetInteger(child.REC);
-        q.ParamByName("ROWNO").SetInteger(child.ROWNO);
-        const bool exists = ReadScalar(q) > 0;
-        if (exists) {
-            PrepareUpdate(q, "CHILD_DATALIST", "WHERE (GROUPID=:GROUPID) AND (REC=:REC) AND (ROWNO=:ROWNO)", hasCloud_,
-                          hasReadOnly_);
-        } else {
-            PrepareInsert(q, "CHILD_DATALIST", {"GROUPID", "REC", "ROWNO"}, hasCloud_, hasReadOnly_);
-        }
-        BindGroup(q, false);
-        q.ParamByName("REC").SetInteger(child.REC);
-        q.ParamByName("ROWNO").SetInteger(child.ROWNO);
-        BindRow(q, child, hasCloud_, hasReadOnly_);
-        q.ExecSQL();
+        WriteRow(q1_, "CHILD_DATALIST", "WHERE (GROUPID=:GROUPID) AND (REC=:REC) AND (ROWNO=:ROWNO)",
+                 {"GROUPID", "REC", "ROWNO"}, child, hasCloud_, hasReadOnly_, [&](db::Query& q) {
+                     BindGroup(q, false);
+                     q.ParamByName("REC").SetInteger(child.REC);
+                     q.ParamByName("ROWNO").SetInteger(child.ROWNO);
+                 });
     });
 }
 
@@ -835,28 +840,13 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row) {
 
 bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& child) {
     return Guarded("UpdateServerDataListChildRecord", kServerChildUpdateFailed, false, [&] {
-        auto& q = q1_;
-        const char* where = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC) AND (ROWNO=:ROWNO)";
-        auto bindKeys = [&] {
-            BindServerDrive(q);
-            q.ParamByName("REC").SetInteger(child.REC);
-            q.ParamByName("ROWNO").SetInteger(child.ROWNO);
-        };
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_SERVERDATALIST");
-        q.SQL.Add(where);
-        bindKeys();
-        const bool exists = ReadScalar(q) > 0;
-        if (exists) {
-            PrepareUpdate(q, "CHILD_SERVERDATALIST", where, hasCloud_, hasReadOnly_);
-        } else {
-            PrepareInsert(q, "CHILD_SERVERDATALIST", {"GROUPID", "DRIVELETTER", "REC", "ROWNO"}, hasCloud_,
-                          hasReadOnly_);
-        }
-        bindKeys();
-        BindRow(q, child, hasCloud_, hasReadOnly_);
-        q.ExecSQL();
+        WriteRow(q1_, "CHILD_SERVERDATALIST",
+                 "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC) AND (ROWNO=:ROWNO)",
+                 {"GROUPID", "DRIVELETTER", "REC", "ROWNO"}, child, hasCloud_, hasReadOnly_, [&](db::Query& q) {
+                     BindServerDrive(q);
+                     q.ParamByName("REC").SetInteger(child.REC);
+                     q.ParamByName("ROWNO").SetInteger(child.ROWNO);
+                 });
     });
 }
 
