@@ -197,6 +197,10 @@ struct TXmlSaveDoc::Stream {
     // Content of the innermost open element, which `text` is not empty for.
     void WriteText(std::string_view escapedText) {
         EndStartTag(open.back());
+        WriteContent(escapedText);
+    }
+
+    void WriteContent(std::string_view escapedText) {
         if (!Has(escapedText, kEscapedInText)) {
             utf8 += escapedText;
             return;
@@ -367,8 +371,30 @@ TXmlNode TXmlSaveDoc::AddNode(TXmlNode parent, std::string_view name, std::strin
 
 void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::string_view attrValue,
                               std::string_view attrName, std::string_view text) {
-    Open(parent, name, attrValue, attrName);
     Stream& s = *stream_;
+    // The usual cell: no attribute, below the innermost open element. Written whole, never opened.
+    if (attrName.empty() && !s.open.empty() && s.open.back().id == (parent ? parent.id_ : 1)) {
+        const std::string& n = CheckedName(name, "要素");
+        ++s.lastId;
+        s.EndStartTag(s.open.back());
+        s.utf8 += '<';
+        s.utf8 += n;
+        if (text.empty()) {
+            s.utf8 += "/>";
+        } else {
+            s.utf8 += '>';
+            if (Has(text, kEscapedByEscapeText))
+                s.WriteContent(EscapeText(text));
+            else
+                s.WriteContent(text);
+            s.utf8 += "</";
+            s.utf8 += n;
+            s.utf8 += '>';
+        }
+        s.DrainIfFull();
+        return;
+    }
+    Open(parent, name, attrValue, attrName);
     if (!text.empty()) {
         if (!Has(text, kEscapedByEscapeText))
             s.WriteText(text);

@@ -118,6 +118,20 @@ TEST(XmlSaveDoc, ValuesAreEscapedTwiceAndReadBackAsEntityText) {
     xmlFree(attr);
 }
 
+// A cell without an attribute is written whole, one with an attribute through the open element:
+// both must escape the same text to the same bytes.
+TEST(XmlSaveDoc, CellsWithAndWithoutAttributeEscapeAlike) {
+    TXmlSaveDoc doc;
+    TXmlNode root = doc.CreateRootNode("R", "");
+    const std::string text = "A&B\r<'\"> 漢\n\t";
+    doc.AddTextNode(root, "T", "", "", text);
+    doc.AddTextNode(root, "T", "1", "n", text);
+    doc.AddTextNode(doc.AddNode(root, "P"), "T", "", "", "");
+    const std::string body = Body(doc.SaveToBytes());
+    const std::string escaped = "A&amp;amp;B&#13;&amp;lt;&amp;apos;&amp;quot;&amp;gt; 漢\n\t";
+    EXPECT_EQ(body, "<R><T>" + escaped + "</T><T n=\"1\">" + escaped + "</T><P><T/></P></R>\n");
+}
+
 TEST(XmlSaveDoc, FileHoldsCp932BytesNotCharacterReferences) {
     TempDir dir;
     TXmlSaveDoc doc;
