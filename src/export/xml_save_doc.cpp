@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -164,6 +165,19 @@ struct TXmlSaveDoc::Stream {
         if (attrDoc != nullptr) xmlFreeDoc(attrDoc);
         attrText = nullptr;
         attrDoc = nullptr;
+    }
+
+    // Appends the pieces with one growth check and no per-piece bookkeeping.
+    void Put(std::initializer_list<std::string_view> pieces) {
+        std::size_t size = 0;
+        for (std::string_view p : pieces) size += p.size();
+        const std::size_t at = utf8.size();
+        utf8.resize(at + size);
+        char* out = utf8.data() + at;
+        for (std::string_view p : pieces) {
+            std::memcpy(out, p.data(), p.size());
+            out += p.size();
+        }
     }
 
     void StartElement(const std::string& name) {
@@ -377,19 +391,14 @@ void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::strin
         const std::string& n = CheckedName(name, "要素");
         ++s.lastId;
         s.EndStartTag(s.open.back());
-        s.utf8 += '<';
-        s.utf8 += n;
         if (text.empty()) {
-            s.utf8 += "/>";
+            s.Put({"<", n, "/>"});
+        } else if (!Has(text, kEscapedByEscapeText | kEscapedInText)) {
+            s.Put({"<", n, ">", text, "</", n, ">"});
         } else {
-            s.utf8 += '>';
-            if (Has(text, kEscapedByEscapeText))
-                s.WriteContent(EscapeText(text));
-            else
-                s.WriteContent(text);
-            s.utf8 += "</";
-            s.utf8 += n;
-            s.utf8 += '>';
+            s.Put({"<", n, ">"});
+            s.WriteContent(EscapeText(text));
+            s.Put({"</", n, ">"});
         }
         s.DrainIfFull();
         return;

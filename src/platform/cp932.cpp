@@ -84,10 +84,17 @@ std::size_t ForeignRunEnd(std::string_view in, std::size_t i, bool fromUtf8) {
 }
 
 std::size_t AsciiRunEnd(std::string_view in, std::size_t i) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    while (i + 32 <= in.size()) {
+        std::uint64_t w[4];
+        std::memcpy(w, in.data() + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & kHigh) break;
+        i += 32;
+    }
     while (i + 8 <= in.size()) {
         std::uint64_t word;
         std::memcpy(&word, in.data() + i, sizeof word);
-        if (word & 0x8080808080808080ULL) break;
+        if (word & kHigh) break;
         i += 8;
     }
     while (i < in.size() && static_cast<unsigned char>(in[i]) < 0x80) ++i;
