@@ -189,34 +189,35 @@ public:
     }
 
 private:
+    // Learnt one character at a time: every CP932 byte and pair, then, for the characters those
+    // decode to, what iconv encodes each as. A character only iconv's encoder knows (a fallback such
+    // as a look-alike) has no entry and goes through iconv itself.
     Tables() : encode_(0x10000, 0), decode_(0x10000, 0) {
         const iconv_t to = iconv_open("CP932", "UTF-8");
         const iconv_t from = iconv_open("UTF-8", "CP932");
         if (to != reinterpret_cast<iconv_t>(-1) && from != reinterpret_cast<iconv_t>(-1)) {
-            for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
-                if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-                char utf8[3];
-                std::size_t n = 0;
-                if (cp < 0x800) {
-                    utf8[n++] = static_cast<char>(0xC0 | cp >> 6);
+            for (unsigned c = 0x80; c <= 0xFF; ++c) {
+                if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
+                    for (unsigned t = 0x40; t <= 0xFC; ++t) Learn(from, c << 8 | t, 2);
                 } else {
-                    utf8[n++] = static_cast<char>(0xE0 | cp >> 12);
-                    utf8[n++] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+                    Learn(from, c, 1);
                 }
-                utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+            }
+            for (std::uint32_t d : decode_) {
+                if (d == 0) continue;
+                const std::size_t n = d >> 24;
+                char utf8[3];
+                for (std::size_t k = 0; k < n; ++k) utf8[k] = static_cast<char>(d >> (8 * (2 - k)) & 0xFF);
+                const auto u = [&](std::size_t k) { return char32_t{static_cast<unsigned char>(utf8[k])}; };
+                const char32_t cp = n == 2 ? (u(0) & 0x1F) << 6 | (u(1) & 0x3F)
+                                           : (u(0) & 0x0F) << 12 | (u(1) & 0x3F) << 6 | (u(2) & 0x3F);
+                if (n < 2 || encode_[cp] != 0) continue;
                 char sjis[4];
                 const std::size_t got = One(to, utf8, n, sjis, sizeof sjis);
                 if (got == 1) encode_[cp] = 1u << 24 | static_cast<unsigned char>(sjis[0]);
                 if (got == 2)
                     encode_[cp] = 2u << 24 | unsigned{static_cast<unsigned char>(sjis[0])} << 8 |
                                   static_cast<unsigned char>(sjis[1]);
-            }
-            for (unsigned c = 0x80; c <= 0xFF; ++c) {
-                if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
-                    for (unsigned t = 0; t <= 0xFF; ++t) Learn(from, c << 8 | t, 2);
-                } else {
-                    Learn(from, c, 1);
-                }
             }
         }
         if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);
