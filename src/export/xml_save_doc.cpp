@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -165,19 +164,6 @@ struct TXmlSaveDoc::Stream {
         if (attrDoc != nullptr) xmlFreeDoc(attrDoc);
         attrText = nullptr;
         attrDoc = nullptr;
-    }
-
-    // Appends the pieces with one growth check and no per-piece bookkeeping.
-    void Put(std::initializer_list<std::string_view> pieces) {
-        std::size_t size = 0;
-        for (std::string_view p : pieces) size += p.size();
-        const std::size_t at = utf8.size();
-        utf8.resize(at + size);
-        char* out = utf8.data() + at;
-        for (std::string_view p : pieces) {
-            std::memcpy(out, p.data(), p.size());
-            out += p.size();
-        }
     }
 
     void StartElement(const std::string& name) {
@@ -391,14 +377,20 @@ void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::strin
         const std::string& n = CheckedName(name, "要素");
         ++s.lastId;
         s.EndStartTag(s.open.back());
+        std::string& out = s.utf8;
+        out += '<';
+        out += n;
         if (text.empty()) {
-            s.Put({"<", n, "/>"});
-        } else if (!Has(text, kEscapedByEscapeText | kEscapedInText)) {
-            s.Put({"<", n, ">", text, "</", n, ">"});
+            out += "/>";
         } else {
-            s.Put({"<", n, ">"});
-            s.WriteContent(EscapeText(text));
-            s.Put({"</", n, ">"});
+            out += '>';
+            if (Has(text, kEscapedByEscapeText))
+                s.WriteContent(EscapeText(text));
+            else
+                s.WriteContent(text);
+            out += "</";
+            out += n;
+            out += '>';
         }
         s.DrainIfFull();
         return;
