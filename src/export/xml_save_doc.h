@@ -1,7 +1,8 @@
 #pragma once
 // The document writer through which every byte of the intermediate file passes. Elements are added in
-// document order, so the document is serialised as it is built (libxml2's streaming writer) and held as
-// CP932 bytes until it is saved as a Shift_JIS file; no tree of the whole document is kept.
+// document order, so the document is serialised as it is built (with libxml2's escaping, byte for byte
+// what its text writer makes) and held as CP932 bytes until it is saved as a Shift_JIS file; no tree of
+// the whole document is kept.
 
 #include <sys/types.h>
 
