@@ -1,0 +1,168 @@
+#include "ui/app_ini_create_box.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "env/text_case.h"
+#include "platform/file_paths.h"
+#include "ui/computer_list.h"
+
+namespace rendo::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+template <typename W>
+W* Make(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* label = Make<QLabel>(parent, name, geometry);
+    label->setText(text);
+    return label;
+}
+
+const char* const kBrowsePrompt =
+    "サーバーのコンピュータを選択して下さい。サーバーのコンピュータがリストに無い場合は、"
+    "[ｷｬﾝｾﾙ]を押してコンピュータ名を入力して下さい。";
+
+}  // namespace
+
+std::string ServerDataFolder(const QString& /*drive*/, const std::string& serverDir) {
+    std::string dir = NormalisePathDelimiters(serverDir);
+    while (!dir.empty() && dir.front() == '/') dir.erase(0, 1);
+    return "/" + dir;
+}
+
+TAppIniCreateBox::TAppIniCreateBox(AppContext& ctx, QWidget* mainForm, QWidget* parent)
+    : TBSDI(mainForm, parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("AppIniCreateBox"));
+    setWindowTitle(QStringLiteral("データサーバーの設定"));
+    setFixedSize(440, 250);
+    Label1 = Caption(this, "Label1", QStringLiteral("データサーバーを利用するための設定を行います。"),
+                     QRect(16, 12, 408, 20));
+    Label2 = Caption(this, "Label2", QStringLiteral("データサーバーの情報を入力して下さい。"), QRect(16, 34, 408, 20));
+
+    Caption(this, "lblHostName", QStringLiteral("コンピュータ名:"), QRect(16, 72, 150, 24));
+    txtHostName = Make<QLineEdit>(this, "txtHostName", QRect(170, 72, 170, 24));
+    txtHostName->setToolTip(QStringLiteral("接続先のコンピューター名またはIPアドレスを入力して下さい。"));
+    btnCompShow = Make<QPushButton>(this, "btnCompShow", QRect(346, 71, 78, 26));
+    btnCompShow->setText(QStringLiteral("参照"));
+    btnCompShow->setToolTip(QStringLiteral("ネットワークに接続されているコンピュータを表示します。"));
+    btnCompShow->setAutoDefault(false);
+
+    Caption(this, "lblDrive", QStringLiteral("データの場所:"), QRect(16, 106, 150, 24));
+    cmbDrive = Make<QComboBox>(this, "cmbDrive", QRect(170, 106, 60, 24));
+    for (char c = 'C'; c <= 'Z'; ++c) cmbDrive->addItem(QStringLiteral("%1:").arg(QLatin1Char(c)));
+    cmbDrive->setToolTip(QStringLiteral("データを置いてあるドライブを選択して下さい。"));
+    txtDataPath = Make<QLineEdit>(this, "txtDataPath", QRect(236, 106, 188, 24));
+    txtDataPath->setReadOnly(true);
+    txtDataPath->setEnabled(false);
+    txtDataPath->setToolTip(QStringLiteral("データパス名を入力して下さい。"));
+
+    // Kept for the settings they carry; the user does not edit them.
+    Caption(this, "lblUserName", QStringLiteral("データベースのユーザー:"), QRect(16, 140, 150, 24))->hide();
+    txtUserName = Make<QLineEdit>(this, "txtUserName", QRect(170, 140, 170, 24));
+    txtUserName->hide();
+    txtUserName->setEnabled(false);
+    Caption(this, "lblPassWord", QStringLiteral("データベースのパスワード:"), QRect(16, 170, 150, 24))->hide();
+    txtPassWord = Make<QLineEdit>(this, "txtPassWord", QRect(170, 170, 170, 24));
+    txtPassWord->setEchoMode(QLineEdit::Password);
+    txtPassWord->hide();
+    txtPassWord->setEnabled(false);
+
+    btnOK = Make<QPushButton>(this, "btnOK", QRect(236, 206, 90, 30));
+    btnOK->setText(QStringLiteral("OK"));
+    btnOK->setDefault(true);
+    btnCancel = Make<QPushButton>(this, "btnCancel", QRect(334, 206, 90, 30));
+    btnCancel->setText(QStringLiteral("キャンセル"));
+    btnCancel->setAutoDefault(false);
+    ExecuteButton = btnOK;
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCompShow, &QPushButton::clicked, this, [this] { btnCompShowClick(); });
+
+    ComputerNames = [this] { return KnownComputerNames(Q(ctx_.SysDef.ComputerName)); };
+    Browse = &BrowseComputers;
+}
+
+bool TAppIniCreateBox::CreateDefaultFile() { return File().CreateDefaultFile(ctx_.SysDef, ctx_.RunMode); }
+
+bool TAppIniCreateBox::SaveSettings() { return File().SaveSettings(ctx_.SysDef, ctx_.RunMode); }
+
+int TAppIniCreateBox::ReadSettings(int runMode) {
+    return File().ReadSettings(ctx_.SysDef, static_cast<std::uint8_t>(runMode));
+}
+
+void TAppIniCreateBox::StoreConnectKind(int kind) { File().StoreConnectKind(kind); }
+
+int TAppIniCreateBox::ReadConnectKind() const { return File().ReadConnectKind(); }
+
+void TAppIniCreateBox::showEvent(QShowEvent* event) {
+    TBSDI::showEvent(event);
+    FillFromSettings();
+    txtHostName->setFocus();
+}
+
+void TAppIniCreateBox::FillFromSettings() {
+    // The server settings stay in the record even when the dialog is then cancelled.
+    ReadSettings(1);
+    const TSystemDef& sd = ctx_.SysDef;
+    txtHostName->setText(Q(sd.ServerName));
+    static const QRegularExpression driveRe(QStringLiteral("^([A-Za-z]:)"));
+    const auto m = driveRe.match(Q(sd.SysDir));
+    const int index = m.hasMatch() ? cmbDrive->findText(m.captured(1).toUpper()) : -1;
+    cmbDrive->setCurrentIndex(index < 0 ? 0 : index);
+    txtDataPath->setText(Q(ctx_.Prd.PrdServerDir));
+    txtUserName->setText(Q(sd.DbUser));
+    txtPassWord->setText(Q(sd.DbPassword));
+}
+
+void TAppIniCreateBox::btnCompShowClick() {
+    if (auto chosen = Browse(this, QString::fromUtf8(kBrowsePrompt), ComputerNames())) txtHostName->setText(*chosen);
+}
+
+void TAppIniCreateBox::btnOKClick() {
+    TSystemDef& sd = ctx_.SysDef;
+    sd.ServerName = LowerAscii(txtHostName->text().toStdString());
+    sd.SysDir = ServerDataFolder(cmbDrive->currentText(), txtDataPath->text().toStdString());
+    sd.DbUser = UpperAscii(txtUserName->text().toStdString());
+    sd.DbPassword = LowerAscii(txtPassWord->text().toStdString());
+    sd.GoGlobal = sd.GroupMode = sd.ServerFlag = 0;
+    auto refuse = [this](const char* text) {
+        ctx_.Ui.Message(MessageKind::Error, text, Buttons::Yes);
+    };
+    if (ctx_.RunMode == 0) {
+        sd.ServerName.clear();
+    } else if (QString::fromStdString(sd.ServerName).trimmed().isEmpty()) {
+        refuse("コンピュータ名が指定されていません。\r入力してください。");
+        txtHostName->setFocus();
+        return;
+    }
+    if (QString::fromStdString(sd.DbUser).trimmed().isEmpty()) {
+        refuse("データベースのユーザーが指定されていません。\r入力してください。");
+        return;
+    }
+    if (QString::fromStdString(sd.DbPassword).trimmed().isEmpty()) {
+        refuse("データベースのパスワードが指定されていません。\r入力してください。");
+        return;
+    }
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        // The old file stays; saying so beats closing as if it had been saved.
+        ctx_.Ui.Message(MessageKind::Error, std::string("設定ファイルの保存に失敗しました。\r") + e.what());
+        return;
+    }
+    accept();
+}
+
+}  // namespace rendo::ui

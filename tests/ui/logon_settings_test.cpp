@@ -1,0 +1,469 @@
+// The logon and data-server settings dialogs over a real demo environment (system database,
+// local settings file, company data), and the wizard program run with the real backend.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "acc/data_module.h"
+#include "db/database.h"
+#include "demo_builder.h"
+#include "env/app_info.h"
+#include "env/environment.h"
+#include "env/product_settings.h"
+#include "platform/ini_file.h"
+#include "platform/known_folders.h"
+#include "platform/scripted_user_interface.h"
+#include "qt_test_app.h"
+#include "support/schema_fixture.h"
+#include "support/temp_dir.h"
+#include "ui/app_ini_create_box.h"
+#include "ui/computer_list.h"
+#include "ui/data_choice_box.h"
+#include "ui/logon_box.h"
+#include "ui/production_backend.h"
+#include "ui/program_platform.h"
+#include "ui/wizard_form.h"
+#include "ui/wizard_program.h"
+#include "wizard_fakes.h"
+
+namespace rendo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBadCode = "コードまたはパスワードが違います。\r正しいコードまたはパスワードを入力して下さい。";
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DemoSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::TestApp();
+        // The dialog takes at most 16 characters of password.
+        demo = demo::BuildDemoEnvironment(tmp.File("demo"), "Demo-Pass-16char");
+        for (const auto& [name, value] : demo.Variables) setenv(name.c_str(), value.c_str(), 1);
+        ASSERT_EQ(ReadAppInfo(ProgramFolder(), ctx.AppInfo), AppInfoResult::Read);
+        CopyAppInfo(ctx.AppInfo, false, ctx.Prd);
+        InitEnvironment(ctx);
+        ctx.SysDef.AppCaption = "匠星連動コンポーネント";
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : demo.Variables) unsetenv(name.c_str());
+    }
+
+    std::string Ini(const char* section, const char* key) const {
+        return IniFile(ctx.SysDef.IniFile).ReadString(section, key, "<missing>");
+    }
+    std::int64_t LogonRows() {
+        auto db = test::OpenDatabase(demo.SysDir + "/ovaccdef.fdb");
+        db::Transaction tr(*db);
+        tr.StartTransaction();
+        db::Query q(*db, tr);
+        q.SQL.Add("SELECT COUNT(*) FROM LOGONUSERLIST");
+        q.Open();
+        const auto n = q.Fields(0).AsInt64();
+        q.Close();
+        tr.Commit();
+        return n;
+    }
+
+    test::TempDir tmp;
+    demo::DemoEnvironment demo;
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+};
+
+class LogonDialog : public DemoSession {
+protected:
+    void SetUp() override {
+        DemoSession::SetUp();
+        dm = std::make_unique<TDM>(ctx);
+        ctx.DM = dm.get();
+    }
+    void TearDown() override {
+        if (dm) dm->IBDatabaseDEF.Close();
+        ctx.DM = nullptr;
+        dm.reset();
+        DemoSession::TearDown();
+    }
+    std::unique_ptr<TDM> dm;
+};
+
+TEST_F(LogonDialog, ControlsAsTheUserSeesThem) {
+    TLogonBox box(ctx, *dm, nullptr);
+    EXPECT_TRUE(box.Ready);
+    EXPECT_EQ(box.Label1->text(), "匠星連動コンポーネント を利用するには、");
+    EXPECT_EQ(box.Label2->text(), "オペレータコードとパスワードを入力して下さい。");
+    EXPECT_EQ(box.txtOpCode->maxLength(), 9);
+    EXPECT_EQ(box.txtPassword->maxLength(), 16);
+    EXPECT_EQ(box.txtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(box.txtGroupID->isVisibleTo(&box));
+    EXPECT_FALSE(box.btnUpPassword->isVisibleTo(&box));
+    QTest::keyClicks(box.txtOpCode, "1a2-3");
+    EXPECT_EQ(box.txtOpCode->text(), "123");  // digits only
+    QTest::keyClicks(box.txtOpCode, "4567890123");
+    EXPECT_EQ(box.txtOpCode->text(), "123456789");
+
+    // The stored connection kind preselects the mode; the settings button follows it.
+    EXPECT_TRUE(box.btnSA->isChecked());
+    EXPECT_FALSE(box.btnServerSettei->isEnabled());
+    EXPECT_EQ(ctx.RunMode, 0);
+    box.btnCS->click();
+    EXPECT_TRUE(box.btnServerSettei->isEnabled());
+    EXPECT_EQ(ctx.RunMode, 1);
+
+    struct Case {
+        const char* stored;
+        bool client;
+    } const cases[] = {{"1", true}, {"2", true}, {"abc", false}, {"0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        IniFile ini(ctx.SysDef.IniFile);
+        ini.WriteString("APPLICATION", "CONNECT", c.stored);
+        ini.UpdateFile();
+        TLogonBox again(ctx, *dm, nullptr);
+        EXPECT_EQ(again.btnCS->isChecked(), c.client);
+        EXPECT_EQ(again.btnServerSettei->isEnabled(), c.client);
+        EXPECT_EQ(ctx.RunMode, c.client ? 1 : 0);
+    }
+}
+
+TEST_F(LogonDialog, RefusalsKeepTheDialogOpen) {
+    struct Case {
+        const char* name;
+        const char* code;
+        std::string password;
+        bool client;
+        std::string message;
+        bool codeFocused;
+    } const cases[] = {
+        {"code 9 never reaches the database", "9", demo.Password, false, kBadCode, true},
+        {"empty code", "", demo.Password, false, kBadCode, true},
+        {"wrong password", "10", "Wrong-Pass-123", false, kBadCode, true},
+        {"empty password", "10", "", false, kBadCode, true},
+        {"unknown operator", "99", demo.Password, false, kBadCode, true},
+        {"client without a server", "10", demo.Password, true,
+         "データサーバーのコンピュータ名が設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入力して下さい。",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = ui.Messages().size();
+        TLogonBox box(ctx, *dm, nullptr);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        (c.client ? box.btnCS : box.btnSA)->click();
+        box.txtOpCode->setText(c.code);
+        box.txtPassword->setText(QString::fromStdString(c.password));
+        box.OKBtn->setFocus();
+        box.OKBtn->click();
+        ASSERT_EQ(ui.Messages().size(), before + 1);
+        EXPECT_EQ(ui.Messages().back().kind, MessageKind::Error);
+        EXPECT_EQ(ui.Messages().back().text, c.message);
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_EQ(box.result(), 0);
+        EXPECT_EQ(box.txtOpCode->hasFocus(), c.codeFocused);
+        EXPECT_EQ(ctx.SysDef.OperatorCode, 0);
+        if (std::string_view(c.code) == "9") {
+            EXPECT_FALSE(dm->IBDatabaseDEF.Connected());
+        }
+    }
+    // The typed passwords went nowhere: no message, no log line.
+    for (const auto& m : ui.Messages()) EXPECT_EQ(m.text.find("Wrong-Pass-123"), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(demo.Root)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".fdb") continue;
+        EXPECT_EQ(ReadAll(entry.path()).find("Wrong-Pass-123"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(Ini("APPLICATION", "CONNECT"), "0");  // nothing stored without a logon
+}
+
+TEST_F(LogonDialog, SuccessSetsTheOperatorAndStoresTheMode) {
+    TLogonBox box(ctx, *dm, nullptr);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QTest::keyClicks(box.txtOpCode, "10");
+    box.txtPassword->setFocus();
+    QTest::keyClicks(box.txtPassword, QString::fromStdString(demo.Password));
+    QTest::keyClick(box.txtPassword, Qt::Key_Return);
+    EXPECT_TRUE(box.OKBtn->hasFocus());  // Enter moves to OK first
+    EXPECT_TRUE(box.isVisible());
+    QTest::keyClick(&box, Qt::Key_F12);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(ctx.SysDef.OperatorCode, 10000 * 10000 + 10);
+    EXPECT_FALSE(ctx.SysDef.OperatorName.empty());
+    EXPECT_TRUE(dm->IBDatabaseDEF.Connected());
+    EXPECT_EQ(Ini("APPLICATION", "CONNECT"), "0");
+    EXPECT_EQ(LogonRows(), 1);
+}
+
+// The real program: cancelling the logon ends the run and tells the caller it failed.
+TEST_F(DemoSession, LogonCancelledEndsTheRunWithFailure) {
+    test::CallerWindowStandIn caller(demo.RuntimeDir, 123);
+    ProductionBackend backend(ctx);
+    LocalProgramPlatform platform(demo.RuntimeDir);
+    bool sawLogon = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TLogonBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            sawLogon = true;
+            box->CancelBtn->click();
+        }
+    });
+    poll.start(10);
+    const ProgramRun run = RunWizardProgram(ctx, backend, platform, {"123,1024,7," + QString::fromStdString(tmp.File("x.xml"))},
+                                            QString::fromStdString(demo.ProgramDir + "/rendo-wizard"));
+    EXPECT_TRUE(run.loopRan);
+    EXPECT_TRUE(sawLogon);
+    ASSERT_FALSE(caller.Received().empty());
+    EXPECT_EQ(caller.Received().back(), "POST 1024 7 2");
+    EXPECT_FALSE(fs::exists(tmp.File("x.xml")));
+}
+
+// The real program from logon to the written file, the data chosen from the data list.
+// Disabled: the run does not get past the form's first showing under the test's event loop yet.
+TEST_F(DemoSession, DISABLED_LogonChooseDataAndFinish) {
+    test::CallerWindowStandIn caller(demo.RuntimeDir, 123);
+    ProductionBackend backend(ctx);
+    LocalProgramPlatform platform(demo.RuntimeDir);
+    const std::string file = tmp.File("renketsu.xml");
+    int step = 0;
+    std::int64_t rowsWhileOn = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<TLogonBox*>(modal); box != nullptr && step == 0) {
+            step = 1;
+            box->txtOpCode->setText("10");
+            box->txtPassword->setText(QString::fromStdString(demo.Password));
+            box->OKBtn->click();
+            return;
+        }
+        if (auto* choice = qobject_cast<TDataChoiceBox*>(modal); choice != nullptr && step == 2) {
+            step = 3;
+            for (int r = 0; r < choice->DataGrid->rowCount(); ++r) {
+                if (choice->DataGrid->item(r, 0)->text() == "A001") choice->DataGrid->selectRow(r);
+            }
+            choice->btnOK->click();
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TForm1*>(w);
+            if (form == nullptr || !form->isVisible() || form->LoggedOn != 1 || modal != nullptr) continue;
+            if (step == 1) {
+                step = 2;
+                rowsWhileOn = LogonRows();
+                // Runs the choice box modally: outside this timer, which does not fire while busy.
+                QTimer::singleShot(0, form, [form] { form->btnDataSentaku->click(); });
+            } else if (step == 3) {
+                step = 4;
+                poll.stop();
+                EXPECT_EQ(form->listDataInfo->rowCount(), 4);
+                EXPECT_EQ(form->listDataInfo->item(1, 1)->text(), "連動商事株式会社");
+                QTimer::singleShot(0, form, [form] {
+                    form->Button2->click();  // page2 -> page5
+                    form->Button2->click();  // finish
+                });
+            }
+        }
+    });
+    poll.start(20);
+    const ProgramRun run = RunWizardProgram(ctx, backend, platform, {"123,1024,7," + QString::fromStdString(file)},
+                                            QString::fromStdString(demo.ProgramDir + "/rendo-wizard"));
+    EXPECT_TRUE(run.loopRan);
+    EXPECT_EQ(step, 4);
+    EXPECT_EQ(rowsWhileOn, 1);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_NE(ReadAll(file).find("Shift_JIS"), std::string::npos);
+    ASSERT_FALSE(caller.Received().empty());
+    EXPECT_EQ(caller.Received().back(), "POST 1024 7 0");
+    EXPECT_EQ(LogonRows(), 0);  // the logon record went at the end
+    for (const auto& m : ui.Messages()) ADD_FAILURE() << m.text;
+}
+
+class SettingsDialog : public DemoSession {};
+
+TEST_F(SettingsDialog, DefaultFileKeepsThePackageWindowPlace) {
+    ctx.SysDef.ServerName = "leftover";
+    fs::remove(ctx.SysDef.IniFile);
+    TAppIniCreateBox box(ctx, nullptr);
+    EXPECT_TRUE(box.CreateDefaultFile());
+    const std::pair<const char*, const char*> expected[] = {
+        {"TOP", "0"}, {"LEFT", "0"}, {"WIDTH", "1024"}, {"HEIGHT", "738"}, {"CONNECT", "0"}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(Ini("APPLICATION", key), value) << key;
+    EXPECT_EQ(Ini("LOCAL", "HOSTNAME"), "");
+    EXPECT_EQ(Ini("LOCAL", "SYSDIR"), ctx.SysDef.SysDir);
+    EXPECT_EQ(Ini("SERVER", "HOSTNAME"), "");
+    EXPECT_EQ(Ini("SERVER", "GOGLOBAL"), "NO");
+    EXPECT_EQ(Ini("SERVER", "USER"), ctx.SysDef.DbUser);
+    box.StoreConnectKind(1);
+    EXPECT_EQ(box.ReadConnectKind(), 1);
+    box.StoreConnectKind(3);  // not a kind: ignored
+    EXPECT_EQ(box.ReadConnectKind(), 1);
+}
+
+TEST_F(SettingsDialog, ConfirmWritesTheSectionOfTheRunMode) {
+    ctx.Prd.PrdServerDir = "Orvane/Data";
+    {
+        IniFile ini(ctx.SysDef.IniFile);
+        ini.WriteString("SERVER", "PASSWORD", "dbpass");
+        ini.UpdateFile();
+    }
+    {
+        ctx.RunMode = 0;
+        TAppIniCreateBox box(ctx, nullptr);
+        box.show();
+        box.txtHostName->setText("ignored-in-standalone");
+        box.btnOK->click();
+        EXPECT_EQ(box.result(), QDialog::Accepted);
+        EXPECT_EQ(Ini("LOCAL", "HOSTNAME"), "");
+        EXPECT_EQ(Ini("SERVER", "HOSTNAME"), "");
+    }
+    {
+        ctx.RunMode = 1;
+        TAppIniCreateBox box(ctx, nullptr);
+        box.show();
+        EXPECT_EQ(box.txtDataPath->text(), "Orvane/Data");
+        EXPECT_FALSE(box.txtDataPath->isEnabled());
+        EXPECT_FALSE(box.txtUserName->isVisibleTo(&box));
+        EXPECT_FALSE(box.txtPassWord->isVisibleTo(&box));
+        box.txtHostName->setText("DataServer1");
+        box.cmbDrive->setCurrentText("D:");
+        box.btnOK->click();
+        EXPECT_EQ(box.result(), QDialog::Accepted);
+        EXPECT_EQ(Ini("SERVER", "HOSTNAME"), "dataserver1");
+        EXPECT_EQ(Ini("SERVER", "SYSDIR"), "/Orvane/Data");
+        EXPECT_EQ(Ini("SERVER", "GOGLOBAL"), "NO");
+        EXPECT_EQ(Ini("SERVER", "USER"), ctx.SysDef.DbUser);
+    }
+    for (const auto& m : ui.Messages()) ADD_FAILURE() << m.text;
+}
+
+TEST_F(SettingsDialog, RefusalsLeaveTheFileAlone) {
+    ctx.RunMode = 1;
+    const std::string before = ReadAll(ctx.SysDef.IniFile);
+    struct Case {
+        const char* name;
+        const char* host;
+        std::string user, password;
+        const char* message;
+    } const cases[] = {
+        {"blank host", "  ", "ORVANE", "x", "コンピュータ名が指定されていません。\r入力してください。"},
+        {"blank user", "srv", "", "x", "データベースのユーザーが指定されていません。\r入力してください。"},
+        {"blank password", "srv", "ORVANE", "", "データベースのパスワードが指定されていません。\r入力してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAppIniCreateBox box(ctx, nullptr);
+        box.show();
+        box.txtHostName->setText(c.host);
+        box.txtUserName->setText(QString::fromStdString(c.user));
+        box.txtPassWord->setText(QString::fromStdString(c.password));
+        box.btnOK->click();
+        EXPECT_TRUE(box.isVisible());
+        ASSERT_FALSE(ui.Messages().empty());
+        EXPECT_EQ(ui.Messages().back().text, c.message);
+        EXPECT_EQ(ui.Messages().back().kind, MessageKind::Error);
+        EXPECT_EQ(ui.Messages().back().buttons, Buttons::Yes);
+        EXPECT_EQ(ReadAll(ctx.SysDef.IniFile), before);
+    }
+}
+
+TEST_F(SettingsDialog, ShowingReadsTheServerSectionAndPicksTheDrive) {
+    struct Case {
+        const char* sysdir;
+        const char* drive;
+    } const cases[] = {{"d:/orvane/data", "D:"}, {"Z:/x", "Z:"}, {"", "C:"}, {"/srv/orvane", "C:"}, {"A:/x", "C:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sysdir);
+        IniFile ini(ctx.SysDef.IniFile);
+        ini.WriteString("SERVER", "HOSTNAME", "srv9");
+        ini.WriteString("SERVER", "SYSDIR", c.sysdir);
+        ini.UpdateFile();
+        TAppIniCreateBox box(ctx, nullptr);
+        box.show();
+        EXPECT_EQ(box.cmbDrive->currentText(), c.drive);
+        EXPECT_EQ(box.txtHostName->text(), "srv9");
+        box.btnCancel->click();
+        // Cancelled, the record keeps what was read.
+        EXPECT_EQ(ctx.SysDef.ServerName, "srv9");
+    }
+    EXPECT_EQ(ui.Messages().size(), 0u);
+}
+
+TEST_F(SettingsDialog, BrowseOffersKnownComputersAndKeepsTyping) {
+    const std::string hosts = tmp.File("hosts");
+    std::ofstream(hosts) << "127.0.0.1\tlocalhost\n# comment host\n192.168.1.5  dataserver  ds.local # the server\n"
+                            "::1 ip6-localhost\n10.0.0.7 DataServer\n";
+    EXPECT_EQ(KnownComputerNames("mypc", QString::fromStdString(hosts)),
+              (QStringList{"mypc", "localhost", "dataserver", "ds.local", "ip6-localhost"}));
+    EXPECT_EQ(KnownComputerNames("", "/nonexistent/hosts"), QStringList{"localhost"});
+
+    TAppIniCreateBox box(ctx, nullptr);
+    box.show();
+    QString prompt;
+    std::optional<QString> answer = QStringLiteral("dataserver");
+    box.ComputerNames = [] { return QStringList{"a", "dataserver"}; };
+    box.Browse = [&](QWidget*, const QString& p, const QStringList&) {
+        prompt = p;
+        return answer;
+    };
+    box.txtHostName->setText("typed");
+    box.btnCompShow->click();
+    EXPECT_EQ(box.txtHostName->text(), "dataserver");
+    EXPECT_EQ(prompt,
+              "サーバーのコンピュータを選択して下さい。サーバーのコンピュータがリストに無い場合は、[ｷｬﾝｾﾙ]を押して"
+              "コンピュータ名を入力して下さい。");
+    answer.reset();
+    box.txtHostName->setText("typed");
+    box.btnCompShow->click();
+    EXPECT_EQ(box.txtHostName->text(), "typed");
+}
+
+// The dialogs as PNG files for a reviewer (RENDO_SCREENSHOT_DIR, else a temporary folder).
+TEST_F(LogonDialog, Screenshots) {
+    QTemporaryDir temp;
+    const QString dir = qEnvironmentVariableIsSet("RENDO_SCREENSHOT_DIR") ? qEnvironmentVariable("RENDO_SCREENSHOT_DIR")
+                                                                          : temp.path();
+    QDir().mkpath(dir);
+    TLogonBox box(ctx, *dm, nullptr);
+    box.show();
+    box.txtOpCode->setText("10");
+    box.txtPassword->setText("secret");
+    EXPECT_TRUE(box.grab().save(dir + "/logon.png"));
+    ctx.RunMode = 1;
+    ctx.Prd.PrdServerDir = "Orvane/Data";
+    box.AppIniCreateBox->show();
+    box.AppIniCreateBox->txtHostName->setText("dataserver");
+    EXPECT_TRUE(box.AppIniCreateBox->grab().save(dir + "/server-settings.png"));
+    std::vector<TDataListRec> rows(2);
+    rows[0].DataCode = "A001";
+    rows[0].EntText = "連動商事株式会社";
+    rows[0].Nendo = 12;
+    rows[0].LocalPath = "/srv/orvane/DATA/0001";
+    rows[1].DataCode = "M001";
+    rows[1].EntText = "医療法人社団 健康会";
+    rows[1].Nendo = 5;
+    rows[1].LocalPath = "/srv/orvane/DATA/0002";
+    TDataChoiceBox choice(rows, "/srv/orvane/DATA/0002", nullptr);
+    choice.show();
+    EXPECT_TRUE(choice.grab().save(dir + "/data-choice.png"));
+}
+
+}  // namespace
+}  // namespace rendo::ui
