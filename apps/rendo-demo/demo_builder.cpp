@@ -35,12 +35,13 @@ constexpr int kNendo = 12;
 std::int32_t OperatorCode(int code) { return kDemoGroup * 10000 + code; }
 
 // Letters and digits only, so that the value needs no quoting anywhere.
+// 16 characters: the most the logon dialog's password field takes.
 std::string RandomPassword() {
     static constexpr char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
     std::random_device rd;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
     std::string s;
-    for (int i = 0; i < 20; ++i) s += kChars[pick(rd)];
+    for (int i = 0; i < 16; ++i) s += kChars[pick(rd)];
     return s;
 }
 

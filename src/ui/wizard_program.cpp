@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <memory>
 
+#include "ui/qt_user_interface.h"
 #include "ui/wizard_form.h"
 
 namespace rendo::ui {
@@ -34,6 +35,9 @@ ProgramRun RunWizardProgram(AppContext& ctx, WizardBackend& backend, ProgramPlat
     {
         auto form = std::make_unique<TForm1>(ctx, backend, platform, args, exePath);
         run.formCreated = true;
+        // Message boxes of the Qt interface are owned by the wizard form while it lives.
+        auto* qtUi = dynamic_cast<QtUserInterface*>(&ctx.Ui);
+        if (qtUi != nullptr) qtUi->SetMainForm(form.get());
         if (form->FormCreate() && form->InitApplication()) {
             QApplication::processEvents();
             QApplication::restoreOverrideCursor();
@@ -50,6 +54,7 @@ ProgramRun RunWizardProgram(AppContext& ctx, WizardBackend& backend, ProgramPlat
         } else {
             QApplication::processEvents();
         }
+        if (qtUi != nullptr) qtUi->SetMainForm(nullptr);
     }  // the form's destruction hands the result to the caller
     platform.ReleaseMutex();
     return run;

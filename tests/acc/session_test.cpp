@@ -517,9 +517,13 @@ TEST_F(SessionDbTest, DataPasswordIsAskedThroughTheInterface) {
         ASSERT_EQ(ui_.Inputs().size(), c.asked) << c.name;
         EXPECT_EQ(ui_.Inputs()[0].caption, "パスワードの確認");
         EXPECT_TRUE(ui_.Inputs()[0].secret);
-        if (c.asked > 1) EXPECT_EQ(ui_.Inputs()[1].prompt, "正しいパスワードを入力して下さい。") << c.name;
+        if (c.asked > 1) {
+            EXPECT_EQ(ui_.Inputs()[1].prompt, "正しいパスワードを入力して下さい。") << c.name;
+        }
         EXPECT_EQ(ui_.Messages().size(), c.ok ? 0u : 1u) << c.name;
-        if (!c.ok) EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, refused) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, refused) << c.name;
+        }
         EXPECT_FALSE(dm_->IBDatabaseDAT.Connected()) << c.name;
         ExpectPasswordNowhere("abc123");
     }
