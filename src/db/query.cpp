@@ -324,6 +324,16 @@ bool IsIntegerType(unsigned t) { return t == SQL_SHORT || t == SQL_LONG || t == 
 bool IsFloatType(unsigned t) { return t == SQL_FLOAT || t == SQL_DOUBLE || t == SQL_D_FLOAT; }
 bool IsTextType(unsigned t) { return t == SQL_TEXT || t == SQL_VARYING; }
 
+// An integer column of the message buffer; NUMERIC keeps its scale for exact reading.
+template <class T>
+void ReadScaledInteger(Field::Value& v, const unsigned char* p, int scale) {
+    T x;
+    std::memcpy(&x, p, sizeof x);
+    v.type = Type::Integer;
+    v.integer = x;
+    v.scale = scale;
+}
+
 struct Wire {
     unsigned type;
     unsigned length;
@@ -645,30 +655,15 @@ void FillFields(Status& st, Query::Impl& q) {
                 v.type = Type::Text;
                 v.bytes.assign(reinterpret_cast<const char*>(p), c.length);
                 break;
-            case SQL_SHORT: {
-                ISC_SHORT x;
-                std::memcpy(&x, p, sizeof x);
-                v.type = Type::Integer;
-                v.integer = x;
-                v.scale = c.scale;
+            case SQL_SHORT:
+                ReadScaledInteger<ISC_SHORT>(v, p, c.scale);
                 break;
-            }
-            case SQL_LONG: {
-                ISC_LONG x;
-                std::memcpy(&x, p, sizeof x);
-                v.type = Type::Integer;
-                v.integer = x;
-                v.scale = c.scale;
+            case SQL_LONG:
+                ReadScaledInteger<ISC_LONG>(v, p, c.scale);
                 break;
-            }
-            case SQL_INT64: {
-                ISC_INT64 x;
-                std::memcpy(&x, p, sizeof x);
-                v.type = Type::Integer;
-                v.integer = x;
-                v.scale = c.scale;
+            case SQL_INT64:
+                ReadScaledInteger<ISC_INT64>(v, p, c.scale);
                 break;
-            }
             case SQL_BOOLEAN:
                 v.type = Type::Boolean;
                 v.integer = *p != 0;
