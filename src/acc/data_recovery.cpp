@@ -1,0 +1,72 @@
+#include "acc/data_recovery.h"
+
+#include "acc/app_context.h"
+#include "acc/data_infomation.h"
+#include "acc/data_list.h"
+#include "acc/data_module.h"
+
+namespace rendo {
+
+namespace {
+
+constexpr std::int32_t kAdministratorJobLevel = 9;
+
+}  // namespace
+
+bool IsSelectableDataState(int runMode, int state) {
+    if (runMode == 0) return state == DataState::Free;
+    if (runMode == 1 || runMode == 2) return state == DataState::Free || state == DataState::InUse;
+    return false;
+}
+
+bool MayRecoverDataState(const AppContext& ctx, int state, std::int32_t holdingOpCode) {
+    if (state == DataState::NoData || state == DataState::Damaged) return false;
+    if (IsSelectableDataState(ctx.RunMode, state)) return false;
+    if (ctx.OpeSettings.NoRestriction == 1) return true;
+    if (ctx.SysDef.JobLevel == kAdministratorJobLevel) return true;
+    const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
+    if (group <= 0) return holdingOpCode == ctx.SysDef.OperatorCode;
+    return std::int64_t(holdingOpCode) % group == std::int64_t(ctx.SysDef.OperatorCode) % group;
+}
+
+bool RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* rowArg) {
+    auto& ctx = dm.Ctx();
+    bool ok = true;
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    if (ctx.RunMode == 0 || ctx.RunMode > 2) ok = info.WriteState(folder, DataState::Free);
+
+    TDataSentakuListCtl ctl(dm);
+    ctl.RunMode = ctx.RunMode;
+    if (ctx.RunMode == 1 || ctx.RunMode == 2) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
+    TDataListRec found;
+    TDataListRec* row = rowArg;
+    if (row == nullptr) {
+        found.LocalPath = folder;
+        // A folder without a data-list row has no lock to clear.
+        if (!ctl.GetDataListRecord(1, found)) return ok;
+        row = &found;
+    }
+    if (row->DataLock == 0) return ok;
+    row->DataLock = 0;
+    return ctl.UpdateDataListRecord(*row) && ok;
+}
+
+RecoverOutcome RecoverDataIfAllowed(TDM& dm, const std::string& folder) {
+    auto& ctx = dm.Ctx();
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    TDataInfomationRec rec;
+    try {
+        if (!info.ReadIniFile(ctx.SysDef.ServerName, folder, rec)) return RecoverOutcome::NoData;
+    } catch (const std::exception&) {
+        return RecoverOutcome::Failed;
+    }
+    if (rec.State == DataState::NoData) return RecoverOutcome::NoData;
+    if (rec.State == DataState::Damaged) return RecoverOutcome::Damaged;
+    if (IsSelectableDataState(ctx.RunMode, rec.State)) return RecoverOutcome::NotNeeded;
+    if (!MayRecoverDataState(ctx, rec.State, rec.OpCode)) return RecoverOutcome::NotPermitted;
+    return RecoverDataState(dm, folder) ? RecoverOutcome::Recovered : RecoverOutcome::Failed;
+}
+
+}  // namespace rendo
