@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev libxml2-utils
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common firebird3.0-utils
+  firebird-dev libboost-dev libfbclient2 firebird3.0-server-core firebird3.0-common firebird3.0-utils
   qt6-base-dev libgl-dev
   fonts-ipafont-gothic
 )

@@ -310,15 +310,6 @@ CREATE TABLE DATAPLACEMAN (
     CONSTRAINT PK_DATAPLACEMAN PRIMARY KEY (REC)
 );
 
--- The file catalogue that FILEOPERATION and DIRECTORYTEST answer from. A procedure of the engine
--- cannot touch the server's disk, so the reference system database keeps the server's files and
--- folders as rows (KIND 0 file, 1 folder); stand-alone work uses the local file system instead.
-CREATE TABLE SERVERFILE (
-    PATH  VARCHAR(500) NOT NULL,
-    KIND  SMALLINT DEFAULT 0 NOT NULL,
-    CONSTRAINT PK_SERVERFILE PRIMARY KEY (PATH)
-);
-
 SET TERM ^ ;
 
 -- SHA-256 of a byte string, as 64 lower-case hex digits. The engine has no digest function of its
@@ -549,82 +540,6 @@ BEGIN
     SUSPEND;
 END^
 
--- File operations on the data server: FEXIST, FCOPY (FILEPATH1 to FILEPATH2), FDEL.
--- WBOOL 1 = done / exists, 0 = not. Answered from SERVERFILE.
-CREATE PROCEDURE FILEOPERATION (
-    "MODE"     VARCHAR(10),
-    FILEPATH1  VARCHAR(500),
-    FILEPATH2  VARCHAR(500))
-RETURNS (WBOOL INTEGER)
-AS
-BEGIN
-    WBOOL = 0;
-    IF (COALESCE(FILEPATH1, '') <> '') THEN
-    BEGIN
-        IF (UPPER("MODE") = 'FEXIST') THEN
-            WBOOL = IIF(EXISTS (SELECT 1 FROM SERVERFILE WHERE PATH = :FILEPATH1 AND KIND = 0), 1, 0);
-        ELSE IF (UPPER("MODE") = 'FDEL') THEN
-        BEGIN
-            DELETE FROM SERVERFILE WHERE PATH = :FILEPATH1 AND KIND = 0;
-            WBOOL = IIF(ROW_COUNT > 0, 1, 0);
-        END
-        ELSE IF (UPPER("MODE") = 'FCOPY' AND COALESCE(FILEPATH2, '') <> '') THEN
-        BEGIN
-            IF (EXISTS (SELECT 1 FROM SERVERFILE WHERE PATH = :FILEPATH1 AND KIND = 0)
-                AND NOT EXISTS (SELECT 1 FROM SERVERFILE WHERE PATH = :FILEPATH2 AND KIND = 1)) THEN
-            BEGIN
-                UPDATE OR INSERT INTO SERVERFILE (PATH, KIND) VALUES (:FILEPATH2, 0) MATCHING (PATH);
-                WBOOL = 1;
-            END
-        END
-    END
-    SUSPEND;
-END^
-
--- Folder operations on the data server: DEXIST, MKDIR, RMDIR (an empty folder only).
-CREATE PROCEDURE DIRECTORYTEST (
-    "MODE"     VARCHAR(10),
-    FILEPATH1  VARCHAR(500))
-RETURNS (WBOOL INTEGER)
-AS
-    DECLARE DIR VARCHAR(500);
-BEGIN
-    WBOOL = 0;
-    DIR = TRIM(TRAILING '\' FROM TRIM(TRAILING '/' FROM COALESCE(FILEPATH1, '')));
-    IF (DIR <> '') THEN
-    BEGIN
-        IF (UPPER("MODE") = 'DEXIST') THEN
-            WBOOL = IIF(EXISTS (SELECT 1 FROM SERVERFILE WHERE PATH = :DIR AND KIND = 1), 1, 0);
-        ELSE IF (UPPER("MODE") = 'MKDIR') THEN
-        BEGIN
-            IF (NOT EXISTS (SELECT 1 FROM SERVERFILE WHERE PATH = :DIR)) THEN
-            BEGIN
-                INSERT INTO SERVERFILE (PATH, KIND) VALUES (:DIR, 1);
-                WBOOL = 1;
-            END
-        END
-        ELSE IF (UPPER("MODE") = 'RMDIR') THEN
-        BEGIN
-            IF (NOT EXISTS (SELECT 1 FROM SERVERFILE
-                            WHERE PATH STARTING WITH :DIR || '/' OR PATH STARTING WITH :DIR || '\')) THEN
-            BEGIN
-                DELETE FROM SERVERFILE WHERE PATH = :DIR AND KIND = 1;
-                WBOOL = IIF(ROW_COUNT > 0, 1, 0);
-            END
-        END
-    END
-    SUSPEND;
-END^
-
--- Paths have no separate short form here: a path is its own short name.
-CREATE PROCEDURE LONGTOSHORTFILENAME (LONGNAME VARCHAR(500))
-RETURNS (SHORTNAME VARCHAR(500))
-AS
-BEGIN
-    SHORTNAME = LONGNAME;
-    SUSPEND;
-END^
-
 -- Creates the data list of a data place: blank slots REC 1..MAXCNT in DATALIST_EX, each with its
 -- folder PLACEPATH\nnnn (with the separator PLACEPATH uses). Slots that exist already are kept.
 -- Returns one row, after all inserts: REC = the highest slot number the place's list now has.
@@ -675,14 +590,10 @@ GRANT ALL ON SERVERDATALIST TO PUBLIC;
 GRANT ALL ON CHILD_SERVERDATALIST TO PUBLIC;
 GRANT ALL ON KENSAKUJYOKEN TO PUBLIC;
 GRANT ALL ON DATAPLACEMAN TO PUBLIC;
-GRANT ALL ON SERVERFILE TO PUBLIC;
 GRANT EXECUTE ON FUNCTION SHA256_HEX TO PUBLIC;
 GRANT EXECUTE ON FUNCTION PASSWORD_DIGEST TO PUBLIC;
 GRANT EXECUTE ON FUNCTION IS_PASSWORD_DIGEST TO PUBLIC;
 GRANT EXECUTE ON PROCEDURE LOGONUSERTEST TO PUBLIC;
-GRANT EXECUTE ON PROCEDURE FILEOPERATION TO PUBLIC;
-GRANT EXECUTE ON PROCEDURE DIRECTORYTEST TO PUBLIC;
-GRANT EXECUTE ON PROCEDURE LONGTOSHORTFILENAME TO PUBLIC;
 GRANT EXECUTE ON PROCEDURE SP_DATALIST_INSERT TO PUBLIC;
 
 COMMIT;

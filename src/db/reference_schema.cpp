@@ -18,6 +18,8 @@ extern const char system_seed_sql[];
 extern const std::size_t system_seed_sql_size;
 extern const char system_optional_seed_sql[];
 extern const std::size_t system_optional_seed_sql_size;
+extern const char system_server_procedures_sql[];
+extern const std::size_t system_server_procedures_sql_size;
 extern const char company_schema_sql[];
 extern const std::size_t company_schema_sql_size;
 extern const char company_optional_columns_sql[];
@@ -33,6 +35,8 @@ std::string_view ReferenceScript(SchemaScript script) {
     case SchemaScript::SystemOptionalColumns: return {system_optional_columns_sql, system_optional_columns_sql_size};
     case SchemaScript::SystemSeed: return {system_seed_sql, system_seed_sql_size};
     case SchemaScript::SystemOptionalSeed: return {system_optional_seed_sql, system_optional_seed_sql_size};
+    case SchemaScript::SystemServerProcedures:
+        return {system_server_procedures_sql, system_server_procedures_sql_size};
     case SchemaScript::CompanySchema: return {company_schema_sql, company_schema_sql_size};
     case SchemaScript::CompanyOptionalColumns:
         return {company_optional_columns_sql, company_optional_columns_sql_size};
@@ -47,6 +51,7 @@ std::string_view ReferenceScriptName(SchemaScript script) {
     case SchemaScript::SystemOptionalColumns: return "system_optional_columns.sql";
     case SchemaScript::SystemSeed: return "system_seed.sql";
     case SchemaScript::SystemOptionalSeed: return "system_optional_seed.sql";
+    case SchemaScript::SystemServerProcedures: return "system_server_procedures.sql";
     case SchemaScript::CompanySchema: return "company_schema.sql";
     case SchemaScript::CompanyOptionalColumns: return "company_optional_columns.sql";
     case SchemaScript::CompanySeed: return "company_seed.sql";
@@ -118,11 +123,12 @@ void CreateAndBuild(const std::string& path, const std::string& user, const std:
 
 }  // namespace
 
-void BuildSystemSchema(Database& db, bool optionalColumns) {
+void BuildSystemSchema(Database& db, bool optionalColumns, bool serverProcedures) {
     Run(db, SchemaScript::SystemSchema);
     if (optionalColumns) Run(db, SchemaScript::SystemOptionalColumns);
     Run(db, SchemaScript::SystemSeed);
     if (optionalColumns) Run(db, SchemaScript::SystemOptionalSeed);
+    if (serverProcedures) Run(db, SchemaScript::SystemServerProcedures);
 }
 
 void BuildCompanySchema(Database& db, bool optionalColumns) {
@@ -132,8 +138,9 @@ void BuildCompanySchema(Database& db, bool optionalColumns) {
 }
 
 void CreateSystemDatabase(const std::string& path, const std::string& user, const std::string& password,
-                          bool optionalColumns) {
-    CreateAndBuild(path, user, password, [&](Database& db) { BuildSystemSchema(db, optionalColumns); });
+                          bool optionalColumns, bool serverProcedures) {
+    CreateAndBuild(path, user, password,
+                   [&](Database& db) { BuildSystemSchema(db, optionalColumns, serverProcedures); });
 }
 
 void CreateCompanyDatabase(const std::string& path, const std::string& user, const std::string& password,

@@ -14,6 +14,7 @@ enum class SchemaScript {
     SystemOptionalColumns,
     SystemSeed,
     SystemOptionalSeed,
+    SystemServerProcedures,
     CompanySchema,
     CompanyOptionalColumns,
     CompanySeed,
@@ -24,13 +25,15 @@ std::string_view ReferenceScriptName(SchemaScript script);  // its file name, e.
 
 // Run the scripts of one database on a connected, empty database. Without the optional columns the
 // database looks like older data (system: version 11.0.0; company: no TEIRITU250 ...).
-void BuildSystemSchema(Database& db, bool optionalColumns = true);
+// serverProcedures declares the file procedures of a data server; the engine that builds the
+// database must find their UDR module (rendo_udr), so only a server's system database has them.
+void BuildSystemSchema(Database& db, bool optionalColumns = true, bool serverProcedures = false);
 void BuildCompanySchema(Database& db, bool optionalColumns = true);
 
 // Create a new database file (default character set SJIS_0208, owned by user) and build it.
 // The file must not exist. On any failure the half-made file is dropped and the error rethrown.
 void CreateSystemDatabase(const std::string& path, const std::string& user, const std::string& password,
-                          bool optionalColumns = true);
+                          bool optionalColumns = true, bool serverProcedures = false);
 void CreateCompanyDatabase(const std::string& path, const std::string& user, const std::string& password,
                            bool optionalColumns = true);
 

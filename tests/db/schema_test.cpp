@@ -275,19 +275,6 @@ protected:
         tr.Commit();
         return n;
     }
-    int WBool(const std::string& sql, const std::vector<std::string>& args) {
-        Transaction tr(*db_);
-        Query q(*db_, tr);
-        q.SQL.SetText(sql);
-        const char* names[] = {"MODE", "FILEPATH1", "FILEPATH2"};
-        for (std::size_t i = 0; i < args.size(); ++i) q.ParamByName(names[i]).SetString(args[i]);
-        tr.StartTransaction();
-        q.Open();
-        const int r = q.FieldByName("WBOOL").AsInteger();
-        q.Close();
-        tr.Commit();
-        return r;
-    }
 
     TempDir dir_;
     std::unique_ptr<Database> db_;
@@ -396,37 +383,6 @@ TEST_F(SystemProcedureTest, DataListInsertMakesThePlaceSlots) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=3"), 120);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=3 AND ENTTEXT='株式会社'"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=4 AND PASNAME='D:\\ACC\\DATA04\\0002'"), 1);
-}
-
-TEST_F(SystemProcedureTest, ServerFileOperations) {
-    const std::string dirSql = "SELECT WBOOL FROM DIRECTORYTEST(:MODE,:FILEPATH1)";
-    const std::string fileSql = "SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)";
-    EXPECT_EQ(WBool(dirSql, {"DEXIST", "/srv/acc/01"}), 0);
-    EXPECT_EQ(WBool(dirSql, {"MKDIR", "/srv/acc/01"}), 1);
-    EXPECT_EQ(WBool(dirSql, {"MKDIR", "/srv/acc/01/"}), 0);  // exists already
-    EXPECT_EQ(WBool(dirSql, {"dexist", "/srv/acc/01/"}), 1);
-    EXPECT_EQ(WBool(fileSql, {"FEXIST", "/srv/acc/01/ovacc.fdb", ""}), 0);
-    Exec(*db_, "INSERT INTO SERVERFILE (PATH, KIND) VALUES ('/srv/acc/01/ovacc.fdb', 0)");
-    EXPECT_EQ(WBool(fileSql, {"FEXIST", "/srv/acc/01/ovacc.fdb", ""}), 1);
-    EXPECT_EQ(WBool(dirSql, {"RMDIR", "/srv/acc/01"}), 0);  // not empty
-    EXPECT_EQ(WBool(fileSql, {"FCOPY", "/srv/acc/01/ovacc.fdb", ""}), 0);
-    EXPECT_EQ(WBool(fileSql, {"FCOPY", "/srv/acc/01/ovacc.fdb", "/srv/acc/01/copy.fdb"}), 1);
-    EXPECT_EQ(WBool(fileSql, {"FDEL", "/srv/acc/01/ovacc.fdb", ""}), 1);
-    EXPECT_EQ(WBool(fileSql, {"FDEL", "/srv/acc/01/ovacc.fdb", ""}), 0);
-    EXPECT_EQ(WBool(fileSql, {"FDEL", "/srv/acc/01/copy.fdb", ""}), 1);
-    EXPECT_EQ(WBool(dirSql, {"RMDIR", "/srv/acc/01"}), 1);
-    EXPECT_EQ(WBool(dirSql, {"DEXIST", "/srv/acc/01"}), 0);
-    EXPECT_EQ(WBool(dirSql, {"FORMAT", "/srv/acc"}), 0);
-    EXPECT_EQ(WBool(dirSql, {"MKDIR", ""}), 0);
-
-    Transaction tr(*db_);
-    Query q(*db_, tr);
-    q.SQL.Add("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
-    q.ParamByName("LONGNAME").SetString("/srv/会計 データ/ovacc.fdb");
-    tr.StartTransaction();
-    q.Open();
-    EXPECT_EQ(q.FieldByName("SHORTNAME").AsString(), "/srv/会計 データ/ovacc.fdb");
-    tr.Commit();
 }
 
 // ---------------------------------------------------------------- company procedures and tables

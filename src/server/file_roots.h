@@ -1,0 +1,23 @@
+#pragma once
+// The data roots a database server's file procedures may touch, read from a small config file:
+// one absolute folder per line, "#" starts a comment. Nothing here links Firebird, so the rules
+// are tested without a server.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rendo::server {
+
+// Where the installed plugin reads its roots (the build may set another path).
+#ifndef RENDO_FILE_ROOTS_CONFIG
+#define RENDO_FILE_ROOTS_CONFIG "/etc/rendo/file-roots.conf"
+#endif
+inline constexpr const char* kFileRootsConfig = RENDO_FILE_ROOTS_CONFIG;
+
+// The folders the file names, in file order, as written (relative lines are dropped).
+std::vector<std::string> ParseFileRoots(std::string_view text);
+// The roots of the file that exist, each resolved (realpath). A missing file gives none.
+std::vector<std::string> ReadFileRoots(const std::string& configPath);
+
+}  // namespace rendo::server

@@ -1,0 +1,156 @@
+// The server-side procedures FILEOPERATION, DIRECTORYTEST and LONGTOSHORTFILENAME, loaded by the
+// database server's UDR engine. Clients send paths as CP932 bytes (the databases' SJIS_0208);
+// the messages take them as octets, untouched by the engine, and they are converted to the file
+// system's UTF-8 here. The data roots are read from the config file at every call, so editing it
+// needs no restart.
+
+#include <firebird/Interface.h>
+#define FB_UDR_STATUS_TYPE ::Firebird::ThrowStatusWrapper
+#include <firebird/UdrCppEngine.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+
+#include "server/file_operations.h"
+#include "server/file_roots.h"
+
+namespace {
+
+// Character set numbers of the engine's message descriptions.
+constexpr unsigned kOctets = 1;
+
+// Path bytes longer than the procedures' VARCHAR(500) in SJIS_0208 cannot arrive.
+constexpr unsigned kPathBytes = 1000;
+constexpr unsigned kModeBytes = 20;
+
+// CP932 to UTF-8; false for bytes that are not CP932.
+bool Cp932ToUtf8(const char* data, unsigned length, std::string& out) {
+    out.clear();
+    if (length == 0) return true;
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string in(data, length);
+    out.resize(std::size_t{length} * 3);
+    char* src = in.data();
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) && srcLeft == 0;
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return ok;
+}
+
+// A NULL or unconvertible argument is an empty one: the operations refuse those.
+template <class VarChar>
+std::string Argument(const VarChar& value, ISC_SHORT null) {
+    std::string text;
+    if (null || !Cp932ToUtf8(value.str, value.length, text)) return {};
+    return text;
+}
+
+template <class VarChar>
+std::string Bytes(const VarChar& value, ISC_SHORT null) {
+    return null ? std::string() : std::string(value.str, value.length);
+}
+
+}  // namespace
+
+FB_UDR_BEGIN_PROCEDURE(fileoperation)
+    FB_UDR_MESSAGE(InMessage,
+        (FB_INTL_VARCHAR(kModeBytes, kOctets), mode)
+        (FB_INTL_VARCHAR(kPathBytes, kOctets), path1)
+        (FB_INTL_VARCHAR(kPathBytes, kOctets), path2)
+    );
+    FB_UDR_MESSAGE(OutMessage,
+        (FB_INTEGER, wbool)
+    );
+
+    FB_UDR_EXECUTE_PROCEDURE
+    {
+        out->wboolNull = FB_FALSE;
+        try {
+            out->wbool = rendo::server::FileOperation(
+                Bytes(in->mode, in->modeNull), Argument(in->path1, in->path1Null), Argument(in->path2, in->path2Null),
+                rendo::server::ReadFileRoots(rendo::server::kFileRootsConfig));
+        } catch (...) {
+            // Never let a failure take the server down: it is a result like any other.
+            out->wbool = rendo::server::kFileFailed;
+        }
+    }
+
+    FB_UDR_FETCH_PROCEDURE
+    {
+        if (delivered) return false;
+        delivered = true;
+        return true;
+    }
+
+    bool delivered = false;
+FB_UDR_END_PROCEDURE
+
+FB_UDR_BEGIN_PROCEDURE(directorytest)
+    FB_UDR_MESSAGE(InMessage,
+        (FB_INTL_VARCHAR(kModeBytes, kOctets), mode)
+        (FB_INTL_VARCHAR(kPathBytes, kOctets), path)
+    );
+    FB_UDR_MESSAGE(OutMessage,
+        (FB_INTEGER, wbool)
+    );
+
+    FB_UDR_EXECUTE_PROCEDURE
+    {
+        out->wboolNull = FB_FALSE;
+        try {
+            out->wbool = rendo::server::DirectoryTest(Bytes(in->mode, in->modeNull), Argument(in->path, in->pathNull),
+                                                      rendo::server::ReadFileRoots(rendo::server::kFileRootsConfig));
+        } catch (...) {
+            out->wbool = rendo::server::kFileFailed;
+        }
+    }
+
+    FB_UDR_FETCH_PROCEDURE
+    {
+        if (delivered) return false;
+        delivered = true;
+        return true;
+    }
+
+    bool delivered = false;
+FB_UDR_END_PROCEDURE
+
+FB_UDR_BEGIN_PROCEDURE(longtoshortfilename)
+    FB_UDR_MESSAGE(InMessage,
+        (FB_INTL_VARCHAR(kPathBytes, kOctets), longname)
+    );
+    FB_UDR_MESSAGE(OutMessage,
+        (FB_INTL_VARCHAR(kPathBytes, kOctets), shortname)
+    );
+
+    FB_UDR_EXECUTE_PROCEDURE
+    {
+        out->shortnameNull = in->longnameNull;
+        out->shortname.length = 0;
+        if (in->longnameNull) return;
+        try {
+            // "/" and "." are never the second byte of a CP932 character, so the bytes are cut as they are.
+            const std::string name = rendo::server::ShortFileName(Bytes(in->longname, in->longnameNull));
+            out->shortname.length = static_cast<ISC_USHORT>(name.size());
+            std::memcpy(out->shortname.str, name.data(), name.size());
+        } catch (...) {
+            out->shortnameNull = FB_TRUE;
+        }
+    }
+
+    FB_UDR_FETCH_PROCEDURE
+    {
+        if (delivered) return false;
+        delivered = true;
+        return true;
+    }
+
+    bool delivered = false;
+FB_UDR_END_PROCEDURE
+
+FB_UDR_IMPLEMENT_ENTRY_POINT
