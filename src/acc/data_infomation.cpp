@@ -408,12 +408,17 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
                 InputRequest request;
                 request.caption = "パスワードの確認";
                 request.prompt = "パスワードを入力して下さい。";
+                request.hint =
+                    "パスワード(英数字8文字以内)を入力し、[OK]ボタンを押して下さい。"
+                    "3回続けて失敗すると「データ選択」画面に戻ります。";
+                request.maxLength = 8;
                 request.secret = true;
                 for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
                     auto entry = ctx.Ui.InputBox(request);
                     if (!entry) break;
                     ok = Trim(*entry) == password;
                     request.prompt = "正しいパスワードを入力して下さい。";
+                    request.promptAlert = true;
                 }
                 if (!ok) {
                     ShowRefusal(ctx.Ui, "このデータに設定されている「パスワード」と一致しませんでした。",

@@ -23,6 +23,7 @@ public:
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     void BeginBusy() override { ++busyDepth_; }
     void EndBusy() override { --busyDepth_; }
+    bool IsBusy() override { return busyDepth_ > 0; }
     void ProcessMessages() override { ++processMessagesCalls_; }
     void ShowProgress(const std::string& caption, const std::string& info) override;
     void SetProgressInfo(const std::string& info) override { progressInfo_ = info; }

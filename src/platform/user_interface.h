@@ -71,6 +71,9 @@ struct InputRequest {
     std::string prompt;
     std::string initial;
     bool secret = false;  // password entry: never echoed, never logged
+    std::string hint;            // guide line under the entry; empty for none
+    std::size_t maxLength = 0;   // characters the entry takes; 0 for no limit
+    bool promptAlert = false;    // the prompt says the last entry was wrong (shown in red)
 };
 
 struct FileRequest {
@@ -94,6 +97,8 @@ public:
     // Hourglass cursor for a long step; calls nest.
     virtual void BeginBusy() = 0;
     virtual void EndBusy() = 0;
+    // Whether the hourglass is showing (a launch is in progress).
+    virtual bool IsBusy() { return false; }
     // Let the display catch up during a long step on the main thread.
     virtual void ProcessMessages() = 0;
 

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -67,12 +70,40 @@ MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
 }
 
 std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(mainForm_.data(), Q(request.caption), Q(request.prompt),
-                              request.secret ? QLineEdit::Password : QLineEdit::Normal, Q(request.initial), &ok);
-    if (!ok) return std::nullopt;
-    return text.toStdString();
+    QDialog box(mainForm_.data());
+    box.setObjectName(QStringLiteral("InputBox"));
+    box.setWindowTitle(Q(request.caption));
+    auto* layout = new QVBoxLayout(&box);
+    auto* prompt = new QLabel(Q(request.prompt), &box);
+    prompt->setObjectName(QStringLiteral("lblPrompt"));
+    if (request.promptAlert) prompt->setStyleSheet(QStringLiteral("color: red;"));
+    layout->addWidget(prompt);
+    auto* edit = new QLineEdit(Q(request.initial), &box);
+    edit->setObjectName(QStringLiteral("edtInput"));
+    if (request.secret) edit->setEchoMode(QLineEdit::Password);
+    if (request.maxLength > 0) edit->setMaxLength(int(request.maxLength));
+    layout->addWidget(edit);
+    if (!request.hint.empty()) {
+        auto* hint = new QLabel(Q(request.hint), &box);
+        hint->setObjectName(QStringLiteral("lblHint"));
+        hint->setWordWrap(true);
+        layout->addWidget(hint);
+    }
+    auto* buttons = new QDialogButtonBox(&box);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("btnOK"));
+    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    box.setMinimumWidth(360);
+    edit->setFocus();
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int result = box.exec();
+    if (busy) QApplication::restoreOverrideCursor();
+    if (result != QDialog::Accepted) return std::nullopt;
+    return edit->text().toStdString();
 }
 
 std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& request) {
@@ -89,6 +120,11 @@ std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& reques
 void QtUserInterface::BeginBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void QtUserInterface::EndBusy() { QApplication::restoreOverrideCursor(); }
+
+bool QtUserInterface::IsBusy() {
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
 
 void QtUserInterface::ProcessMessages() { QApplication::processEvents(); }
 

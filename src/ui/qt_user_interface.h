@@ -32,6 +32,7 @@ public:
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     void BeginBusy() override;
     void EndBusy() override;
+    bool IsBusy() override;
     void ProcessMessages() override;
     void ShowProgress(const std::string& caption, const std::string& info) override;
     void SetProgressInfo(const std::string& info) override;

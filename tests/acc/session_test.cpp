@@ -517,8 +517,12 @@ TEST_F(SessionDbTest, DataPasswordIsAskedThroughTheInterface) {
         ASSERT_EQ(ui_.Inputs().size(), c.asked) << c.name;
         EXPECT_EQ(ui_.Inputs()[0].caption, "パスワードの確認");
         EXPECT_TRUE(ui_.Inputs()[0].secret);
+        EXPECT_EQ(ui_.Inputs()[0].maxLength, 8u);
+        EXPECT_NE(ui_.Inputs()[0].hint.find("3回続けて失敗すると"), std::string::npos);
+        EXPECT_FALSE(ui_.Inputs()[0].promptAlert);
         if (c.asked > 1) {
             EXPECT_EQ(ui_.Inputs()[1].prompt, "正しいパスワードを入力して下さい。") << c.name;
+            EXPECT_TRUE(ui_.Inputs()[1].promptAlert) << c.name;
         }
         EXPECT_EQ(ui_.Messages().size(), c.ok ? 0u : 1u) << c.name;
         if (!c.ok) {
