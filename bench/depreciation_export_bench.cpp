@@ -166,6 +166,7 @@ void BM_Export(benchmark::State& state) {
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         TXmlSaveDoc doc;
+        doc.StreamToFile(file);
         doc.CreateRootNode("REPORT");
         THojinZeiGenka19DataMake loader(DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui});
         if (loader.MakeData(doc) != 1) state.SkipWithError("export failed");

@@ -227,11 +227,15 @@ void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) const {
 }
 
 void TComDataExport::ExportToFile(const std::string& fileName) {
+    const std::string target = fileName.empty() ? ExportFileName : fileName;
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+    // A large document goes into the temporary file as it is built; the target is replaced only by
+    // the save below, after every section succeeded.
+    doc.StreamToFile(target);
     SetSystemNode(doc);
     SetBasicNode(doc);
     WriteData(doc);
-    doc.SaveToFile(fileName.empty() ? ExportFileName : fileName);
+    doc.SaveToFile(target);
 }
 
 }  // namespace rendo

@@ -59,7 +59,8 @@ public:
     virtual void WriteData(TXmlSaveDoc& doc) = 0;
 
     // New document, SYSTEM, BASIC, DATA, then saved to `fileName` (ExportFileName when empty).
-    // Nothing is written to disk unless every section succeeded.
+    // Nothing reaches the target unless every section succeeded; a large document streams into a
+    // temporary file beside it meanwhile.
     void ExportToFile(const std::string& fileName = {});
 
     // 2 when KindCode contains "ST", 0 when it contains "SY", else 1.

@@ -2,9 +2,11 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "acc/app_context.h"
 #include "acc/data_module.h"
+#include "export/batch_pipeline.h"
 #include "export/data_export_error.h"
 #include "export/depreciation_cell_names.h"
 #include "export/depreciation_declining_balance.h"
@@ -40,8 +42,10 @@ FamilyInfo Family(int family) {
     }
 }
 
-// Families in the order the ledger is read: methods 1, 2, 3, 5, 4, 6.
-constexpr int kBuildOrder[] = {1, 2, 4, 5, 6, 3};
+// Rows handed from the reading thread to the writing one at a time, and batches waiting between
+// them: enough to keep both busy, little enough to keep memory flat.
+constexpr std::size_t kBatchRows = 256;
+constexpr std::size_t kQueuedBatches = 8;
 
 void CheckAcquisitionDate(const LedgerRow& row) {
     if (!AcquisitionDateSet(row)) throw EDataExportError("取得年月が設定されていません。", 4, "資産名:" + row.MEISYOU);
@@ -66,80 +70,161 @@ THojinZeiGenka19DataMake::THojinZeiGenka19DataMake(AppContext& ctx)
 std::string_view THojinZeiGenka19DataMake::FormName(int family) { return rendo::FormName(family); }
 std::string_view THojinZeiGenka19DataMake::RowName(int family, int kind) { return rendo::RowName(family, kind); }
 
-void THojinZeiGenka19DataMake::BuildFamily(int family) {
-    const FamilyInfo info = Family(family);
-    std::vector<CellRow>& rows = rows_[static_cast<std::size_t>(family - 1)];
-    rows.clear();
-    if (family == 6) lumpSumTotals_.clear();
+// Assets of one family read from the ledger; the family's last batch says that its query ended.
+struct THojinZeiGenka19DataMake::Batch {
+    int family = 0;
+    std::vector<LedgerRow> rows;
+    bool last = false;
+};
 
+// Builds each asset's row and writes it at once: the form element with the family's first row, the
+// closing rows after its last.
+class THojinZeiGenka19DataMake::FamilyWriter {
+public:
+    FamilyWriter(TXmlSaveDoc& doc, const ScheduleContext& ctx, int roundingMode)
+        : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), data_(doc.AddNode(nullptr, "DATA")) {}
+
+    // True once any family had a row.
+    bool Wrote() const { return wrote_; }
+
+    void Write(const Batch& batch) {
+        if (batch.family != family_) Begin(batch.family);
+        for (const LedgerRow& row : batch.rows) WriteRow(Build(row));
+        if (batch.last) End();
+    }
+
+private:
+    void Begin(int family) {
+        family_ = family;
+        cellNames_ = Family(family).cellNames;
+        rowName_ = RowName(family, 0);
+        form_ = nullptr;
+        rows_ = 0;
+        totalBase_ = Currency{};
+    }
+
+    CellRow Build(const LedgerRow& row) {
+        switch (family_) {
+            case 1:
+                CheckAcquisitionDate(row);
+                return MakeStraightLineRow(row, ctx_);
+            case 2:
+                CheckAcquisitionDate(row);
+                return MakeDecliningBalanceRow(row, ctx_);
+            case 3:
+                CheckAcquisitionDate(row);
+                return MakeLeaseRow(row, ctx_);
+            case 4:
+                CheckAcquisitionDate(row);
+                return MakeEqualInstalmentRow(row, ctx_);
+            case 5:
+                CheckAcquisitionDate(row);
+                return MakeSmallAmountRow(row, ctx_);
+            default:
+                totalBase_ += row.KISOKIN;
+                return MakeLumpSumRow(row);
+        }
+    }
+
+    void WriteRow(const CellRow& cells) {
+        if (!form_) form_ = doc_.AddNode(data_, FormName(family_));
+        const TXmlNode row = doc_.AddNode(form_, rowName_, std::to_string(++rows_), "line");
+        for (std::size_t c = 0; c < cellNames_.size(); ++c) doc_.AddTextNode(row, cellNames_[c], "", "", cells[c]);
+    }
+
+    void End() {
+        if (rows_ == 0) return;  // a family without rows writes nothing
+        wrote_ = true;
+        if (family_ == 3) {
+            const TXmlNode other = doc_.AddNode(form_, RowName(3, 1));
+            doc_.AddTextNode(other, "LEASE_BIKOU_UP", "", "", "");
+            doc_.AddTextNode(other, "LEASE_BIKOU_DW", "", "", "");
+        } else if (family_ == 6) {
+            const CellRow totals = MakeLumpSumTotals(totalBase_, roundingMode_);
+            const TXmlNode node = doc_.AddNode(form_, RowName(6, 1));
+            for (std::size_t c = 0; c < kLumpSumTotalCells.size(); ++c)
+                doc_.AddTextNode(node, kLumpSumTotalCells[c], "", "", totals[c]);
+        }
+    }
+
+    TXmlSaveDoc& doc_;
+    const ScheduleContext& ctx_;
+    const int roundingMode_;
+    const TXmlNode data_;
+    int family_ = 0;
+    std::span<const char* const> cellNames_;
+    std::string rowName_;
+    TXmlNode form_;
+    std::size_t rows_ = 0;
+    Currency totalBase_;
+    bool wrote_ = false;
+};
+
+void THojinZeiGenka19DataMake::OpenFamilyQuery(int family) {
+    const int methodCode = Family(family).methodCode;
     db::Query& q = source_.Query;
     q.Close();
     q.SQL.Clear();
     q.SQL.Add("SELECT KS.*,K.KNAME FROM KS_SISAN KS");
     q.SQL.Add("INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)");
-    if (info.methodCode == 5) {
+    if (methodCode == 5) {
         q.SQL.Add("WHERE (KS.GSHOUHOU=5)");
         q.SQL.Add("AND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)");
     } else {
-        q.SQL.Add("WHERE KS.GSHOUHOU=" + std::to_string(info.methodCode));
+        q.SQL.Add("WHERE KS.GSHOUHOU=" + std::to_string(methodCode));
     }
     q.SQL.Add("ORDER BY KS.KANRI,KS.REC");
-    if (info.methodCode == 5) {
+    if (methodCode == 5) {
         q.ParamByName("KIKAN1").SetDateTime(Timestamp{source_.Facts.KISHU, {}});
         q.ParamByName("KIKAN2").SetDateTime(Timestamp{source_.Facts.KIMATU, {}});
     }
     q.Open();
+}
 
-    const ScheduleContext ctx{source_.Facts, source_.Eras};
-    const DepreciationLedgerReader reader(q);
-    Currency totalBase;
-    while (!q.Eof()) {
-        const LedgerRow row = reader.Read();
-        switch (family) {
-            case 1:
-                CheckAcquisitionDate(row);
-                rows.push_back(MakeStraightLineRow(row, ctx));
-                break;
-            case 2:
-                CheckAcquisitionDate(row);
-                rows.push_back(MakeDecliningBalanceRow(row, ctx));
-                break;
-            case 3:
-                CheckAcquisitionDate(row);
-                rows.push_back(MakeLeaseRow(row, ctx));
-                break;
-            case 4:
-                CheckAcquisitionDate(row);
-                rows.push_back(MakeEqualInstalmentRow(row, ctx));
-                break;
-            case 5:
-                CheckAcquisitionDate(row);
-                rows.push_back(MakeSmallAmountRow(row, ctx));
-                break;
-            default:
-                rows.push_back(MakeLumpSumRow(row));
-                totalBase += row.KISOKIN;
-                break;
+// Runs on the reading thread: the families in the order their forms are written, so that each row
+// can be written as soon as it is built.
+void THojinZeiGenka19DataMake::ReadLedger(const std::function<bool(Batch&&)>& push) {
+    db::Query& q = source_.Query;
+    for (int family = 1; family <= kFamilyCount; ++family) {
+        OpenFamilyQuery(family);
+        const DepreciationLedgerReader reader(q);
+        Batch batch{family, {}, false};
+        batch.rows.reserve(kBatchRows);
+        while (!q.Eof()) {
+            batch.rows.push_back(reader.Read());
+            q.Next();
+            if (batch.rows.size() == kBatchRows) {
+                if (!push(std::move(batch))) return;
+                batch = Batch{family, {}, false};
+                batch.rows.reserve(kBatchRows);
+            }
         }
-        q.Next();
+        q.Close();
+        batch.last = true;
+        if (!push(std::move(batch))) return;
     }
-    q.Close();
-    if (family == 6 && !rows.empty()) lumpSumTotals_ = MakeLumpSumTotals(totalBase, source_.Facts.SDAI_HASUU1);
-    if (!rows.empty()) result_ = kResultWritten;
 }
 
 std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
     result_ = kResultNoAsset;
     db::Transaction& tr = source_.Transaction;
     bool started = false;
+    // A failed run takes back what it wrote, also from a document already streaming into its file.
+    const TXmlSaveDoc::Mark before = doc.MarkPosition();
     try {
         if (!tr.InTransaction()) {
             tr.StartTransaction();
             started = true;
         }
-        for (int family : kBuildOrder) BuildFamily(family);
+        const ScheduleContext ctx{source_.Facts, source_.Eras};
+        FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1);
+        BatchPipeline<Batch> pipeline(kQueuedBatches);
+        pipeline.Run([this](const std::function<bool(Batch&&)>& push) { ReadLedger(push); },
+                     [&writer](const Batch& batch) { writer.Write(batch); });
         if (started) tr.Commit();
+        if (writer.Wrote()) result_ = kResultWritten;
     } catch (const std::exception& e) {
+        doc.Rewind(before);
         try {
             source_.Query.Close();
             if (started && tr.InTransaction()) tr.Commit();
@@ -151,36 +236,10 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
         else
             text = "例外エラー\r" + std::string(e.what()) + "\r\r";
         source_.Ui.Message(MessageKind::Error, text, Buttons::Ok);
-        for (auto& rows : rows_) rows.clear();
-        lumpSumTotals_.clear();
         result_ = kResultFailed;
         return result_;
     }
-
-    const TXmlNode data = doc.AddNode(nullptr, "DATA");
-    for (int family = 1; family <= kFamilyCount; ++family) WriteFamily(doc, data, family);
     return result_;
-}
-
-void THojinZeiGenka19DataMake::WriteFamily(TXmlSaveDoc& doc, TXmlNode data, int family) const {
-    const std::vector<CellRow>& rows = Rows(family);
-    if (rows.empty()) return;
-    const std::span<const char* const> names = Family(family).cellNames;
-    const TXmlNode form = doc.AddNode(data, FormName(family));
-    const std::string rowName(RowName(family, 0));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TXmlNode row = doc.AddNode(form, rowName, std::to_string(i + 1), "line");
-        for (std::size_t c = 0; c < names.size(); ++c) doc.AddTextNode(row, names[c], "", "", rows[i][c]);
-    }
-    if (family == 3) {
-        const TXmlNode other = doc.AddNode(form, RowName(3, 1));
-        doc.AddTextNode(other, "LEASE_BIKOU_UP", "", "", "");
-        doc.AddTextNode(other, "LEASE_BIKOU_DW", "", "", "");
-    } else if (family == 6) {
-        const TXmlNode totals = doc.AddNode(form, RowName(6, 1));
-        for (std::size_t c = 0; c < kLumpSumTotalCells.size(); ++c)
-            doc.AddTextNode(totals, kLumpSumTotalCells[c], "", "", lumpSumTotals_[c]);
-    }
 }
 
 }  // namespace rendo

@@ -1,11 +1,12 @@
 #pragma once
 // The depreciation loader: reads the fixed-asset ledger once per depreciation method and
-// writes the six schedule families into the DATA section of the intermediate file.
+// writes the six schedule families into the DATA section of the intermediate file. The ledger is
+// read on a thread of its own while the rows already read are built and written, so no family is
+// ever held whole in memory.
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
-#include <vector>
 
 #include "db/database.h"
 #include "export/depreciation_cells.h"
@@ -47,25 +48,23 @@ public:
     explicit THojinZeiGenka19DataMake(AppContext& ctx);
 
     // 1 data written, 3 no asset in any family, 16 failure (already reported to the user;
-    // nothing written to the document).
+    // the document is left as it was).
     std::int32_t MakeData(TXmlSaveDoc& doc);
 
     static std::string_view FormName(int family);
     static std::string_view RowName(int family, int kind);
 
     std::int32_t Result() const { return result_; }
-    // Rows of a family (1 to 6) from the last run.
-    const std::vector<CellRow>& Rows(int family) const { return rows_.at(static_cast<std::size_t>(family - 1)); }
-    const CellRow& LumpSumTotals() const { return lumpSumTotals_; }
 
 private:
-    void BuildFamily(int family);
-    void WriteFamily(TXmlSaveDoc& doc, TXmlNode data, int family) const;
+    struct Batch;
+    class FamilyWriter;
+
+    void ReadLedger(const std::function<bool(Batch&&)>& push);
+    void OpenFamilyQuery(int family);
 
     DepreciationSource source_;
     std::int32_t result_ = kResultNoAsset;
-    std::array<std::vector<CellRow>, kFamilyCount> rows_;
-    CellRow lumpSumTotals_;
 };
 
 }  // namespace rendo

@@ -94,6 +94,7 @@ public:
         size_ += bytes.size();
     }
     std::string_view Bytes() const { return {data_.get(), size_}; }
+    void Truncate(std::size_t size) { size_ = std::min(size_, size); }
 
 private:
     static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
@@ -113,15 +114,123 @@ struct NameHash {
 
 }  // namespace
 
+// The temporary file beside the target into which a document is written, by a save or as it grows.
+// Failures are kept, not thrown, so that a streamed document reports them where a save would.
+struct TXmlSaveDoc::Output {
+    std::string target;
+    WriteFunction write;
+    std::string declaration;
+    std::string temp;
+    int fd = -1;
+    std::uint64_t written = 0;  // bytes of the body in the file, after the declaration
+    std::string openError;      // the file could not be made: reported first, as a save reports it
+    std::string writeError;
+
+    Output(std::string fileName, WriteFunction w, std::string decl)
+        : target(std::move(fileName)), write(std::move(w)), declaration(std::move(decl)) {}
+    ~Output() { Discard(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool Failed() const { return !openError.empty() || !writeError.empty(); }
+
+    // Removes the unfinished file.
+    void Discard() noexcept {
+        if (fd < 0) return;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        fd = -1;
+    }
+
+    bool Open() {
+        if (fd >= 0) return true;
+        if (Failed()) return false;
+        namespace fs = std::filesystem;
+        const fs::path path(target);
+        if (path.filename().empty()) {
+            openError = "ファイル名がありません。";
+            return false;
+        }
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            openError = "同じ名前のフォルダがあります。";
+            return false;
+        }
+        // Appended rather than "." + name: GCC 12 warns falsely (-Wrestrict) about the operator+ form.
+        std::string hidden = ".";
+        hidden += path.filename().string();
+        hidden += ".XXXXXX";
+        temp = (Folder() / hidden).string();
+        fd = ::mkstemp(temp.data());
+        if (fd < 0) {
+            openError = std::strerror(errno);
+            return false;
+        }
+        return WriteAll(declaration, false);
+    }
+
+    std::filesystem::path Folder() const {
+        const std::filesystem::path path(target);
+        return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    }
+
+    bool WriteAll(std::string_view bytes, bool body = true) {
+        if (Failed() || fd < 0) return false;
+        if (body) written += bytes.size();
+        while (!bytes.empty()) {
+            const ssize_t n = write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                writeError = n < 0 ? std::strerror(errno) : "書き込めませんでした。";
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Back to `body` bytes after the declaration.
+    void Truncate(std::uint64_t body) {
+        if (Failed() || fd < 0) return;
+        const auto size = static_cast<off_t>(declaration.size() + body);
+        if (::ftruncate(fd, size) != 0 || ::lseek(fd, size, SEEK_SET) != size) writeError = std::strerror(errno);
+        written = body;
+    }
+
+    [[noreturn]] void Throw(const std::string& reason) {
+        Discard();
+        ThrowSaveError(target, reason);
+    }
+
+    // Writes what is left, makes the file durable and renames it over the target.
+    void Complete() {
+        if (!openError.empty()) Throw(openError);
+        if (!writeError.empty()) Throw(writeError);
+        // A replaced file keeps its permissions; a new one gets the usual ones.
+        struct stat st {};
+        const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) Throw(std::strerror(errno));
+        const int closing = fd;
+        fd = -1;
+        if (::close(closing) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+            const std::string reason = std::strerror(errno);
+            ::unlink(temp.c_str());
+            ThrowSaveError(target, reason);
+        }
+        // Make the rename itself durable; the file is complete either way.
+        const int dirFd = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+};
+
 // The document is serialised as it is built: markup and text go as UTF-8 into `utf8`, full chunks of
-// which are converted to CP932 and kept. The open elements are tracked here, so that an add can close
-// the elements above its parent and a save can close them all in its copy.
+// which are converted to CP932 and kept, or written to the output of a streamed document. The open
+// elements are tracked here, so that an add can close the elements above its parent and a save can
+// close them all in its copy.
 struct TXmlSaveDoc::Stream {
-    struct OpenElement {
-        std::uint64_t id;
-        const std::string* name;  // into `names`, whose nodes never move
-        bool hasContent;          // its start tag has been ended with ">"
-    };
 
     // Escaping where it is needed is libxml2's own, so the bytes are what its writer made of them.
     // Attribute values are escaped as a document in a non-UTF-8 encoding would have them: characters
@@ -141,9 +250,12 @@ struct TXmlSaveDoc::Stream {
     std::uint64_t lastId = 0;
 
     std::string utf8;                // serialised, not yet converted
-    std::vector<Block> cp932;        // the document so far
+    std::vector<Block> cp932;        // the document so far, or what a streamed one has not written yet
     std::string converted;           // one chunk in CP932 on its way into a block
     std::string conversionError;     // reported at save, as the DOM writer reported it
+    std::uint64_t produced = 0;      // CP932 bytes of the body so far
+    std::unique_ptr<Output> out;     // where a streamed document goes
+    bool saved = false;              // a streamed document was completed
 
     explicit Stream(std::string_view encoding) {
         attrText = xmlBufferCreate();
@@ -248,10 +360,47 @@ struct TXmlSaveDoc::Stream {
             utf8.clear();
             return;
         }
+        if (out && !cp932.empty() && cp932.back().Room() < converted.size()) Flush();
         if (cp932.empty() || cp932.back().Room() < converted.size())
             cp932.emplace_back(std::max(kBlockBytes, converted.size()));
         cp932.back().Append(converted);
+        produced += converted.size();
         utf8.erase(0, ready);
+    }
+
+    // A streamed document's blocks go to its file; the first block is kept for what follows.
+    void Flush() {
+        if (out->Open())
+            for (const Block& block : cp932) out->WriteAll(block.Bytes());
+        cp932.erase(cp932.begin() + 1, cp932.end());
+        cp932.front().Truncate(0);
+    }
+
+    std::uint64_t Buffered() const {
+        std::uint64_t n = 0;
+        for (const Block& block : cp932) n += block.Bytes().size();
+        return n;
+    }
+
+    // Drops the body beyond `bytes`, in memory or in the file.
+    void TruncateBody(std::uint64_t bytes) {
+        utf8.clear();
+        const std::uint64_t inFile = out ? out->written : 0;
+        if (bytes < inFile) {
+            out->Truncate(bytes);
+            if (!cp932.empty()) {
+                cp932.erase(cp932.begin() + 1, cp932.end());
+                cp932.front().Truncate(0);
+            }
+        } else {
+            std::uint64_t keep = bytes - inFile;
+            for (Block& block : cp932) {
+                const std::uint64_t size = block.Bytes().size();
+                block.Truncate(static_cast<std::size_t>(std::min(keep, size)));
+                keep -= std::min(keep, size);
+            }
+        }
+        produced = std::min(produced, bytes);
     }
 
     // What closes the open elements: "/>" for an element still without content, else its end tag.
@@ -406,6 +555,33 @@ void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::strin
     s.DrainIfFull();
 }
 
+void TXmlSaveDoc::StreamToFile(const std::string& fileName) {
+    StreamToFile(fileName, [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); });
+}
+
+void TXmlSaveDoc::StreamToFile(const std::string& fileName, WriteFunction write) {
+    Stream& s = *stream_;
+    if (s.out || s.saved) throw EXmlSaveError("XML 文書は既にファイルへ書き出されています。");
+    s.out = std::make_unique<Output>(fileName, std::move(write), Declaration());
+}
+
+TXmlSaveDoc::Mark TXmlSaveDoc::MarkPosition() {
+    Stream& s = *stream_;
+    s.Drain();  // at an element boundary, so no character is left half converted
+    Mark mark;
+    mark.bytes_ = s.produced;
+    mark.lastId_ = s.lastId;
+    mark.open_ = s.open;
+    return mark;
+}
+
+void TXmlSaveDoc::Rewind(const Mark& mark) {
+    Stream& s = *stream_;
+    s.TruncateBody(mark.bytes_);
+    s.lastId = mark.lastId_;
+    s.open = mark.open_;
+}
+
 TXmlNode TXmlSaveDoc::RootNode() const { return stream_->lastId != 0 ? TXmlNode(1) : TXmlNode(); }
 
 std::string TXmlSaveDoc::Declaration() const {
@@ -415,8 +591,9 @@ std::string TXmlSaveDoc::Declaration() const {
 }
 
 // The declaration is ours and names the file's real encoding; the body was serialised as UTF-8 and
-// converted to CP932 (the C library's Shift_JIS lacks "～" and makes 0x5C a yen sign).
-void TXmlSaveDoc::Serialise(const std::function<void(std::string_view)>& sink) const {
+// converted to CP932 (the C library's Shift_JIS lacks "～" and makes 0x5C a yen sign). Converts what
+// is left and returns what closes the open elements.
+std::string TXmlSaveDoc::Finish() const {
     Stream& s = *stream_;
     s.Drain();
     std::string tail;
@@ -427,17 +604,19 @@ void TXmlSaveDoc::Serialise(const std::function<void(std::string_view)>& sink) c
         throw EXmlSaveError(std::string("Shift_JIS で保存できない文字があります。\r") + e.what());
     }
     if (!s.utf8.empty()) throw EXmlSaveError("XML 文書の文字列が途中で終わっています。");
-    sink(Declaration());
-    for (const Block& block : s.cp932) sink(block.Bytes());
-    sink(tail);
+    return tail;
 }
 
 std::string TXmlSaveDoc::SaveToBytes() const {
+    if (stream_->out || stream_->saved) throw EXmlSaveError("XML 文書はファイルへ書き出されています。");
     std::string bytes;
     std::size_t size = 0;
     for (const Block& block : stream_->cp932) size += block.Bytes().size();
     bytes.reserve(size + 256);
-    Serialise([&bytes](std::string_view chunk) { bytes.append(chunk); });
+    const std::string tail = Finish();
+    bytes += Declaration();
+    for (const Block& block : stream_->cp932) bytes.append(block.Bytes());
+    bytes += tail;
     return bytes;
 }
 
@@ -446,50 +625,28 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName) const {
 }
 
 void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& write) const {
-    namespace fs = std::filesystem;
-    const fs::path target(fileName);
-    if (target.filename().empty()) ThrowSaveError(fileName, "ファイル名がありません。");
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) ThrowSaveError(fileName, "同じ名前のフォルダがあります。");
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-    // Appended rather than "." + name: GCC 12 warns falsely (-Wrestrict) about the operator+ form.
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (folder / hidden).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) ThrowSaveError(fileName, std::strerror(errno));
-
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    struct stat st {};
-    const mode_t mode = ::stat(fileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-
-    bool open = true;
+    Stream& s = *stream_;
+    if (s.saved) throw EXmlSaveError("XML 文書は既にファイルへ書き出されています。");
+    if (s.out && fileName != s.out->target)
+        throw EXmlSaveError("XML 文書は別のファイルへ書き出されています: " + fileName);
+    // A streamed document is completed in its own file; one held in memory gets a file for the save
+    // and stays as it was.
+    const bool streamed = s.out != nullptr;
+    const std::unique_ptr<Output> out =
+        streamed ? std::move(s.out) : std::make_unique<Output>(fileName, write, Declaration());
+    if (streamed) s.saved = true;  // its bytes are gone into the file, whatever happens now
+    if (!out->Open()) out->Complete();  // raises why the file could not be made
+    std::string tail;
     try {
-        Serialise([&](std::string_view chunk) {
-            while (!chunk.empty()) {
-                const ssize_t n = write(fd, chunk.data(), chunk.size());
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) ThrowSaveError(fileName, n < 0 ? std::strerror(errno) : "書き込めませんでした。");
-                chunk.remove_prefix(static_cast<std::size_t>(n));
-            }
-        });
-        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) ThrowSaveError(fileName, std::strerror(errno));
-        open = false;
-        if (::close(fd) != 0) ThrowSaveError(fileName, std::strerror(errno));
-        if (::rename(temp.c_str(), fileName.c_str()) != 0) ThrowSaveError(fileName, std::strerror(errno));
+        tail = Finish();
     } catch (...) {
-        if (open) ::close(fd);
-        ::unlink(temp.c_str());
+        out->Discard();
         throw;
     }
-    // Make the rename itself durable; the file is complete either way.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    for (const Block& block : s.cp932) out->WriteAll(block.Bytes());
+    out->WriteAll(tail);
+    if (streamed) std::vector<Block>().swap(s.cp932);
+    out->Complete();
 }
 
 }  // namespace rendo

@@ -1,8 +1,9 @@
 #pragma once
 // The document writer through which every byte of the intermediate file passes. Elements are added in
 // document order, so the document is serialised as it is built (with libxml2's escaping, byte for byte
-// what its text writer makes) and held as CP932 bytes until it is saved as a Shift_JIS file; no tree of
-// the whole document is kept.
+// what its text writer makes) and converted to CP932; no tree of the whole document is kept. The bytes
+// are held in memory until the document is saved, or, once StreamToFile named the file, go into a
+// temporary file beside it through a bounded buffer.
 
 #include <sys/types.h>
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rendo {
 
@@ -39,6 +41,12 @@ public:
 };
 
 class TXmlSaveDoc {
+    struct OpenElement {
+        std::uint64_t id;
+        const std::string* name;  // into the checked names, whose nodes never move
+        bool hasContent;          // its start tag has been ended with ">"
+    };
+
 public:
     // Writes `size` bytes to the open descriptor like ::write; a seam for tests that need a failing disk.
     using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
@@ -65,11 +73,33 @@ public:
     void AddTextNode(TXmlNode parent, std::string_view name, std::string_view attrValue, std::string_view attrName,
                      std::string_view text);
 
+    // From now on the document goes into a temporary file beside `fileName` as it grows, so memory
+    // stays bounded whatever its size; SaveToFile with the same name then completes it and renames it
+    // over the target. Nothing is reported here: a failure to make or write the temporary file is
+    // raised by that SaveToFile, as a save of the document held in memory would raise it. Until then,
+    // and when the document is destroyed unsaved, the temporary file is removed and the target is
+    // untouched.
+    void StreamToFile(const std::string& fileName);
+    void StreamToFile(const std::string& fileName, WriteFunction write);
+
+    // Where the document stands; Rewind drops everything added after it, also what a streamed
+    // document already wrote to its temporary file, and reopens the elements open at the mark.
+    class Mark {
+        friend class TXmlSaveDoc;
+        std::uint64_t bytes_ = 0;
+        std::uint64_t lastId_ = 0;
+        std::vector<OpenElement> open_;
+    };
+    Mark MarkPosition();
+    void Rewind(const Mark& mark);
+
     // The whole file as it would be saved: declaration and CP932 bytes, the open elements closed.
-    // Saving leaves the writer as it was, so more elements may still be added.
+    // Saving leaves the writer as it was, so more elements may still be added. A streamed document
+    // has its bytes in the file: EXmlSaveError.
     std::string SaveToBytes() const;
     // Writes a temporary file beside `fileName` and renames it over the target, so a failure leaves no
-    // file behind and an existing file untouched. Throws EXmlSaveError.
+    // file behind and an existing file untouched. Throws EXmlSaveError. A streamed document is
+    // completed in its temporary file and cannot grow any more.
     void SaveToFile(const std::string& fileName) const;
     void SaveToFile(const std::string& fileName, const WriteFunction& write) const;
 
@@ -77,11 +107,12 @@ public:
 
 private:
     struct Stream;
+    struct Output;
 
     const std::string& CheckedName(std::string_view name, const char* what);
     TXmlNode Open(TXmlNode parent, std::string_view name, std::string_view attrValue, std::string_view attrName);
     std::string Declaration() const;
-    void Serialise(const std::function<void(std::string_view cp932)>& sink) const;
+    std::string Finish() const;
 
     std::string version_;
     std::string standalone_;

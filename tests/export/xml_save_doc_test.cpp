@@ -319,5 +319,106 @@ TEST_F(XmlSaveDocFile, UnusableTargetsFailWithoutLeavingFiles) {
     EXPECT_EQ(ReadBytes(target), oldContent);
 }
 
+// Documents streamed into their file: the same bytes as a save of the document held in memory, with
+// the target replaced only by the save.
+class XmlSaveDocStream : public XmlSaveDocFile {
+protected:
+    // Rows enough for several megabytes: more than the writer buffers before it writes.
+    static void AddRows(TXmlSaveDoc& d, TXmlNode parent, int rows) {
+        for (int i = 0; i < rows; ++i) {
+            const TXmlNode row = d.AddNode(parent, "ROW", std::to_string(i + 1), "line");
+            d.AddTextNode(row, "NAME", "", "", "資産" + std::to_string(i) + "号～機械装置一式");
+            d.AddTextNode(row, "AMOUNT", "", "", std::to_string(1000 * i) + "&");
+            d.AddTextNode(row, "EMPTY", "", "", "");
+        }
+    }
+    static constexpr int kManyRows = 60000;  // about 6 MiB
+
+    // Files in the folder other than the target: the temporary file while streaming.
+    std::size_t OtherFiles() const { return dir.Entries().size() - 1; }
+};
+
+TEST_F(XmlSaveDocStream, SameBytesAsTheSaveAndTheTargetReplacedOnlyBySaving) {
+    TXmlSaveDoc streamed;
+    streamed.StreamToFile(target);
+    for (TXmlSaveDoc* d : {&doc, &streamed}) {
+        if (d == &streamed) {
+            const TXmlNode root = d->CreateRootNode("REPORT", "");
+            d->AddTextNode(root, "NAME", "", "", "新しい内容");
+        }
+        AddRows(*d, d->AddNode(nullptr, "DATA"), kManyRows);
+    }
+    EXPECT_EQ(ReadBytes(target), oldContent);
+    EXPECT_EQ(OtherFiles(), 1u);  // the temporary file, already holding most of the document
+    streamed.SaveToFile(target);
+    const std::string expected = doc.SaveToBytes();
+    ASSERT_GT(expected.size(), 4u << 20);
+    EXPECT_TRUE(ReadBytes(target) == expected);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.xml"});
+    EXPECT_THROW(streamed.SaveToFile(target), EXmlSaveError);  // completed: nothing more to save
+    EXPECT_THROW(streamed.SaveToBytes(), EXmlSaveError);
+}
+
+TEST_F(XmlSaveDocStream, UnsavedOrFailedStreamsLeaveTheOldFileAlone) {
+    {
+        TXmlSaveDoc dropped;
+        dropped.StreamToFile(target);
+        AddRows(dropped, dropped.CreateRootNode("R"), kManyRows);
+        EXPECT_EQ(OtherFiles(), 1u);
+    }
+    ExpectOldFileOnly();
+
+    // A disk that fills up after a few megabytes: the adds go on, the save reports it.
+    std::size_t written = 0;
+    TXmlSaveDoc full;
+    full.StreamToFile(target, [&written](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (written + size > (5u << 20)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        written += size;
+        return ::write(fd, data, size);
+    });
+    AddRows(full, full.CreateRootNode("R"), kManyRows);
+    try {
+        full.SaveToFile(target);
+        ADD_FAILURE() << "a full disk must fail the save";
+    } catch (const EXmlSaveError& e) {
+        EXPECT_NE(std::string(e.what()).find(target), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos);
+    }
+    ExpectOldFileOnly();
+
+    // A target whose folder is missing fails at the save, as a save of a document in memory does.
+    TXmlSaveDoc missing;
+    missing.StreamToFile(dir / "missing/out.xml");
+    AddRows(missing, missing.CreateRootNode("R"), kManyRows);
+    EXPECT_THROW(missing.SaveToFile(dir / "missing/out.xml"), EXmlSaveError);
+    TXmlSaveDoc other;
+    other.StreamToFile(target);
+    EXPECT_THROW(other.SaveToFile(dir / "other.xml"), EXmlSaveError);
+    ExpectOldFileOnly();
+}
+
+// What a failed step added is taken back, in memory and from the file it already reached.
+TEST_F(XmlSaveDocStream, RewindDropsWhatWasAddedAfterTheMark) {
+    for (const int rows : {10, kManyRows}) {
+        SCOPED_TRACE(rows);
+        TXmlSaveDoc d;
+        d.StreamToFile(target);
+        const TXmlNode root = d.CreateRootNode("REPORT");
+        const TXmlNode basic = d.AddNode(root, "BASIC");
+        d.AddTextNode(basic, "NAME", "", "", "名前");
+        const TXmlSaveDoc::Mark mark = d.MarkPosition();
+        AddRows(d, d.AddNode(nullptr, "DATA"), rows);  // closes BASIC
+        d.Rewind(mark);
+        d.AddTextNode(basic, "AFTER", "", "", "後");  // BASIC is open again
+        d.AddTextNode(nullptr, "DATA", "", "", "");
+        d.SaveToFile(target);
+        EXPECT_EQ(Body(ReadBytes(target)), "<REPORT><BASIC><NAME>名前</NAME><AFTER>後</AFTER></BASIC><DATA/></REPORT>\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.xml"});
+    }
+}
+
 }  // namespace
 }  // namespace rendo
