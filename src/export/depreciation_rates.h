@@ -22,7 +22,6 @@ struct DepreciationRate {
     std::int32_t Guarantee() const { return Units[3]; }
     std::int32_t FormerStraightLine() const { return Units[4]; }
     std::int32_t FormerDeclining() const { return Units[5]; }
-    static double AsDouble(std::int32_t units) { return units / 100000.0; }
 };
 
 extern const std::array<DepreciationRate, kRateTableSize> kRates250;

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "env/text_case.h"
+#include "platform/text_case.h"
 #include "platform/file_paths.h"
 #include "ui/computer_list.h"
 
