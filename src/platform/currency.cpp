@@ -1,8 +1,11 @@
 #include "platform/currency.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace rendo {
+
+void Currency::ThrowOutOfRange() { throw std::overflow_error("currency value out of range"); }
 
 std::optional<Currency> Currency::Parse(std::string_view text) {
     std::size_t i = 0;

@@ -27,14 +27,26 @@ public:
     // "1234.5678" with all four decimals; "-0.0001".
     std::string ToString() const;
 
-    constexpr Currency operator+(Currency o) const { return FromRaw(raw_ + o.raw_); }
-    constexpr Currency operator-(Currency o) const { return FromRaw(raw_ - o.raw_); }
-    constexpr Currency operator-() const { return FromRaw(-raw_); }
-    Currency& operator+=(Currency o) { raw_ += o.raw_; return *this; }
-    Currency& operator-=(Currency o) { raw_ -= o.raw_; return *this; }
+    // Sums, differences and negation throw std::overflow_error outside the 64-bit range, as the
+    // products do: a wrapped amount would be written as a plausible wrong figure.
+    constexpr Currency operator+(Currency o) const {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(raw_, o.raw_, &r)) ThrowOutOfRange();
+        return FromRaw(r);
+    }
+    constexpr Currency operator-(Currency o) const {
+        std::int64_t r = 0;
+        if (__builtin_sub_overflow(raw_, o.raw_, &r)) ThrowOutOfRange();
+        return FromRaw(r);
+    }
+    constexpr Currency operator-() const { return Currency{} - *this; }
+    constexpr Currency& operator+=(Currency o) { return *this = *this + o; }
+    constexpr Currency& operator-=(Currency o) { return *this = *this - o; }
     constexpr auto operator<=>(const Currency&) const = default;
 
 private:
+    [[noreturn]] static void ThrowOutOfRange();
+
     std::int64_t raw_ = 0;
 };
 
