@@ -9,6 +9,7 @@
 
 #include "platform/cp932.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 namespace {
@@ -16,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kWideSpace = "　";  // U+3000
-
-bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Trailing slashes do not make a different folder.
 std::string WithoutTrailingSlash(std::string s) {
@@ -72,8 +71,7 @@ std::string DateText(int kind, const Timestamp& t) {
 std::string TrimWide(std::string_view text) {
     std::string_view s = text;
     for (;;) {
-        while (!s.empty() && IsBlankByte(s.front())) s.remove_prefix(1);
-        while (!s.empty() && IsBlankByte(s.back())) s.remove_suffix(1);
+        s = TrimControls(s);
         bool changed = false;
         while (s.starts_with(kWideSpace)) {
             s.remove_prefix(kWideSpace.size());

@@ -6,6 +6,7 @@
 #include "acc/acc_registry.h"
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
+#include "acc/data_helpers.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
 #include "acc/query_value.h"
@@ -20,18 +21,6 @@ namespace {
 constexpr std::int64_t kDynamicSqlError = 335544569;
 
 std::string DateText(const db::Field& f) { return f.IsNull() ? std::string{} : FormatDate(f.AsDate()); }
-
-std::string Trim(std::string s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.back())) s.pop_back();
-    std::size_t i = 0;
-    while (i < s.size() && blank(s[i])) ++i;
-    // full-width blanks count as blanks too
-    std::string out = s.substr(i);
-    while (out.size() >= 3 && out.compare(out.size() - 3, 3, "\u3000") == 0) out.resize(out.size() - 3);
-    while (out.size() >= 3 && out.compare(0, 3, "\u3000") == 0) out.erase(0, 3);
-    return out;
-}
 
 // The columns the company's basic settings and the data list both have, under the same names.
 void ReadSharedColumns(const db::Query& q, TDataInfomationRec& rec) {
@@ -311,7 +300,7 @@ bool TDataInfomation::UpdateDataInfomation(const std::string& host, const std::s
     try {
         guard.emplace(dm_.IBTransactionDAT);
         auto name = rec.DataName;
-        if (Trim(name).empty()) {
+        if (TrimWide(name).empty()) {
             q.Close();
             q.SQL.Clear();
             q.SQL.Add("SELECT ENTTEXT FROM ACCDEF1 WHERE REC=1");
@@ -319,7 +308,7 @@ bool TDataInfomation::UpdateDataInfomation(const std::string& host, const std::s
             name = q.Eof() ? std::string{} : q.Fields(0).AsString();
             q.Close();
         }
-        name = Trim(CutUtf8ToSjisWidth(name, 40));
+        name = TrimWide(CutUtf8ToSjisWidth(name, 40));
         q.SQL.Clear();
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
         q.Open();
@@ -401,7 +390,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
     bool ok = false;
     try {
         if (dm_.fnGetAccInfo()) {
-            const auto password = Trim(ctx.AccInf.DataPassword);
+            const auto password = TrimWide(ctx.AccInf.DataPassword);
             if (password.empty()) {
                 ok = true;
             } else {
@@ -416,7 +405,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
                 for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
                     auto entry = ctx.Ui.InputBox(request);
                     if (!entry) break;
-                    ok = Trim(*entry) == password;
+                    ok = TrimWide(*entry) == password;
                     request.prompt = "正しいパスワードを入力して下さい。";
                     request.promptAlert = true;
                 }

@@ -13,6 +13,7 @@
 #include "acc/transaction_guard.h"
 #include "platform/date_time.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 namespace {
@@ -34,10 +35,6 @@ constexpr const char* kRestartText =
 constexpr const char* kNetworkLostText =
     "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。";
 constexpr const char* kSharedDataNote = "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r";
-
-bool IsBlank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c <= ' '; });
-}
 
 void SetTransactionParams(db::Transaction& tr, std::initializer_list<const char*> words) {
     tr.Params.Clear();
@@ -216,7 +213,7 @@ bool TDM::fnFileManConnected(const std::string& host) {
 }
 
 bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder) {
-    if (IsBlank(folder)) return false;
+    if (TrimControls(folder).empty()) return false;
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
     db::Database& own = kind == 0 ? IBDatabaseDEF : IBDatabaseDAT;
     bool disconnected = false;

@@ -5,6 +5,7 @@
 #include "acc/app_context.h"
 #include "acc/data_module.h"
 #include "acc/query_value.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 
@@ -29,10 +30,8 @@ std::vector<Era> ReadGengo(TDM& dm) {
         q.Open();
         for (; !q.Eof(); q.Next()) {
             Era e;
-            e.Name = q.FieldByName("GNAME").AsString();
-            e.Sign = q.FieldByName("GSIGN").AsString();
-            while (!e.Name.empty() && e.Name.back() == ' ') e.Name.pop_back();
-            while (!e.Sign.empty() && e.Sign.back() == ' ') e.Sign.pop_back();
+            e.Name = Trim(q.FieldByName("GNAME").AsString(), Padding::Spaces, TrimEnds::Right);
+            e.Sign = Trim(q.FieldByName("GSIGN").AsString(), Padding::Spaces, TrimEnds::Right);
             e.StartDate = q.FieldByName("STARTDATE").AsDate();
             e.YearOffset = q.FieldByName("YEAROFFSET").AsInteger();
             eras.push_back(std::move(e));

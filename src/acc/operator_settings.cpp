@@ -9,6 +9,8 @@
 #include "acc/data_module.h"
 #include "acc/sys_reg.h"
 #include "acc/transaction_guard.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 
@@ -16,18 +18,6 @@ namespace {
 
 constexpr const char* kGetSysDefFailed = "システム情報の取得に失敗しました。\rアプリケーションを終了します。";
 constexpr const char* kPutSysDefFailed = "システム情報の書き込みに失敗しました。\r現在のシステム設定は保存されません。";
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-        return up(x) == up(y);
-    });
-}
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 void InsertDefaultRow(TDM& dm) {
     const auto& ctx = dm.Ctx();
@@ -81,7 +71,7 @@ void CopyRow(const db::Query& q, AppContext& ctx, TOperatorSettings& s) {
         if (v && *v == 0) s.SetText(name, std::to_string(fallback));
     }
     const auto* dataDir = s.Find("DataDir");
-    ctx.SysDef.DataPath = dataDir ? TrimRight(dataDir->Text) : std::string{};
+    ctx.SysDef.DataPath = dataDir ? std::string(Trim(dataDir->Text, Padding::Spaces, TrimEnds::Right)) : std::string{};
     s.Reserve4 = static_cast<std::int32_t>(s.Integer("Reserve4").value_or(0));
     ctx.SysDef.SharedAuto = s.Flag(1) ? 1 : 0;
 }
@@ -92,7 +82,7 @@ std::string SstrValue(const std::string& sstr, std::string_view key) {
         auto end = sstr.find_first_of("\r\n", pos);
         auto line = std::string_view(sstr).substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         auto eq = line.find('=');
-        if (eq != std::string_view::npos && SameName(line.substr(0, eq), key)) return std::string(line.substr(eq + 1));
+        if (eq != std::string_view::npos && SameAsciiNoCase(line.substr(0, eq), key)) return std::string(line.substr(eq + 1));
         if (end == std::string::npos) break;
         pos = end + 1;
     }
@@ -151,7 +141,7 @@ void ReadSystemVersion(TDM& dm, TOperatorSettings& s) {
 
 const TOperatorSettings::Column* TOperatorSettings::Find(std::string_view name) const {
     for (const auto& c : SysDefColumns) {
-        if (SameName(c.Name, name)) return &c;
+        if (SameAsciiNoCase(c.Name, name)) return &c;
     }
     return nullptr;
 }
@@ -160,8 +150,7 @@ std::optional<std::int64_t> TOperatorSettings::Integer(std::string_view name) co
     const auto* c = Find(name);
     if (!c || c->Null) return std::nullopt;
     std::int64_t v = 0;
-    auto text = std::string_view(c->Text);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const auto text = Trim(c->Text, Padding::Spaces, TrimEnds::Left);
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc{}) return std::nullopt;
     (void)end;
@@ -170,7 +159,7 @@ std::optional<std::int64_t> TOperatorSettings::Integer(std::string_view name) co
 
 void TOperatorSettings::SetText(std::string_view name, std::string text) {
     for (auto& c : SysDefColumns) {
-        if (SameName(c.Name, name)) {
+        if (SameAsciiNoCase(c.Name, name)) {
             c.Null = false;
             c.Text = std::move(text);
         }
@@ -248,7 +237,7 @@ bool fnPutSysDef(TDM& dm) {
         std::vector<const TOperatorSettings::Column*> written;
         for (const auto& c : s.SysDefColumns) {
             // Names come from the database's own row, never from input.
-            if (SameName(c.Name, "OPCODE")) continue;
+            if (SameAsciiNoCase(c.Name, "OPCODE")) continue;
             q.SQL.Add(std::string(written.empty() ? " " : ",") + c.Name + "=:" + c.Name);
             written.push_back(&c);
         }

@@ -4,6 +4,7 @@
 
 #include "acc/data_module.h"
 #include "acc/transaction_guard.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 
@@ -29,8 +30,7 @@ void PrepareOnRow(db::Query& q, const char* statement, std::int32_t opCode, std:
 }
 
 std::int32_t WholeNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    text = Trim(text, Padding::Spaces);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     std::int32_t v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -51,13 +51,12 @@ std::string GetSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::
         guard.Commit();
         return std::string(def);
     }
-    auto storedType = q.FieldByName("STYPE").AsString();
+    const auto storedType = q.FieldByName("STYPE").AsString();
     auto text = q.FieldByName("STEXT").AsString();
     q.Close();
     guard.Commit();
     // CHAR columns keep their padding.
-    while (!storedType.empty() && storedType.back() == ' ') storedType.pop_back();
-    if (!KnownType(storedType)) return "Data Type Error";
+    if (!KnownType(Trim(storedType, Padding::Spaces, TrimEnds::Right))) return "Data Type Error";
     if (text.empty()) return " ";
     return text;
 }

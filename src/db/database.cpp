@@ -9,6 +9,7 @@
 #include "platform/cp932.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
+#include "platform/utf8.h"
 
 namespace rendo::db {
 
@@ -18,22 +19,6 @@ DbError::DbError(std::int64_t gdsCode, int sqlCode, std::string message)
     : std::runtime_error(message), gdsCode_(gdsCode), sqlCode_(sqlCode), message_(std::move(message)) {}
 
 namespace fb {
-
-namespace {
-
-bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-}  // namespace
 
 DbError ToDbError(const FbException& e) {
     const ISC_STATUS* v = e.getStatus()->getErrors();

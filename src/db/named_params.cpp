@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text_case.h"
+
 namespace rendo::db {
 
 std::string ToPositional(std::string_view s, std::vector<std::string>& names) {
@@ -39,9 +41,7 @@ std::string ToPositional(std::string_view s, std::vector<std::string>& names) {
             j = i + 2;
         } else if (c == ':' && j < n && (std::isalpha(static_cast<unsigned char>(s[j])) || s[j] == '_')) {
             while (j < n && isIdent(s[j])) ++j;
-            std::string name(s.substr(i + 1, j - i - 1));
-            for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            names.push_back(std::move(name));
+            names.push_back(UpperAscii(s.substr(i + 1, j - i - 1)));
             out += '?';
             i = j;
             continue;

@@ -9,6 +9,8 @@
 #include "db/named_params.h"
 #include "db/query_impl.h"
 #include "platform/cp932.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo::db {
 
@@ -85,12 +87,6 @@ std::string DoubleToString(double d) {
     return std::string(buf, r.ptr);
 }
 
-std::string TrimSpaces(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
 std::string IsoDate(const Date& d) {
     std::string s = FormatDate(d);
     std::replace(s.begin(), s.end(), '/', '-');
@@ -104,12 +100,6 @@ std::string IsoTimestamp(const Timestamp& t) {
                   static_cast<long>(hms.minutes().count()), static_cast<long>(hms.seconds().count()),
                   static_cast<long>(hms.subseconds().count() / kTimeUnitMicros));
     return IsoDate(t.date) + buf;
-}
-
-std::string ToUpper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 [[noreturn]] void CannotConvert(const std::string& field, const char* to) {
@@ -184,7 +174,7 @@ std::int64_t Field::AsInt64() const {
             if (!(std::fabs(v.real) < 9.2e18)) CannotConvert(name_, "a 64-bit integer");
             return std::llround(v.real);
         case Type::Text: {
-            const std::string t = TrimSpaces(v.bytes);
+            const std::string_view t = Trim(v.bytes, Padding::Spaces);
             std::int64_t out = 0;
             const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
             if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) CannotConvert(name_, "an integer");
@@ -215,7 +205,7 @@ Currency Field::AsCurrency() const {
             if (!(std::fabs(v.real) < 9.2e14)) CannotConvert(name_, "currency");
             return Currency::FromRaw(std::llround(v.real * Currency::kScale));
         case Type::Text: {
-            const auto c = Currency::Parse(TrimSpaces(v.bytes));
+            const auto c = Currency::Parse(Trim(v.bytes, Padding::Spaces));
             if (!c) CannotConvert(name_, "currency");
             return *c;
         }
@@ -234,7 +224,7 @@ double Field::AsDouble() const {
         case Type::Double:
             return v.real;
         case Type::Text: {
-            const std::string t = TrimSpaces(v.bytes);
+            const std::string_view t = Trim(v.bytes, Padding::Spaces);
             double out = 0;
             const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
             if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) CannotConvert(name_, "a number");
@@ -771,7 +761,7 @@ void Query::Impl::Prepare() {
             std::string name = outMeta->getAlias(st.get(), i);
             if (name.empty()) name = outMeta->getField(st.get(), i);
             fields.emplace_back(Cp932ToUtf8(name, InvalidText::Replace));
-            fieldKeys.push_back(ToUpper(fields.back().Name()));
+            fieldKeys.push_back(UpperAscii(fields.back().Name()));
         }
         row.assign(outMeta->getMessageLength(st.get()), 0);
     } catch (...) {
@@ -856,7 +846,7 @@ Query::~Query() {
 
 Param& Query::ParamByName(std::string_view name) {
     impl_->Sync(SQL.Text());
-    const std::string up = ToUpper(name);
+    const std::string up = UpperAscii(name);
     for (Param& p : impl_->params)
         if (p.Name() == up) return p;
     fb::ClientError("parameter \"" + std::string(name) + "\" not found");
@@ -864,7 +854,7 @@ Param& Query::ParamByName(std::string_view name) {
 
 bool Query::HasParam(std::string_view name) {
     impl_->Sync(SQL.Text());
-    const std::string up = ToUpper(name);
+    const std::string up = UpperAscii(name);
     return std::any_of(impl_->params.begin(), impl_->params.end(), [&](const Param& p) { return p.Name() == up; });
 }
 
@@ -898,7 +888,7 @@ void Query::Close() { impl_->CloseCursor(); }
 bool Query::Active() const { return impl_->rs != nullptr; }
 
 const Field* Query::FindField(std::string_view name) const {
-    const std::string up = ToUpper(name);
+    const std::string up = UpperAscii(name);
     for (std::size_t i = 0; i < impl_->fieldKeys.size(); ++i)
         if (impl_->fieldKeys[i] == up) return &impl_->fields[i];
     return nullptr;

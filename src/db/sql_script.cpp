@@ -5,25 +5,15 @@
 #include <stdexcept>
 
 #include "db/database.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo::db {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) { return IsPadding(c, Padding::WhiteSpace); }
 bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Upper-cased words of a statement, separated by blanks.
 std::vector<std::string> Words(std::string_view s) {
@@ -33,7 +23,7 @@ std::vector<std::string> Words(std::string_view s) {
         while (i < s.size() && IsSpace(s[i])) ++i;
         std::size_t j = i;
         while (j < s.size() && !IsSpace(s[j])) ++j;
-        if (j > i) words.push_back(Upper(s.substr(i, j - i)));
+        if (j > i) words.push_back(UpperAscii(s.substr(i, j - i)));
         i = j;
     }
     return words;
@@ -67,7 +57,7 @@ std::vector<ScriptStatement> SplitSqlScript(std::string_view s) {
 
     auto finish = [&](std::size_t end) {
         if (start == std::string_view::npos) return;
-        std::string_view text = Trim(s.substr(start, end - start));
+        std::string_view text = Trim(s.substr(start, end - start), Padding::WhiteSpace);
         start = std::string_view::npos;
         const auto words = Words(text);
         if (words.size() == 3 && words[0] == "SET" && (words[1] == "TERM" || words[1] == "TERMINATOR")) {

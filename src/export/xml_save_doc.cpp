@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 
 namespace rendo {
 namespace {
@@ -62,12 +63,8 @@ std::size_t IncompleteUtf8Tail(std::string_view s) {
     std::size_t back = 0;
     while (back < s.size() && back < 4) {
         const auto c = static_cast<unsigned char>(s[s.size() - 1 - back]);
-        if ((c & 0xC0) != 0x80) {
-            const std::size_t need = c < 0x80           ? 1
-                                     : (c >> 5) == 0x6  ? 2
-                                     : (c >> 4) == 0xE  ? 3
-                                     : (c >> 3) == 0x1E ? 4
-                                                        : 1;
+        if (!IsUtf8Continuation(c)) {
+            const std::size_t need = std::max<std::size_t>(Utf8LeadLength(c), 1);
             return need > back + 1 ? back + 1 : 0;
         }
         ++back;

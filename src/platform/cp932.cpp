@@ -2,11 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/utf8.h"
 
 namespace rendo {
 namespace {
@@ -60,10 +63,9 @@ Converter& FromCp932() {
     return *c;
 }
 
-// Length of the UTF-8 sequence starting at s[0] (1 for a stray byte).
+// Bytes of the UTF-8 sequence starting at s[0] as its lead announces, within s; a stray byte alone.
 std::size_t Utf8SequenceLength(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    const std::size_t n = std::max<std::size_t>(Utf8LeadLength(static_cast<unsigned char>(s[0])), 1);
     return n <= s.size() ? n : s.size();
 }
 
@@ -142,20 +144,8 @@ public:
     // Appends the characters of a non-ASCII run from `i` on; returns where a character had no entry.
     std::size_t Encode(std::string_view in, std::size_t i, std::size_t end, std::string& out) const {
         while (i < end) {
-            const auto b = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
-            char32_t cp = 0;
-            std::size_t n = 0;
-            const unsigned char c = b(i);
-            if (c >= 0xC2 && c <= 0xDF && i + 1 < end && (b(i + 1) & 0xC0) == 0x80) {
-                cp = (char32_t{c} & 0x1F) << 6 | (b(i + 1) & 0x3F);
-                n = 2;
-            } else if ((c & 0xF0) == 0xE0 && i + 2 < end && (b(i + 1) & 0xC0) == 0x80 && (b(i + 2) & 0xC0) == 0x80) {
-                cp = (char32_t{c} & 0x0F) << 12 | (char32_t{b(i + 1)} & 0x3F) << 6 | (b(i + 2) & 0x3F);
-                n = 3;
-                if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return i;  // overlong or surrogate
-            } else {
-                return i;
-            }
+            const auto [cp, n] = DecodeUtf8(in.substr(i, end - i));
+            if (n == 0 || cp > 0xFFFF) return i;  // broken, or beyond what CP932 has
             const std::uint32_t e = encode_[cp];
             if (e == 0) return i;
             if (e >> 24 == 1) {

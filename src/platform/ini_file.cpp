@@ -12,25 +12,13 @@
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-std::string_view Trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -77,10 +65,10 @@ void IniFile::Parse(std::string_view bytes) {
         pos = end + 1;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         const std::string text = utf8_ ? std::string(raw) : Cp932ToUtf8(raw, InvalidText::Replace);
-        const std::string_view t = Trim(text);
+        const std::string_view t = Trim(text, Padding::WhiteSpace);
         if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string_view::npos) {
             const auto close = t.find(']');
-            sections_.push_back(Section{std::string(Trim(t.substr(1, close - 1))), std::string(raw), false, {}});
+            sections_.push_back(Section{std::string(Trim(t.substr(1, close - 1), Padding::WhiteSpace)), std::string(raw), false, {}});
             continue;
         }
         Line line;
@@ -88,8 +76,8 @@ void IniFile::Parse(std::string_view bytes) {
         const auto eq = t.find('=');
         if (!t.empty() && t.front() != ';' && t.front() != '#' && eq != std::string_view::npos && eq > 0) {
             line.entry = true;
-            line.key = std::string(Trim(t.substr(0, eq)));
-            line.value = std::string(Trim(t.substr(eq + 1)));
+            line.key = std::string(Trim(t.substr(0, eq), Padding::WhiteSpace));
+            line.value = std::string(Trim(t.substr(eq + 1), Padding::WhiteSpace));
         }
         sections_.back().lines.push_back(std::move(line));
     }
@@ -101,7 +89,7 @@ std::string IniFile::Encode(std::string_view utf8) const {
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
     for (const auto& s : sections_) {
-        if (!s.headerless && SameNoCase(s.name, name)) return &s;
+        if (!s.headerless && SameAsciiNoCase(s.name, name)) return &s;
     }
     return nullptr;
 }
@@ -113,7 +101,7 @@ IniFile::Section* IniFile::FindSection(std::string_view name) {
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     if (const Section* s = FindSection(section)) {
         for (const auto& line : s->lines) {
-            if (line.entry && SameNoCase(line.key, key)) return line.value;
+            if (line.entry && SameAsciiNoCase(line.key, key)) return line.value;
         }
     }
     return std::string(def);
@@ -121,7 +109,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 
 std::int64_t IniFile::ReadInteger(std::string_view section, std::string_view key, std::int64_t def) const {
     const std::string text = ReadString(section, key);
-    std::string_view t = Trim(text);
+    std::string_view t = Trim(text, Padding::WhiteSpace);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     std::int64_t value = 0;
     const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
@@ -138,7 +126,7 @@ bool IniFile::SectionExists(std::string_view section) const { return FindSection
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
     if (const Section* s = FindSection(section)) {
         for (const auto& line : s->lines) {
-            if (line.entry && SameNoCase(line.key, key)) return true;
+            if (line.entry && SameAsciiNoCase(line.key, key)) return true;
         }
     }
     return false;
@@ -176,21 +164,21 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     // A line break (or "=" in a key, "]" in a section) would let a value add lines or keys of its own.
     const auto breaks = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
     if (breaks(section) || breaks(key) || breaks(value) || key.find('=') != std::string_view::npos ||
-        section.find(']') != std::string_view::npos || Trim(key).empty())
+        section.find(']') != std::string_view::npos || Trim(key, Padding::WhiteSpace).empty())
         throw IniFileError("a line break, \"=\" or \"]\" cannot be written to " + path_);
     // Encode first so that a text the file cannot hold changes nothing.
     Encode(section);
     Encode(key);
     Encode(value);
-    const std::string k(Trim(key));
-    const std::string v(Trim(value));
+    const std::string k(Trim(key, Padding::WhiteSpace));
+    const std::string v(Trim(value, Padding::WhiteSpace));
     Section* s = FindSection(section);
     if (s == nullptr) {
-        sections_.push_back(Section{std::string(Trim(section)), {}, false, {}});
+        sections_.push_back(Section{std::string(Trim(section, Padding::WhiteSpace)), {}, false, {}});
         s = &sections_.back();
     }
     for (auto& line : s->lines) {
-        if (line.entry && SameNoCase(line.key, k)) {
+        if (line.entry && SameAsciiNoCase(line.key, k)) {
             if (line.value != v) {
                 line.value = v;
                 line.raw.clear();
@@ -218,15 +206,15 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 
 void IniFile::EraseSection(std::string_view section) {
     const auto before = sections_.size();
-    std::erase_if(sections_, [&](const Section& s) { return !s.headerless && SameNoCase(s.name, section); });
+    std::erase_if(sections_, [&](const Section& s) { return !s.headerless && SameAsciiNoCase(s.name, section); });
     if (sections_.size() != before) modified_ = true;
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     for (auto& s : sections_) {
-        if (s.headerless || !SameNoCase(s.name, section)) continue;
+        if (s.headerless || !SameAsciiNoCase(s.name, section)) continue;
         const auto before = s.lines.size();
-        std::erase_if(s.lines, [&](const Line& l) { return l.entry && SameNoCase(l.key, key); });
+        std::erase_if(s.lines, [&](const Line& l) { return l.entry && SameAsciiNoCase(l.key, key); });
         if (s.lines.size() != before) modified_ = true;
     }
 }

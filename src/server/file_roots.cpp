@@ -5,18 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text_trim.h"
+
 namespace rendo::server {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
 
 std::vector<std::string> ParseFileRoots(std::string_view text) {
     std::vector<std::string> roots;
@@ -25,7 +16,7 @@ std::vector<std::string> ParseFileRoots(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
+        line = Trim(line, Padding::WhiteSpace);
         // A relative root would depend on the server's working folder.
         if (line.empty() || line.front() != '/') continue;
         roots.emplace_back(line);
