@@ -1,6 +1,11 @@
 #include "demo_builder.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +20,7 @@
 #include "platform/currency.h"
 #include "platform/date_time.h"
 #include "platform/ini_file.h"
+#include "server/file_roots.h"
 
 namespace rendo::demo {
 namespace {
@@ -31,6 +37,7 @@ constexpr const char* kInstalledVersion = "13.0.0";
 constexpr Date kKishu = MakeDate(2024, 4, 1);
 constexpr Date kKimatu = MakeDate(2025, 3, 31);
 constexpr int kNendo = 12;
+constexpr const char* kServerPasswordFile = "/etc/rendo/server-password";
 
 std::int32_t OperatorCode(int code) { return kDemoGroup * 10000 + code; }
 
@@ -248,9 +255,9 @@ void BuildCompany(const CompanySpec& spec) {
     }
 }
 
-void BuildSystem(const DemoEnvironment& env) {
+void BuildSystem(const DemoEnvironment& env, bool server) {
     const std::string path = (fs::path(env.SysDir) / kSystemFile).string();
-    db::CreateSystemDatabase(path, kDbUser, "", true);
+    db::CreateSystemDatabase(path, kDbUser, "", true, server);
     auto db = Connect(path);
     Writer w(*db);
     struct Operator {
@@ -341,12 +348,22 @@ void WriteRegistry(const DemoEnvironment& env) {
     ini.UpdateFile();
 }
 
-void WriteSettings(const DemoEnvironment& env) {
+void WriteSettings(const DemoEnvironment& env, const DemoServer* server) {
     TSystemDef sys;
-    sys.SysDir = env.SysDir;
+    sys.SysDir = server ? std::string() : env.SysDir;
     sys.DbUser = kDbUser;
     sys.DbPassword = DefaultDbPassword();
-    LocalSettingsFile((fs::path(env.DataDir) / (std::string(kAppName) + ".ini")).string()).CreateDefaultFile(sys, 0);
+    const LocalSettingsFile settings((fs::path(env.DataDir) / (std::string(kAppName) + ".ini")).string());
+    settings.CreateDefaultFile(sys, 0);
+    if (server) {
+        TSystemDef client;
+        client.ServerName = server->Host;
+        client.SysDir = env.SysDir;
+        client.DbUser = server->User;
+        client.DbPassword = server->Password;
+        settings.SaveSettings(client, 1);
+        settings.StoreConnectKind(1);
+    }
 
     // The linkage settings remember an intermediate file, so that an export needs no --output.
     IniFile linkage((fs::path(env.DataDir) / "ini" / "Syousei.ini").string());
@@ -354,7 +371,56 @@ void WriteSettings(const DemoEnvironment& env) {
     linkage.UpdateFile();
 }
 
+void RequireEmptyFolder(const std::string& dir) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
+        throw std::runtime_error("the folder exists and is not empty: " + dir);
+    }
+}
+
+// The server opens the databases as its own user: the folder and everything in it become its,
+// or, for a caller who may not give files away, its group's (a root made by
+// scripts/firebird-server.sh passes its group on to new files).
+void HandOverToServer(const std::string& folder) {
+    const passwd* pw = getpwnam("firebird");
+    if (pw == nullptr) throw std::runtime_error("there is no user firebird: is the Firebird server installed?");
+    const bool root = geteuid() == 0;
+    auto handOver = [&](const fs::path& p, bool dir) {
+        if (root && ::chown(p.c_str(), pw->pw_uid, pw->pw_gid) != 0)
+            throw std::runtime_error("cannot give " + p.string() + " to the user firebird");
+        fs::permissions(p, dir ? fs::perms::owner_all | fs::perms::group_all
+                               : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::group_write,
+                        fs::perm_options::replace);
+    };
+    handOver(folder, true);
+    for (const auto& e : fs::recursive_directory_iterator(folder)) handOver(e.path(), e.is_directory());
+}
+
 }  // namespace
+
+DemoServer DefaultDemoServer(const std::string& dir) {
+    DemoServer server;
+    const auto roots = server::ReadFileRoots(server::kFileRootsConfig);
+    if (roots.empty()) {
+        throw std::runtime_error(std::string("the Firebird server has no data root (") + server::kFileRootsConfig +
+                                 "): run scripts/firebird-server.sh start");
+    }
+    const fs::path abs = fs::weakly_canonical(fs::absolute(dir));
+    server.Folder = (fs::path(roots.front()) / abs.filename()).string();
+    if (const char* pw = std::getenv("RENDO_SERVER_PASSWORD"); pw != nullptr && *pw != '\0') {
+        server.Password = pw;
+    } else {
+        std::ifstream in(kServerPasswordFile);
+        std::getline(in, server.Password);
+    }
+    if (server.Password.empty()) {
+        throw std::runtime_error(std::string("the password of the server's user is unknown: set RENDO_SERVER_PASSWORD "
+                                             "or let scripts/firebird-server.sh start write ") +
+                                 kServerPasswordFile);
+    }
+    return server;
+}
 
 std::string ShellQuote(const std::string& value) {
     std::string out = "'";
@@ -368,10 +434,12 @@ std::string ShellQuote(const std::string& value) {
     return out + "'";
 }
 
-DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password) {
-    std::error_code ec;
-    if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
-        throw std::runtime_error("the folder exists and is not empty: " + dir);
+DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password, const DemoServer* server) {
+    RequireEmptyFolder(dir);
+    if (server) {
+        if (server->Folder.empty() || server->Folder.front() != '/')
+            throw std::runtime_error("the server folder must be an absolute path: " + server->Folder);
+        RequireEmptyFolder(server->Folder);
     }
     DemoEnvironment env;
     env.Root = fs::weakly_canonical(fs::absolute(dir)).string();
@@ -380,6 +448,10 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
     env.CommonAppData = (root / "common").string();
     env.DataDir = (root / "common" / kHomeDir).string();
     env.SysDir = (root / "common" / kHomeDir / "data").string();
+    if (server) {
+        env.ServerFolder = fs::weakly_canonical(server->Folder).string();
+        env.SysDir = env.ServerFolder + "/SYS";
+    }
     env.Registry = (root / "registry.ini").string();
     env.RuntimeDir = (root / "runtime").string();
     env.Documents = (root / "documents").string();
@@ -393,7 +465,7 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
     // Owner only: the runtime folder holds the locks, the data folders the company data.
     fs::permissions(env.RuntimeDir, fs::perms::owner_all, fs::perm_options::replace);
 
-    const std::string companies = (root / "DATA").string();
+    const std::string companies = server ? env.ServerFolder + "/DATA" : (root / "DATA").string();
     const CompanySpec specs[] = {
         {{1, "A001", "連動商事株式会社", companies + "/0001", 1, true}, "レンドウショウジ", 1, &TradingAssets()},
         {{2, "M001", "医療法人社団 健康会", companies + "/0002", 3, true}, "ケンコウカイ", 1, &MedicalAssets()},
@@ -407,8 +479,10 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
     }
     WriteAppInfo(env);
     WriteRegistry(env);
-    WriteSettings(env);
-    BuildSystem(env);
+    WriteSettings(env, server);
+    // Built by this process's engine, then handed over: the server has never seen these files.
+    BuildSystem(env, server != nullptr);
+    if (server) HandOverToServer(env.ServerFolder);
 
     env.Variables = {
         {"RENDO_PROGRAM_DIR", env.ProgramDir},
@@ -424,14 +498,34 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
 }
 
 int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 2 || args[0] != "init") {
-        err << "使い方: rendo-demo init DIR\n";
+    bool client = false;
+    std::string dir, serverFolder;
+    bool usage = args.empty() || args[0] != "init";
+    for (std::size_t i = 1; i < args.size() && !usage; ++i) {
+        if (args[i] == "--server") {
+            client = true;
+        } else if (args[i] == "--server-folder" && i + 1 < args.size()) {
+            serverFolder = args[++i];
+        } else if (dir.empty() && !args[i].starts_with("--")) {
+            dir = args[i];
+        } else {
+            usage = true;
+        }
+    }
+    if (usage || dir.empty() || (!client && !serverFolder.empty())) {
+        err << "使い方: rendo-demo init [--server] DIR [--server-folder PATH]\n";
         return 2;
     }
     try {
-        const DemoEnvironment env = BuildDemoEnvironment(args[1]);
+        std::optional<DemoServer> server;
+        if (client) {
+            server = DefaultDemoServer(dir);
+            if (!serverFolder.empty()) server->Folder = serverFolder;
+        }
+        const DemoEnvironment env = BuildDemoEnvironment(dir, {}, server ? &*server : nullptr);
         for (const auto& [name, value] : env.Variables) out << "export " << name << "=" << ShellQuote(value) << "\n";
         err << "デモ環境を作成しました: " << env.Root << "\n";
+        if (server) err << "サーバー " << server->Host << " 上のデータ: " << env.ServerFolder << "\n";
         for (const auto& d : env.Data) err << "  " << d.Folder << "  " << d.Name << "\n";
         err << "オペレータコード " << kDemoOperator << " で rendo-export --operator " << kDemoOperator
             << " を実行できます。\n";

@@ -25,8 +25,19 @@ struct DemoData {
     bool HasAssets = true;
 };
 
+// A client-mode demo: its system database and data folders live in a folder of a data root of the
+// Firebird server on this computer (scripts/firebird-server.sh), and the local settings connect
+// through that server.
+struct DemoServer {
+    std::string Host = "localhost";
+    std::string Folder;    // the server-side folder; must not exist or be empty
+    std::string User = "ORVANE";
+    std::string Password;  // the package user's password on the server; secret
+};
+
 struct DemoEnvironment {
     std::string Root;
+    std::string ServerFolder;  // client-mode demo only
     std::string ProgramDir;
     std::string CommonAppData;
     std::string DataDir;  // CommonAppData/HomeDir: settings, logs, the system database folder
@@ -42,13 +53,22 @@ struct DemoEnvironment {
 };
 
 // Builds the environment in `dir`, which must not exist or be empty. `password` empty: a random
-// one. Throws std::runtime_error (or the database error) on failure.
-DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password = {});
+// one. With `server`, the databases go to the server's folder and the local settings say client
+// mode. Throws std::runtime_error (or the database error) on failure.
+DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password = {},
+                                     const DemoServer* server = nullptr);
+
+// The defaults of a client-mode demo in `dir`: the folder named like `dir` in the first data root
+// of the server's config, the password RENDO_SERVER_PASSWORD or the one
+// scripts/firebird-server.sh keeps in /etc/rendo/server-password. Throws std::runtime_error when
+// either is missing.
+DemoServer DefaultDemoServer(const std::string& dir);
 
 // A value quoted for a POSIX shell.
 std::string ShellQuote(const std::string& value);
 
-// rendo-demo's command line: "init DIR". Exit status 0 built, 2 refused or failed.
+// rendo-demo's command line: "init [--server] DIR [--server-folder PATH]". Exit status 0 built,
+// 2 refused or failed.
 int RunDemoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace rendo::demo

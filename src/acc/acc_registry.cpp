@@ -220,7 +220,12 @@ AccRegValue GetAccReg(TDM& dm, const std::string& group, const std::string& code
         q->ParamByName("ACODE").SetString(code);
         q->ParamByName("ATYPE").SetString(type);
         q->ParamByName("ATEXT").SetString(defaultText);
-        q->ExecSQL();
+        try {
+            q->ExecSQL();
+        } catch (const db::DbError& e) {
+            // Another workstation wrote the default at the same moment.
+            if (!db::LostInsertRace(e)) throw;
+        }
     }
     q->Close();
     guard.Commit();

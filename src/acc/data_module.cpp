@@ -26,6 +26,12 @@ constexpr const char* kDatConnectFailed =
     "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または "
     "使用中の可能性がありますので接続パスを確認して下さい。";
 constexpr const char* kInUseFailed = "データベースの使用情報の取得に失敗しました。";
+constexpr const char* kInUseRightMissing =
+    "データベースの使用情報の取得に失敗しました。\rデータベースユーザーにサーバーの使用情報を取得する権限がありません。"
+    "\rサーバーの管理者に、このユーザーの RDB$ADMIN へのマッピングを依頼して下さい。"
+    "\r権限が与えられるまで、他のクライアントが使用中のデータも使用中として扱われません。";
+// The service manager lists attachments only to an administrator.
+constexpr std::int64_t kServicePrivilegesMissing = 335544790;
 constexpr const char* kLongToShortFailed = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
 constexpr const char* kFileOperationFailed = "サーバー上のファイル操作に失敗しました。";
 constexpr const char* kDropFailed = "データベースの削除に失敗しました。";
@@ -105,8 +111,13 @@ TDM::~TDM() {
 
 std::string TDM::ConnectionString(int runMode, const std::string& host, const std::string& folder,
                                   const std::string& file) {
-    if (runMode != 0 && host != kLocalHost) return host + ":" + folder + "/" + file;
+    if (runMode != 0 && !host.empty() && host != kLocalHost) return host + ":" + folder + "/" + file;
     return folder + "/" + file;
+}
+
+std::string TDM::ServiceHost(const std::string& host) const {
+    if (ctx_.RunMode == 0) return {};
+    return host.empty() ? "localhost" : host;
 }
 
 std::string TDM::ConnectionString(const std::string& host, const std::string& folder, const std::string& file) const {
@@ -117,6 +128,8 @@ void TDM::SetConnectionParams(db::Database& db, const std::string& connection) c
     db.SQLDialect = 3;
     db.Params.Clear();
     db.DatabaseName = connection;
+    // In client mode even a path on this computer is the server's to open.
+    db.LocalServer = ctx_.RunMode != 0;
     db.Params.Add("user_name=" + ctx_.SysDef.DbUser);
     db.Params.Add("password=" + ctx_.SysDef.DbPassword);
     db.Params.Add("lc_ctype=SJIS_0208");
@@ -222,7 +235,7 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
         const std::string file = kind == 0 ? Settings.DataDefFile : Settings.DataFile;
         const std::string path = ServerLongToShortFileName(LowerAscii(folder + "/" + file), ctx_.RunMode);
         db::ServiceTarget target;
-        if (ctx_.RunMode != 0 && h != kLocalHost) target.host = h;
+        target.host = ServiceHost(h);
         target.user = ctx_.SysDef.DbUser;
         target.password = ctx_.SysDef.DbPassword;
         if (!keepConnection && own.Connected()) {
@@ -238,7 +251,14 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
         }
         return inUse;
     } catch (const db::DbError& e) {
-        ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
+        // A missing right is the same for every folder: said once, clearly, then the data
+        // counts as free as the failure would make it anyway.
+        if (e.GdsCode() != kServicePrivilegesMissing) {
+            ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
+        } else if (!inUseRightReported_) {
+            inUseRightReported_ = true;
+            ReportDbError(e, "TDM.AccDatInConnection", kInUseRightMissing);
+        }
     } catch (const std::exception& e) {
         ShowErrorDetail(kInUseFailed, e.what());
     }
@@ -429,7 +449,7 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
 
     std::string lines = FormatTimestamp(Now()) + "," + sd.ComputerName + "," + std::to_string(sd.OperatorCode) +
                         ",Serial=" + Settings.SerialText + ",AppVer=" + Settings.AppVersionText +
-                        ",DBName=" + sd.ServerName + ":" + IBDatabaseDAT.DatabaseName +
+                        ",DBName=" + LoggedDatabaseName() +
                         ",DataVer=" + sd.DataVersionText + "\n";
     lines += "Error=" + operation + " [" + std::to_string(error.GdsCode()) + "] (" + std::to_string(error.SqlCode()) +
              ") " + explanation + "," + OneLine(error.Message()) + "\n";
@@ -468,6 +488,14 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
         }
     }
     if (ctx_.DbFatal) requestTerminate();
+}
+
+std::string TDM::LoggedDatabaseName() const {
+    // A remote connection string names its host already.
+    const std::string& server = ctx_.SysDef.ServerName;
+    const std::string& name = IBDatabaseDAT.DatabaseName;
+    if (!server.empty() && name.rfind(server + ":", 0) == 0) return name;
+    return server + ":" + name;
 }
 
 void TDM::ShowErrorDetail(const std::string& message, const std::string& details) {

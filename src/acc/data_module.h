@@ -67,11 +67,15 @@ public:
 
     static constexpr const char* kFileManFile = "ovfileman.fdb";
 
-    // "host:folder/file" for a remote server (RunMode not 0 and host not "127.0.0.1"),
-    // else the local path "folder/file".
+    // "host:folder/file" for a remote server (RunMode not 0, host neither empty nor "127.0.0.1"),
+    // else the local path "folder/file". In client mode a local path still goes to the server
+    // on this computer (db::Database::LocalServer), never to the embedded engine.
     static std::string ConnectionString(int runMode, const std::string& host, const std::string& folder,
                                         const std::string& file);
     std::string ConnectionString(const std::string& host, const std::string& folder, const std::string& file) const;
+    // Server name of the validation and server-properties services: none (local) in stand-alone,
+    // else the host, "localhost" when it is empty.
+    std::string ServiceHost(const std::string& host) const;
 
     // Connections. Empty host: ServerName; empty folder: DataPath.
     bool fnAccDefConnected(const std::string& host, int report);
@@ -104,10 +108,12 @@ public:
 
 private:
     void SetConnectionParams(db::Database& db, const std::string& connection) const;
+    std::string LoggedDatabaseName() const;
     void ReadAccTotalNames(TACCINF& info);
     void ReadFixedAccount(const std::string& name, std::string& kcode, std::string& userCode);
 
     AppContext& ctx_;
+    bool inUseRightReported_ = false;
 };
 
 }  // namespace rendo

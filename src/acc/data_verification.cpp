@@ -16,7 +16,6 @@ namespace rendo {
 namespace {
 
 constexpr std::int64_t kWrongConnectionParams = 335544325;
-constexpr const char* kLocalHost = "127.0.0.1";
 constexpr const char* kDamagedMessage =
     "データ検証の結果、このデータは破損している恐れがあります。\rデータのバックアップを行っている場合は、"
     "適正な方法で破損前の状態へ戻して下さい。\rご不明な点がございましたら、お問い合わせ先をご確認の上ご連絡下さい。";
@@ -85,11 +84,12 @@ int VerifyData(TDM& dm, const std::string& host, const std::string& folder, bool
 int DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, bool silent) {
     auto& ctx = dm.Ctx();
     ctx.SysDef.LastVerifyFailed = 0;
-    const bool tcp = !host.empty() && host != kLocalHost;
+    // In client mode the server validates, whatever host names it.
+    const std::string serviceHost = dm.ServiceHost(host);
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += dm.Settings.DataFile;
-    if (ValidateDatabase(dm, tcp, tcp ? host : std::string{}, path)) return 1;
+    if (ValidateDatabase(dm, !serviceHost.empty(), serviceHost, path)) return 1;
 
     ctx.SysDef.LastVerifyFailed = 1;
     if (!silent) {

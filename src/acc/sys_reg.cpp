@@ -47,7 +47,13 @@ std::string GetSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::
     q.Open();
     if (q.Eof()) {
         q.Close();
-        PutSysReg(dm, opCode, name, type, def);
+        try {
+            PutSysReg(dm, opCode, name, type, def);
+        } catch (const db::DbError& e) {
+            // Another workstation wrote the default at the same moment.
+            if (!db::LostInsertRace(e)) throw;
+            q.Close();
+        }
         guard.Commit();
         return std::string(def);
     }

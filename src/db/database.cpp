@@ -130,8 +130,10 @@ IAttachment* ThroughDispatcher(Call&& call) {
 void AddAttachmentParams(fb::Status& st, fb::Xpb& dpb, const Database& db) {
     AddConnectionParams(st, dpb, db.Params);
     dpb->insertInt(st.get(), isc_dpb_sql_dialect, db.SQLDialect);
-    // Otherwise a local path the engine cannot open is retried through a server on localhost.
-    if (!fb::IsRemoteName(db.DatabaseName)) dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
+    // One provider only: otherwise a local path the engine cannot open is retried through a
+    // server on localhost, and a client's path would be opened by its own engine.
+    if (!fb::IsRemoteName(db.DatabaseName))
+        dpb->insertString(st.get(), isc_dpb_config, db.LocalServer ? "Providers=Loopback" : "Providers=Engine12");
 }
 
 void ReleaseAttachment(IAttachment*& att) {

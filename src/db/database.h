@@ -37,6 +37,13 @@ constexpr std::int64_t kUpdateConflict = 335544336;   // two transactions on one
 constexpr std::int64_t kLockConflict = 335544345;     // no-wait lock conflict
 constexpr std::int64_t kNetworkError = 335544721;     // connection lost / unreachable
 constexpr std::int64_t kConsistencyCheck = 335544333; // internal consistency check
+constexpr std::int64_t kUniqueViolation = 335544665;  // primary or unique key taken
+
+// An insert that another attachment beat to the same key: it has written (or is writing) the
+// row, so a "write the default when missing" step has nothing left to do.
+inline bool LostInsertRace(const DbError& e) {
+    return e.GdsCode() == kUniqueViolation || e.GdsCode() == kLockConflict || e.GdsCode() == kUpdateConflict;
+}
 
 // A list of lines, as the components keep their SQL text and parameter lists.
 class Lines {
@@ -68,6 +75,9 @@ public:
     std::string DatabaseName;
     Lines Params;
     int SQLDialect = 3;
+    // A DatabaseName without a host goes to the database server on this computer (its loopback)
+    // instead of the embedded engine: a client must never open a file the server may hold.
+    bool LocalServer = false;
     Transaction* DefaultTransaction = nullptr;
 
     void Open();

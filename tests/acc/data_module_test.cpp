@@ -36,6 +36,7 @@ TEST(ConnectionString, LocalUnlessClientWithARealHost) {
         {1, "server1", "server1:/d/ovacc.fdb"},
         {2, "192.0.2.7", "192.0.2.7:/d/ovacc.fdb"},
         {1, "localhost", "localhost:/d/ovacc.fdb"},
+        {1, "", "/d/ovacc.fdb"},  // no host: this computer's server, by local path
     };
     for (const Case& c : cases)
         EXPECT_EQ(TDM::ConnectionString(c.runMode, c.host, "/d", "ovacc.fdb"), c.expected)
@@ -236,30 +237,62 @@ TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
 TEST(DataModule, ServerFileOperationModeWords) {
     DataModuleFixture f;
     f.ctx.RunMode = 1;
-    f.ctx.SysDef.ServerName = "127.0.0.1";  // the server on this machine: by local path
+    f.ctx.SysDef.ServerName = "localhost";
 
     // Words outside the six, empty paths and FCOPY without a target never touch the database
-    // (which does not exist yet: any access would show an error).
+    // (there is no server here: any access would show an error). The operations themselves are
+    // tested against the server.
     EXPECT_FALSE(f.dm.ServerFileOperation("COPY", "/srv/a", "/srv/b"));
     EXPECT_FALSE(f.dm.ServerFileOperation("FEXIST", "", ""));
     EXPECT_FALSE(f.dm.ServerFileOperation("FCOPY", "/srv/a", ""));
-    EXPECT_TRUE(f.ui.Messages().empty());
-
-    f.MakeSystem();
-    EXPECT_TRUE(f.dm.ServerFileOperation("mkdir", "/srv/data", ""));
-    EXPECT_FALSE(f.dm.IBDatabaseDEF.Connected());  // connected for the call only
-    EXPECT_TRUE(f.dm.DExist("/srv/data", 1));
-    EXPECT_TRUE(f.dm.ServerFileOperation("DExist", "/srv/data", ""));
-    EXPECT_FALSE(f.dm.FExist("/srv/data/ovacc.fdb", 2));
     EXPECT_FALSE(f.dm.DExist("/srv/data", 3));  // no such run mode
     EXPECT_TRUE(f.ui.Messages().empty());
+}
 
-    // A running connection stays.
-    ASSERT_TRUE(f.dm.fnAccDefConnected("", 1));
-    EXPECT_TRUE(f.dm.RmDir("/srv/data", 1));
-    EXPECT_TRUE(f.dm.IBDatabaseDEF.Connected());
-    EXPECT_FALSE(f.dm.IBTransactionDEF.InTransaction());
-    EXPECT_EQ(f.dm.ServerLongToShortFileName("/srv/Long Name/x.fdb", 1), "/srv/Long Name/x.fdb");
+TEST(DataModule, ClientModeNeverOpensByTheEmbeddedEngine) {
+    DataModuleFixture f;
+    f.MakeSystem();
+    f.ctx.RunMode = 1;
+    f.ctx.SysDef.ServerName = "127.0.0.1";
+    // The file is there and the embedded engine could open it; in client mode the server on this
+    // computer must, and where it does not run (or cannot read the file) that is an error.
+    EXPECT_FALSE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_FALSE(f.dm.IBDatabaseDEF.Connected());
+    EXPECT_TRUE(f.dm.IBDatabaseDEF.LocalServer);
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+
+    f.ctx.RunMode = 0;
+    EXPECT_TRUE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_FALSE(f.dm.IBDatabaseDEF.LocalServer);
+}
+
+TEST(DataModule, LogNamesTheServerOnce) {
+    DataModuleFixture f;
+    f.ctx.RunMode = 1;
+    f.ctx.SysDef.ServerName = "localhost";
+    f.dm.IBDatabaseDAT.DatabaseName = "localhost:/srv/DATA/0001/ovacc.fdb";
+    f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "");
+    f.ctx.SysDef.ServerName = "127.0.0.1";
+    f.dm.IBDatabaseDAT.DatabaseName = "/srv/DATA/0001/ovacc.fdb";
+    f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "");
+    const std::string log = f.ReadFile("ErrFbAccess.log");
+    EXPECT_NE(log.find(",DBName=localhost:/srv/DATA/0001/ovacc.fdb,"), std::string::npos) << log;
+    EXPECT_NE(log.find(",DBName=127.0.0.1:/srv/DATA/0001/ovacc.fdb,"), std::string::npos) << log;
+}
+
+TEST(DataModule, MissingRightForTheInUseCheckIsReportedOnce) {
+    DataModuleFixture f;
+    f.MakeSystem();
+    // The embedded engine lists attachments only to SYSDBA, as a server does to an administrator.
+    ASSERT_NE(std::string(test::kTestDbUser), "SYSDBA");
+    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.tmp.Str() + "/DATA/0001"));
+    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.tmp.Str() + "/DATA/0002"));
+    EXPECT_FALSE(f.dm.AccDatInConnection(0, "", true, f.ctx.SysDef.SysDir));
+    ASSERT_EQ(f.ui.Messages().size(), 1u);
+    EXPECT_TRUE(f.LastMessage().text.starts_with(
+        "データベースの使用情報の取得に失敗しました。\rデータベースユーザーにサーバーの使用情報を取得する権限がありません。"))
+        << f.LastMessage().text;
+    EXPECT_EQ(CountLines(f.ReadFile("ErrFbAccess.log")), 2);
 }
 
 TEST(DataModule, LocalFileWrappers) {

@@ -1,0 +1,157 @@
+// rendo-export and the data module in client mode, over TCP against the real Firebird server.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "acc/app_context.h"
+#include "acc/data_module.h"
+#include "platform/ini_file.h"
+#include "platform/scripted_user_interface.h"
+#include "server/file_operations.h"
+#include "server_fixture.h"
+
+namespace rendo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ServerTest, ExportsEqualTheStandAloneFiles) {
+    const std::string single = tmp_.MakeDir("out") + "/single.xml";
+    const auto r = Run(client_, {"--operator", "10", "--output", single});  // client mode from the settings
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string reference = tmp_.MakeDir("ref") + "/single.xml";
+    const auto s = Run(StandAlone(), {"--operator", "10", "--standalone", "--output", reference});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(ReadFileBytes(single), ReadFileBytes(reference));
+
+    const std::string all = tmp_.MakeDir("all");
+    const auto a = Run(client_, {"--operator", "10", "--client", "--all", "--output-dir", all});
+    EXPECT_EQ(a.status, 1) << a.err;  // the data without assets is information
+    const std::string allRef = tmp_.MakeDir("all-ref");
+    const auto b = Run(StandAlone(), {"--operator", "10", "--standalone", "--all", "--output-dir", allRef});
+    EXPECT_EQ(b.status, 1) << b.err;
+    ASSERT_EQ(Files(all), Files(allRef));
+    EXPECT_EQ(Files(all).size(), 2u);
+    for (const auto& name : Files(all)) EXPECT_EQ(ReadFileBytes(all + "/" + name), ReadFileBytes(allRef + "/" + name)) << name;
+
+    EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST"), 0);
+}
+
+TEST_F(ServerTest, DataHeldByAnotherClientIsStillExportedAndSeenInUse) {
+    // Another workstation works in the data.
+    auto other = Connect(client_.Data.front().Folder + "/ovacc.fdb");
+    const std::string file = tmp_.MakeDir("out") + "/held.xml";
+    const auto r = Run(client_, {"--operator", "10", "--client", "--data", client_.Data.front().Folder, "--output", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string reference = tmp_.MakeDir("ref") + "/held.xml";
+    ASSERT_EQ(Run(StandAlone(), {"--operator", "10", "--standalone", "--output", reference}).status, 0);
+    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(reference));
+
+    // The in-use check lists the server's attachments: the package user may, through its mapping.
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    TDM dm{ctx};
+    ctx.RunMode = 1;
+    ctx.SysDef.ServerName = server_.Host;
+    ctx.SysDef.SysDir = client_.SysDir;
+    ctx.SysDef.DbUser = server_.User;
+    ctx.SysDef.DbPassword = server_.Password;
+    EXPECT_TRUE(dm.AccDatInConnection(1, "", false, client_.Data.front().Folder));
+    EXPECT_FALSE(dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder));
+    other->Close();
+    EXPECT_FALSE(dm.AccDatInConnection(1, "", false, client_.Data.front().Folder));
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
+}
+
+TEST_F(ServerTest, FileProceduresOnTheServersDisk) {
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    TDM dm{ctx};
+    ctx.RunMode = 1;
+    ctx.SysDef.ServerName = server_.Host;
+    ctx.SysDef.SysDir = client_.SysDir;
+    ctx.SysDef.DbUser = server_.User;
+    ctx.SysDef.DbPassword = server_.Password;
+    const std::string base = client_.ServerFolder;
+    const std::string data = client_.Data.front().Folder;
+
+    EXPECT_TRUE(dm.FExist(data + "/ovacc.fdb", 1));
+    EXPECT_FALSE(dm.FExist(data + "/none.fdb", 1));
+    EXPECT_TRUE(dm.DExist(data, 1));
+    EXPECT_TRUE(dm.MkDir(base + "/新しいフォルダ", 1));  // CP932 on the wire, UTF-8 on the disk
+    EXPECT_TRUE(fs::is_directory(base + "/新しいフォルダ"));
+    EXPECT_TRUE(dm.FCopy(data + "/ovacc.fdb", base + "/新しいフォルダ/copy.fdb", 1));
+    EXPECT_EQ(ReadFileBytes(base + "/新しいフォルダ/copy.fdb"), ReadFileBytes(data + "/ovacc.fdb"));
+    EXPECT_FALSE(dm.RmDir(base + "/新しいフォルダ", 1));  // not empty
+    EXPECT_TRUE(dm.FMove(base + "/新しいフォルダ/copy.fdb", base + "/moved.fdb", 1));
+    EXPECT_TRUE(fs::exists(base + "/moved.fdb"));
+    EXPECT_TRUE(dm.FDel(base + "/moved.fdb", 1));
+    EXPECT_FALSE(fs::exists(base + "/moved.fdb"));
+    EXPECT_TRUE(dm.RmDir(base + "/新しいフォルダ", 1));
+    EXPECT_FALSE(dm.DExist(base + "/新しいフォルダ", 1));
+    EXPECT_EQ(dm.ServerLongToShortFileName(data + "//./ovacc.fdb", 1), data + "/ovacc.fdb");
+
+    // Refusals: the server's own files, "..", and a symlink leading out of the root.
+    TempDir outside;
+    WriteBytes(outside / "secret.txt", "secret");
+    fs::create_directory_symlink(outside.Path(), base + "/out");
+    EXPECT_FALSE(dm.FExist("/etc/passwd", 1));
+    EXPECT_FALSE(dm.FCopy(data + "/ovacc.fdb", "/tmp/stolen.fdb", 1));
+    EXPECT_FALSE(dm.FExist(data + "/../0001/ovacc.fdb", 1));
+    EXPECT_FALSE(dm.FDel(base + "/out/secret.txt", 1));
+    EXPECT_FALSE(dm.MkDir(base + "/out/new", 1));
+    EXPECT_EQ(ReadFileBytes(outside / "secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists("/tmp/stolen.fdb"));
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
+
+    // The procedure says why: refused, not merely absent.
+    auto sys = Connect(client_.SysDir + "/ovaccdef.fdb");
+    db::Transaction tr(*sys);
+    db::Query q(*sys, tr);
+    q.SQL.Add("SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)");
+    q.ParamByName("MODE").SetString("FEXIST");
+    q.ParamByName("FILEPATH1").SetString("/etc/passwd");
+    q.ParamByName("FILEPATH2").SetString("");
+    tr.StartTransaction();
+    q.Open();
+    EXPECT_EQ(q.FieldByName("WBOOL").AsInteger(), server::kFileRefused);
+    q.Close();
+    tr.Commit();
+}
+
+TEST_F(ServerTest, WrongServerPasswordFailsTheLogon) {
+    IniFile settings(client_.DataDir + "/OrvaneZaimu.ini");
+    settings.WriteString("SERVER", "PASSWORD", "not-the-password");
+    settings.UpdateFile();
+    const std::string file = tmp_.MakeDir("out") + "/x.xml";
+    const auto r = Run(client_, {"--operator", "10", "--output", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("335544472"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not-the-password"), std::string::npos);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(ServerTest, NoServerListeningGivesTheServiceHint) {
+    // A port nobody listens on stands for a stopped server, without stopping the shared one.
+    IniFile settings(client_.DataDir + "/OrvaneZaimu.ini");
+    settings.WriteString("SERVER", "HOSTNAME", "localhost/3059");
+    settings.UpdateFile();
+    ASSERT_FALSE(ServerPortOpen(3059));
+    const std::string file = tmp_.MakeDir("out") + "/x.xml";
+    const auto r = Run(client_, {"--operator", "10", "--output", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("ログイン処理に失敗しました。以下の理由が考えられます。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("サーバー上でFireBirdサービスが起動しているか確認して下さい。"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace rendo::test
