@@ -1,5 +1,6 @@
 #include "export/depreciation_declining_balance.h"
 
+#include "export/depreciation_cell_names.h"
 #include "export/depreciation_straight_line.h"
 #include "platform/currency_math.h"
 
@@ -23,42 +24,43 @@ RateTable ChooseRateTable(const LedgerRow& row, const CompanyFacts& facts) {
 }
 
 CellRow MakeDecliningBalanceRow(const LedgerRow& row, const ScheduleContext& ctx) {
-    CellRow c(69);
+    using namespace declining_balance_cell;
+    CellRow c(kCount);
     const Currency cost = row.SYUTOKIN;
     const Currency end = row.MATUMISYOUKIN;
     const Currency dep = row.SYOUKINKEI;
-    const Currency five = RoundYen(0, MultiplyByRatio(cost, 5, 100, Rounding::HalfEven));
+    const Currency five = RoundToYen(MultiplyByRatio(cost, 5, 100, Rounding::HalfEven), Rounding::TowardZero);
     const RateTable table = ChooseRateTable(row, ctx.Facts);
     const WarekiDate w = ctx.Eras.ToWareki(*row.SYUTODATE);
 
-    c[0] = "2";
-    c[1] = NameCell(row.KNAME);
-    c[3] = NameCell(row.MEISYOU);
-    c[4] = c[9] = w.EraName;
-    c[5] = c[10] = CountCell(w.Year);
-    c[6] = c[11] = CountCell(w.Month);
-    c[7] = CountCell(w.Day);
-    c[8] = CountCell(row.TEIRITU250.value_or(0));
-    c[12] = CountCell(row.DepreciationMonths());
-    c[13] = CountCell(ctx.Facts.FiscalMonthCount());
-    c[14] = CountCell(row.TAIYOUYY);
-    c[15] = c[17] = AmountCell(cost);
-    c[19] = c[22] = AmountCell(end);
-    c[23] = AmountCell(dep);
-    c[25] = AmountCell(end + dep);
-    c[27] = AmountCell(row.KISOKIN);
+    c[kZOKUSEI] = "2";
+    c[k0100] = NameCell(row.KNAME);
+    c[k0300] = NameCell(row.MEISYOU);
+    c[k0410] = c[k0510] = w.EraName;
+    c[k0420] = c[k0520] = CountCell(w.Year);
+    c[k0430] = c[k0530] = CountCell(w.Month);
+    c[k0440] = CountCell(w.Day);
+    c[k0450] = CountCell(row.TEIRITU250.value_or(0));
+    c[k0540] = CountCell(row.DepreciationMonths());
+    c[k0550] = CountCell(ctx.Facts.FiscalMonthCount());
+    c[k0600] = CountCell(row.TAIYOUYY);
+    c[k0700] = c[k0900] = AmountCell(cost);
+    c[k1000] = c[k1300] = AmountCell(end);
+    c[k1400] = AmountCell(dep);
+    c[k1600] = AmountCell(end + dep);
+    c[k1800] = AmountCell(row.KISOKIN);
 
     std::size_t limit = 0;
     if (*row.SYUTODATE < kCurrentRuleStart) {
-        c[28] = AmountCell(five);
+        c[k1900] = AmountCell(five);
         if (InFormerFinalStage(ctx.Facts, five, end, dep)) {
-            limit = 35;
+            limit = k2400;
         } else {
-            c[29] = RateCell(row.SYOURITU);
-            c[30] = AmountCell(row.FUTUSYOUKIN);
-            c[32] = AmountCell(row.WARISYOUKIN);
-            c[33] = "(21)+(22)";
-            limit = 34;
+            c[k2000] = RateCell(row.SYOURITU);
+            c[k2100] = AmountCell(row.FUTUSYOUKIN);
+            c[k2220] = AmountCell(row.WARISYOUKIN);
+            c[k2310] = "(21)+(22)";
+            limit = k2320;
         }
     } else {
         const DepreciationRate& rates = RateFor(table, row.TAIYOUYY);
@@ -66,25 +68,26 @@ CellRow MakeDecliningBalanceRow(const LedgerRow& row, const ScheduleContext& ctx
         Currency guarantee = MultiplyByDecimal(cost, rates.Guarantee(), kRateDecimals, Rounding::HalfEven);
         const Currency before = Multiply(row.KISOKIN, row.SYOURITU, Rounding::HalfEven);
         if (row.TEIRITU200.value_or(0) == 1) {
-            guarantee = RoundYen(
-                0, MultiplyByDecimal(row.SYUTOKUKAGAKUCHOSEI, rates.Guarantee(), kRateDecimals, Rounding::HalfEven));
-            c[18] = AmountCell(cost - row.SYUTOKUKAGAKUCHOSEI);
+            guarantee = RoundToYen(
+                MultiplyByDecimal(row.SYUTOKUKAGAKUCHOSEI, rates.Guarantee(), kRateDecimals, Rounding::HalfEven),
+                Rounding::TowardZero);
+            c[k0910] = AmountCell(cost - row.SYUTOKUKAGAKUCHOSEI);
         }
-        c[37] = RateCell(row.SYOURITU);
-        c[39] = AmountCell(RoundYen(0, before));
-        c[40] = TableRateCell5(rates.Guarantee());
-        c[41] = AmountCell(RoundYen(0, guarantee));
+        c[k2500] = RateCell(row.SYOURITU);
+        c[k2600] = AmountCell(RoundToYen(before, Rounding::TowardZero));
+        c[k2700] = TableRateCell5(rates.Guarantee());
+        c[k2800] = AmountCell(RoundToYen(guarantee, Rounding::TowardZero));
         if (guarantee > before) {
-            c[42] =
+            c[k2900] =
                 AmountCell(row.ISINPKAITEISYUTOKUKAGAKU == 1 ? row.KAITEISYUTOKUKAGAKU_INPUT : row.KAITEISYUTOKUKAGAKU);
-            c[43] = TableRateCell3(rates.Revised());
-            c[44] = AmountCell(row.FUTUSYOUKIN);
+            c[k3000] = TableRateCell3(rates.Revised());
+            c[k3100] = AmountCell(row.FUTUSYOUKIN);
         }
-        c[46] = AmountCell(row.WARISYOUKIN);
-        limit = 47;
+        c[k3220] = AmountCell(row.WARISYOUKIN);
+        limit = k3300;
     }
     c[limit] = AmountCellZero(dep);
-    c[48] = c[55] = c[56] = c[limit];
+    c[k3400] = c[k3800] = c[k3900] = c[limit];
     return c;
 }
 

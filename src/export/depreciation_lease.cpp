@@ -1,23 +1,26 @@
 #include "export/depreciation_lease.h"
 
+#include "export/depreciation_cell_names.h"
+
 namespace rendo {
 
 CellRow MakeLeaseRow(const LedgerRow& row, const ScheduleContext& ctx) {
-    CellRow c(60);
+    using namespace lease_cell;
+    CellRow c(kCount);
     const WarekiDate w = ctx.Eras.ToWareki(*row.SYUTODATE);
-    c[0] = "1";
-    c[1] = NameCell(row.KNAME);
-    c[3] = NameCell(row.MEISYOU);
-    c[4] = c[8] = w.EraName;
-    c[5] = c[9] = CountCell(w.Year);
-    c[6] = c[10] = CountCell(w.Month);
-    c[7] = CountCell(w.Day);
-    c[29] = AmountCell(row.SYUTOKIN);
-    c[30] = AmountCell(row.ZANKAHOSYOUGAKU);
-    c[31] = AmountCell(row.SYUTOKIN - row.ZANKAHOSYOUGAKU);
-    c[37] = CountCell(row.TAIYOUYY);
-    c[38] = CountCell(row.DepreciationMonths());
-    c[39] = AmountCell(row.FUTUSYOUKIN);
+    c[kZOKUSEI] = "1";
+    c[k0100] = NameCell(row.KNAME);
+    c[k0300] = NameCell(row.MEISYOU);
+    c[k0410] = c[k0510] = w.EraName;
+    c[k0420] = c[k0520] = CountCell(w.Year);
+    c[k0430] = c[k0530] = CountCell(w.Month);
+    c[k0440] = CountCell(w.Day);
+    c[k1700] = AmountCell(row.SYUTOKIN);
+    c[k1800] = AmountCell(row.ZANKAHOSYOUGAKU);
+    c[k1900] = AmountCell(row.SYUTOKIN - row.ZANKAHOSYOUGAKU);
+    c[k2420] = CountCell(row.TAIYOUYY);
+    c[k2500] = CountCell(row.DepreciationMonths());
+    c[k2600] = AmountCell(row.FUTUSYOUKIN);
     return c;
 }
 

@@ -219,7 +219,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
         const ScheduleContext ctx{source_.Facts, source_.Eras};
         FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1);
         BatchPipeline<Batch> pipeline(kQueuedBatches);
-        pipeline.Run([this](const std::function<bool(Batch&&)>& push) { ReadLedger(push); },
+        pipeline.Run([this](const std::function<bool(Batch &&)>& push) { ReadLedger(push); },
                      [&writer](const Batch& batch) { writer.Write(batch); });
         if (started) tr.Commit();
         if (writer.Wrote()) result_ = kResultWritten;

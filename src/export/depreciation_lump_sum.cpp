@@ -1,22 +1,25 @@
 #include "export/depreciation_lump_sum.h"
 
+#include "export/depreciation_cell_names.h"
 #include "platform/currency_math.h"
 
 namespace rendo {
 
 CellRow MakeLumpSumRow(const LedgerRow& row) {
-    CellRow c(15);
-    c[6] = AmountCell(row.KISOKIN);
-    c[7] = CountCell(row.DepreciationMonths());
-    c[8] = c[9] = AmountCell(row.SYOUKINKEI);
+    using namespace lump_sum_cell;
+    CellRow c(kCount);
+    c[k0200] = AmountCell(row.KISOKIN);
+    c[k0300] = CountCell(row.DepreciationMonths());
+    c[k0400] = c[k0500] = AmountCell(row.SYOUKINKEI);
     return c;
 }
 
 CellRow MakeLumpSumTotals(Currency totalBase, int roundingMode) {
-    CellRow c(9);
-    c[0] = AmountCell(totalBase);
-    c[1] = "12";  // fixed: the lump is spread over three years whatever the fiscal year's length
-    c[2] = c[3] = AmountCell(RoundYen(roundingMode, MultiplyByRatio(totalBase, 1, 3, Rounding::HalfEven)));
+    using namespace lump_sum_total_cell;
+    CellRow c(kCount);
+    c[k0200] = AmountCell(totalBase);
+    c[k0300] = "12";  // fixed: the lump is spread over three years whatever the fiscal year's length
+    c[k0400] = c[k0500] = AmountCell(RoundYen(roundingMode, MultiplyByRatio(totalBase, 1, 3, Rounding::HalfEven)));
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "export/depreciation_small_amount.h"
 
+#include "export/depreciation_cell_names.h"
+
 namespace rendo {
 namespace {
 
@@ -13,14 +15,15 @@ void PutSplitName(CellRow& c, std::size_t first, const std::string& name) {
 }  // namespace
 
 CellRow MakeSmallAmountRow(const LedgerRow& row, const ScheduleContext& ctx) {
-    CellRow c(15);
+    using namespace small_amount_cell;
+    CellRow c(kCount);
     const WarekiDate w = ctx.Eras.ToWareki(*row.SYUTODATE);
-    PutSplitName(c, 0, row.KNAME);
-    PutSplitName(c, 6, row.MEISYOU);
-    c[9] = w.EraName;
-    c[10] = CountCell(w.Year);
-    c[11] = CountCell(w.Month);
-    c[12] = c[14] = AmountCell(row.SYUTOKIN);
+    PutSplitName(c, k0110, row.KNAME);
+    PutSplitName(c, k0310, row.MEISYOU);
+    c[k0410] = w.EraName;
+    c[k0420] = CountCell(w.Year);
+    c[k0430] = CountCell(w.Month);
+    c[k0500] = c[k0700] = AmountCell(row.SYUTOKIN);
     return c;
 }
 

@@ -1,5 +1,6 @@
 #include "export/depreciation_straight_line.h"
 
+#include "export/depreciation_cell_names.h"
 #include "platform/currency_math.h"
 
 namespace rendo {
@@ -9,52 +10,53 @@ bool InFormerFinalStage(const CompanyFacts& facts, Currency five, Currency end, 
 }
 
 CellRow MakeStraightLineRow(const LedgerRow& row, const ScheduleContext& ctx) {
-    CellRow c(61);
+    using namespace straight_line_cell;
+    CellRow c(kCount);
     const Currency cost = row.SYUTOKIN;
     const Currency end = row.MATUMISYOUKIN;
     const Currency dep = row.SYOUKINKEI;
-    const Currency residual = RoundYen(0, MultiplyByRatio(cost, 1, 10, Rounding::HalfEven));
-    const Currency five = RoundYen(0, MultiplyByRatio(cost, 5, 100, Rounding::HalfEven));
+    const Currency residual = RoundToYen(MultiplyByRatio(cost, 1, 10, Rounding::HalfEven), Rounding::TowardZero);
+    const Currency five = RoundToYen(MultiplyByRatio(cost, 5, 100, Rounding::HalfEven), Rounding::TowardZero);
     const WarekiDate w = ctx.Eras.ToWareki(*row.SYUTODATE);
 
-    c[0] = "2";
-    c[1] = NameCell(row.KNAME);
-    c[3] = NameCell(row.MEISYOU);
-    c[4] = c[8] = w.EraName;
-    c[5] = c[9] = CountCell(w.Year);
-    c[6] = c[10] = CountCell(w.Month);
-    c[7] = CountCell(w.Day);
-    c[11] = CountCell(row.DepreciationMonths());
-    c[12] = CountCell(ctx.Facts.FiscalMonthCount());
-    c[13] = CountCell(row.TAIYOUYY);
-    c[14] = c[16] = AmountCell(cost);
-    c[17] = c[20] = AmountCell(end);
-    c[21] = AmountCell(dep);
-    c[23] = AmountCell(end + dep);
+    c[kZOKUSEI] = "2";
+    c[k0100] = NameCell(row.KNAME);
+    c[k0300] = NameCell(row.MEISYOU);
+    c[k0410] = c[k0510] = w.EraName;
+    c[k0420] = c[k0520] = CountCell(w.Year);
+    c[k0430] = c[k0530] = CountCell(w.Month);
+    c[k0440] = CountCell(w.Day);
+    c[k0540] = CountCell(row.DepreciationMonths());
+    c[k0550] = CountCell(ctx.Facts.FiscalMonthCount());
+    c[k0600] = CountCell(row.TAIYOUYY);
+    c[k0700] = c[k0900] = AmountCell(cost);
+    c[k1000] = c[k1300] = AmountCell(end);
+    c[k1400] = AmountCell(dep);
+    c[k1600] = AmountCell(end + dep);
 
     std::size_t limit = 0;
     if (*row.SYUTODATE < kCurrentRuleStart) {
-        c[24] = AmountCell(residual);
-        c[25] = AmountCell(five);
+        c[k1700] = AmountCell(residual);
+        c[k1800] = AmountCell(five);
         if (InFormerFinalStage(ctx.Facts, five, end, dep)) {
-            limit = 33;
+            limit = k2400;
         } else {
-            c[26] = AmountCell(cost - residual);
-            c[27] = RateCell(row.SYOURITU);
-            c[28] = AmountCell(row.FUTUSYOUKIN);
-            c[30] = AmountCell(row.WARISYOUKIN);
-            c[31] = "(21)+(22)";
-            limit = 32;
+            c[k1900] = AmountCell(cost - residual);
+            c[k2000] = RateCell(row.SYOURITU);
+            c[k2100] = AmountCell(row.FUTUSYOUKIN);
+            c[k2220] = AmountCell(row.WARISYOUKIN);
+            c[k2310] = "(21)+(22)";
+            limit = k2320;
         }
     } else {
-        c[34] = AmountCell(row.KISOKIN);
-        c[35] = RateCell(row.SYOURITU);
-        c[36] = AmountCell(row.FUTUSYOUKIN);
-        c[38] = AmountCell(row.WARISYOUKIN);
-        limit = 39;
+        c[k2500] = AmountCell(row.KISOKIN);
+        c[k2600] = RateCell(row.SYOURITU);
+        c[k2700] = AmountCell(row.FUTUSYOUKIN);
+        c[k2820] = AmountCell(row.WARISYOUKIN);
+        limit = k2900;
     }
     c[limit] = AmountCellZero(dep);
-    c[40] = c[47] = c[48] = c[limit];
+    c[k3000] = c[k3400] = c[k3500] = c[limit];
     return c;
 }
 

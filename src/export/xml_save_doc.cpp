@@ -228,7 +228,6 @@ struct TXmlSaveDoc::Output {
 // elements are tracked here, so that an add can close the elements above its parent and a save can
 // close them all in its copy.
 struct TXmlSaveDoc::Stream {
-
     // Escaping where it is needed is libxml2's own, so the bytes are what its writer made of them.
     // Attribute values are escaped as a document in a non-UTF-8 encoding would have them: characters
     // stay characters rather than becoming character references.
@@ -246,13 +245,13 @@ struct TXmlSaveDoc::Stream {
     std::vector<OpenElement> open;
     std::uint64_t lastId = 0;
 
-    std::string utf8;                // serialised, not yet converted
-    std::vector<Block> cp932;        // the document so far, or what a streamed one has not written yet
-    std::string converted;           // one chunk in CP932 on its way into a block
-    std::string conversionError;     // reported at save, as the DOM writer reported it
-    std::uint64_t produced = 0;      // CP932 bytes of the body so far
-    std::unique_ptr<Output> out;     // where a streamed document goes
-    bool saved = false;              // a streamed document was completed
+    std::string utf8;             // serialised, not yet converted
+    std::vector<Block> cp932;     // the document so far, or what a streamed one has not written yet
+    std::string converted;        // one chunk in CP932 on its way into a block
+    std::string conversionError;  // reported at save, as the DOM writer reported it
+    std::uint64_t produced = 0;   // CP932 bytes of the body so far
+    std::unique_ptr<Output> out;  // where a streamed document goes
+    bool saved = false;           // a streamed document was completed
 
     explicit Stream(std::string_view encoding) {
         attrText = xmlBufferCreate();
@@ -631,7 +630,7 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& w
     const bool streamed = s.out != nullptr;
     const std::unique_ptr<Output> out =
         streamed ? std::move(s.out) : std::make_unique<Output>(fileName, write, Declaration());
-    if (streamed) s.saved = true;  // its bytes are gone into the file, whatever happens now
+    if (streamed) s.saved = true;       // its bytes are gone into the file, whatever happens now
     if (!out->Open()) out->Complete();  // raises why the file could not be made
     std::string tail;
     try {
