@@ -547,7 +547,10 @@ Outcome ExportRun::ExportData(const std::string& folder, const std::string& file
 }
 
 Outcome ExportRun::ExportSingle() {
-    const std::string folder = args_.Data.empty() ? ctx_.SysDef.DataPath : Absolute(args_.Data);
+    // A client names a folder as the server sees it: nothing of this computer's folders applies.
+    const std::string folder = args_.Data.empty()   ? ctx_.SysDef.DataPath
+                               : ctx_.RunMode != 0 ? TrimTrailingPathDelimiters(args_.Data)
+                                                   : Absolute(args_.Data);
     if (folder.empty()) {
         Error("データが選択されていません。\r--data でデータフォルダを指定して下さい。");
         return Outcome::Failed;

@@ -127,6 +127,22 @@ TEST_F(ServerTest, FileProceduresOnTheServersDisk) {
     tr.Commit();
 }
 
+TEST_F(ServerTest, DataArgumentIsTheServersPath) {
+    // Even where the client's current folder would make a relative name work, it is the
+    // server's to resolve, and the server takes absolute paths only.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(client_.ServerFolder);
+    const std::string file = tmp_.MakeDir("out") + "/x.xml";
+    const auto relative = Run(client_, {"--operator", "10", "--client", "--data", "DATA/0001", "--output", file});
+    fs::current_path(tmp_.Path());
+    const auto absolute =
+        Run(client_, {"--operator", "10", "--client", "--data", client_.Data.front().Folder + "/", "--output", file});
+    fs::current_path(cwd);
+    EXPECT_EQ(relative.status, 2) << relative.err;
+    EXPECT_NE(relative.err.find("このフォルダには財務データがありません。"), std::string::npos) << relative.err;
+    EXPECT_EQ(absolute.status, 0) << absolute.err;
+}
+
 TEST_F(ServerTest, WrongServerPasswordFailsTheLogon) {
     IniFile settings(client_.DataDir + "/OrvaneZaimu.ini");
     settings.WriteString("SERVER", "PASSWORD", "not-the-password");
