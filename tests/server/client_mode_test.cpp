@@ -1,6 +1,7 @@
 // rendo-export and the data module in client mode, over TCP against the real Firebird server.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 
@@ -167,6 +168,31 @@ TEST_F(ServerTest, NoServerListeningGivesTheServiceHint) {
     EXPECT_NE(r.err.find("ログイン処理に失敗しました。以下の理由が考えられます。"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("サーバー上でFireBirdサービスが起動しているか確認して下さい。"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A killed server ends the connection with "error reading/writing data" (335544726, 335544727),
+// not with the unreachable-host code 335544721 that alone enters the fatal state today, so the run
+// still shows a box per failing step. Enabled once every lost-connection code counts as one.
+TEST_F(ServerTest, DISABLED_ServerKilledMidExport) {
+    const std::string out = tmp_.MakeDir("out");
+    const std::string file = out + "/killed.xml";
+    const auto r = Run(client_, {"--operator", "10", "--output", file}, [](std::string_view step) {
+        if (step != "export") return;
+        // fbguard starts a new server at once; the connections of this one are gone.
+        std::ifstream in(kServerPidFile);
+        pid_t pid = 0;
+        in >> pid;
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    EXPECT_EQ(r.status, 2) << r.err;
+    const std::string lost = "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。";
+    const auto first = r.err.find(lost);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(lost, first + 1), std::string::npos) << r.err;
+    EXPECT_TRUE(Files(out).empty());
+    ASSERT_TRUE(WaitForServer());
 }
 
 }  // namespace
