@@ -9,6 +9,8 @@ packages=(
   firebird-dev libboost-dev libfbclient2 firebird3.0-server-core firebird3.0-common firebird3.0-utils
   qt6-base-dev libgl-dev
   fonts-ipafont-gothic
+  clang-14 libclang-rt-14-dev
+  dpkg-dev file lintian desktop-file-utils man-db
 )
 
 missing=()

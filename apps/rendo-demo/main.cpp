@@ -5,8 +5,25 @@
 #include <vector>
 
 #include "demo_builder.h"
+#include "standard_options.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "使い方: rendo-demo init DIR\n"
+    "DIR (存在しないか空のフォルダ) の下にスタンドアロンのデモ環境を作成し、\n"
+    "プログラムに必要な環境変数を export NAME=VALUE の形で標準出力に書きます。\n"
+    "    eval \"$(rendo-demo init \"$PWD/demo\")\"\n"
+    "\n"
+    "  -h, --help     この説明を表示して終了する\n"
+    "  -V, --version  バージョンを表示して終了する\n"
+    "\n"
+    "終了ステータス: 0 作成した、2 作成できなかった。\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-demo", kHelp, std::cout)) return *status;
     const std::vector<std::string> args(argv + 1, argv + argc);
     return rendo::demo::RunDemoCommand(args, std::cout, std::cerr);
 }

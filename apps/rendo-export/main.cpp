@@ -8,8 +8,36 @@
 #include <vector>
 
 #include "export_command.h"
+#include "standard_options.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "使い方: rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
+    "                    [--password-file FILE]\n"
+    "        rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N]\n"
+    "                    [--client | --standalone] [--password-file FILE]\n"
+    "財務データの固定資産台帳から減価償却の中間ファイル (Shift_JIS の XML) を作成します。\n"
+    "\n"
+    "  --operator CODE       ログオンするオペレータのコード\n"
+    "  --data FOLDER         データフォルダ (省略時はオペレータが最後に使用したデータ)\n"
+    "  --output FILE         中間ファイル (省略時は前回の中間ファイル)\n"
+    "  --client              データサーバに接続する\n"
+    "  --standalone          スタンドアロンで接続する\n"
+    "  --password-file FILE  パスワードをファイルの1行目から読む (省略時は RENDO_PASSWORD)\n"
+    "  --all                 選択できるすべてのデータをそれぞれのファイルに出力する\n"
+    "  --output-dir DIR      --all の出力先フォルダ\n"
+    "  --fiscal-year N       --all で会計年度 N のデータだけを出力する\n"
+    "  -h, --help            この説明を表示して終了する\n"
+    "  -V, --version         バージョンを表示して終了する\n"
+    "\n"
+    "終了ステータス: 0 作成した、1 情報により中止または中断した、2 失敗した。\n"
+    "作成したファイルのパスを標準出力に、メッセージを標準エラー出力に書きます。\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-export", kHelp, std::cout)) return *status;
     static volatile std::sig_atomic_t stop = 0;
     rendo::cli::InstallStopSignals(stop);
     rendo::cli::ExportRunOptions options;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <iostream>
 
 #include "acc/app_context.h"
 #include "platform/known_folders.h"
@@ -9,8 +10,24 @@
 #include "ui/program_platform.h"
 #include "ui/qt_user_interface.h"
 #include "ui/wizard_program.h"
+#include "standard_options.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "使い方: rendo-wizard [WINDOW,MESSAGE,WPARAM,FILE]\n"
+    "財務データの固定資産台帳から減価償却の中間ファイルを作成するウィザードを開きます。\n"
+    "\n"
+    "  WINDOW,MESSAGE,WPARAM,FILE  呼び出し元のウィンドウ、メッセージ番号、WPARAM と中間ファイル。\n"
+    "                              終了時に結果 (0 作成、1 取消、2 失敗) をウィンドウに送ります。\n"
+    "  -h, --help                  この説明を表示して終了する\n"
+    "  -V, --version               バージョンを表示して終了する\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that no display is needed.
+    if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-wizard", kHelp, std::cout)) return *status;
     QApplication app(argc, argv);
     rendo::ui::QtUserInterface ui;
     rendo::AppContext ctx(ui);
@@ -19,7 +36,7 @@ int main(int argc, char** argv) {
     QStringList args = QApplication::arguments();
     if (!args.isEmpty()) args.removeFirst();
     const QString exePath = QApplication::applicationFilePath();
-    ui.SetAnimationFile(QString::fromStdString(rendo::ProgramFolder()) + QStringLiteral("/progress.png"));
+    ui.SetAnimationFile(QString::fromStdString(rendo::ProgramDataFolder()) + QStringLiteral("/progress.png"));
     rendo::ui::RunWizardProgram(ctx, backend, platform, args, exePath);
     return 0;
 }

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "env/system_def.h"
+#include "platform/known_folders.h"
 
 namespace rendo {
 
 // The tool's own settings file in the program folder.
-inline constexpr const char* kToolSettingsFile = "rendo.ini";
+inline constexpr const char* kToolSettingsFile = kToolSettingsFileName;
 
 // The database password a new local settings file gets: RENDO_DB_PASSWORD, else the PASSWORD
 // key of [DATABASE] in the program folder's rendo.ini, else empty. A settings file that names

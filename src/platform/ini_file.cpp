@@ -20,6 +20,12 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// Names are stored without surrounding blanks, so a name asked for is compared the same way;
+// otherwise " KEY" would be written as "KEY" and then not found.
+bool SameName(std::string_view stored, std::string_view asked) {
+    return SameAsciiNoCase(stored, Trim(asked, Padding::WhiteSpace));
+}
+
 std::string ErrnoText() { return std::strerror(errno); }
 
 }  // namespace
@@ -89,7 +95,7 @@ std::string IniFile::Encode(std::string_view utf8) const {
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
     for (const auto& s : sections_) {
-        if (!s.headerless && SameAsciiNoCase(s.name, name)) return &s;
+        if (!s.headerless && SameName(s.name, name)) return &s;
     }
     return nullptr;
 }
@@ -101,7 +107,7 @@ IniFile::Section* IniFile::FindSection(std::string_view name) {
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     if (const Section* s = FindSection(section)) {
         for (const auto& line : s->lines) {
-            if (line.entry && SameAsciiNoCase(line.key, key)) return line.value;
+            if (line.entry && SameName(line.key, key)) return line.value;
         }
     }
     return std::string(def);
@@ -126,7 +132,7 @@ bool IniFile::SectionExists(std::string_view section) const { return FindSection
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
     if (const Section* s = FindSection(section)) {
         for (const auto& line : s->lines) {
-            if (line.entry && SameAsciiNoCase(line.key, key)) return true;
+            if (line.entry && SameName(line.key, key)) return true;
         }
     }
     return false;
@@ -166,12 +172,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (breaks(section) || breaks(key) || breaks(value) || key.find('=') != std::string_view::npos ||
         section.find(']') != std::string_view::npos || Trim(key, Padding::WhiteSpace).empty())
         throw IniFileError("a line break, \"=\" or \"]\" cannot be written to " + path_);
+    const std::string k(Trim(key, Padding::WhiteSpace));
+    const std::string v(Trim(value, Padding::WhiteSpace));
+    // Nor may the line read back as a comment or a section header.
+    if (k.front() == ';' || k.front() == '#' || (k.front() == '[' && (k + v).find(']') != std::string::npos))
+        throw IniFileError("the key \"" + k + "\" would not read back from " + path_);
     // Encode first so that a text the file cannot hold changes nothing.
     Encode(section);
     Encode(key);
     Encode(value);
-    const std::string k(Trim(key, Padding::WhiteSpace));
-    const std::string v(Trim(value, Padding::WhiteSpace));
     Section* s = FindSection(section);
     if (s == nullptr) {
         sections_.push_back(Section{std::string(Trim(section, Padding::WhiteSpace)), {}, false, {}});
@@ -206,15 +215,15 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 
 void IniFile::EraseSection(std::string_view section) {
     const auto before = sections_.size();
-    std::erase_if(sections_, [&](const Section& s) { return !s.headerless && SameAsciiNoCase(s.name, section); });
+    std::erase_if(sections_, [&](const Section& s) { return !s.headerless && SameName(s.name, section); });
     if (sections_.size() != before) modified_ = true;
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     for (auto& s : sections_) {
-        if (s.headerless || !SameAsciiNoCase(s.name, section)) continue;
+        if (s.headerless || !SameName(s.name, section)) continue;
         const auto before = s.lines.size();
-        std::erase_if(s.lines, [&](const Line& l) { return l.entry && SameAsciiNoCase(l.key, key); });
+        std::erase_if(s.lines, [&](const Line& l) { return l.entry && SameName(l.key, key); });
         if (s.lines.size() != before) modified_ = true;
     }
 }

@@ -40,7 +40,9 @@ public:
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
 
     // Throws Cp932Error when the text has a character the file's encoding lacks, IniFileError for a
-    // line break, an empty key, "=" in the key or "]" in the section; nothing changes then.
+    // line break, an empty key, "=" in the key, "]" in the section or a line that would read back
+    // as a comment or section header (a key starting with ";", "#", or "[" with a "]" on the
+    // line); nothing changes then. Section and key names are taken without surrounding blanks.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);

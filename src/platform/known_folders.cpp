@@ -53,6 +53,25 @@ std::string UserFolder(const char* override, std::string_view xdgName) {
     return ExcludeTrailingPathDelimiter(dir);
 }
 
+// An installed program finds its folders relative to its own, so that a package unpacked into
+// another root (dpkg -x) works as well as one installed in "/". The build passes the relative
+// paths; an executable is installed when its settings file lies there.
+#ifndef RENDO_CONF_FROM_BIN
+#define RENDO_CONF_FROM_BIN "../../etc/rendo"
+#endif
+#ifndef RENDO_DATA_FROM_BIN
+#define RENDO_DATA_FROM_BIN "../share/rendo"
+#endif
+
+std::string InstalledFolder(const char* fromBin) {
+    const std::string exe = ExecutableFolder();
+    if (exe.empty()) return {};
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(exe) / RENDO_CONF_FROM_BIN / kToolSettingsFileName, ec)) return {};
+    return (fs::path(exe) / fromBin).lexically_normal().string();
+}
+
 }  // namespace
 
 std::string ExecutableFolder() {
@@ -62,7 +81,13 @@ std::string ExecutableFolder() {
 }
 
 std::string ProgramFolder() {
-    const std::string dir = Env("RENDO_PROGRAM_DIR");
+    std::string dir = Env("RENDO_PROGRAM_DIR");
+    if (dir.empty()) dir = InstalledFolder(RENDO_CONF_FROM_BIN);
+    return ExcludeTrailingPathDelimiter(dir.empty() ? ExecutableFolder() : dir);
+}
+
+std::string ProgramDataFolder() {
+    const std::string dir = InstalledFolder(RENDO_DATA_FROM_BIN);
     return ExcludeTrailingPathDelimiter(dir.empty() ? ExecutableFolder() : dir);
 }
 

@@ -7,10 +7,18 @@
 
 namespace rendo {
 
+// The tool's own settings file in the program folder; beside an installed program it marks the
+// installation.
+inline constexpr const char* kToolSettingsFileName = "rendo.ini";
+
 // Folder of the running executable.
 std::string ExecutableFolder();
-// RENDO_PROGRAM_DIR, else the executable's folder (AppInfo.ini lives here).
+// RENDO_PROGRAM_DIR, else the installation's settings folder when the executable is installed
+// (/usr/bin/x finds /etc/rendo), else the executable's folder (AppInfo.ini and rendo.ini live here).
 std::string ProgramFolder();
+// Files the program ships (the progress animation): the installation's shared folder
+// (/usr/share/rendo) when the executable is installed, else the executable's folder.
+std::string ProgramDataFolder();
 // RENDO_COMMON_APPDATA, else /var/lib.
 std::string CommonAppDataFolder();
 // RENDO_USER_APPDATA, else $XDG_DATA_HOME, else ~/.local/share.

@@ -116,10 +116,35 @@ TEST(IniFile, UnencodableTextOrLineBreaksAreRefusedWithoutChangingAnything) {
         {"A", "K=V", "v"},
         {"A]", "K", "v"},
         {"A", " ", "v"},
+        // Lines that would read back as a comment or a section header (found by fuzzing).
+        {"A", ";K", "v"},
+        {"A", " #K", "v"},
+        {"A", "[K", "v]"},
+        {"A", "[K]", "v"},
     };
     for (const auto& w : injections) EXPECT_THROW(ini.WriteString(w[0], w[1], w[2]), IniFileError) << w[2];
     EXPECT_FALSE(ini.SectionExists("A"));
     EXPECT_FALSE(ini.Modified());
+}
+
+TEST(IniFile, NamesWithSurroundingBlanksNameTheStoredEntry) {
+    // Written names lose their blanks; asking with the same blanks must find them (found by fuzzing:
+    // a second write made a second section, and the value was not found).
+    TempDir dir;
+    const auto path = dir / "x.ini";
+    IniFile ini(path);
+    ini.WriteString(" A ", " K ", "1");
+    ini.WriteString(" A ", " K ", "2");
+    ini.WriteString("A", "[K", "no bracket closes it");
+    EXPECT_EQ(ini.ReadString(" a", "k "), "2");
+    EXPECT_TRUE(ini.ValueExists(" A", " K"));
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n[K=no bracket closes it\r\n");
+    IniFile again(path);
+    EXPECT_EQ(again.ReadString("A", "[K"), "no bracket closes it");
+    again.DeleteKey(" A ", " K ");
+    again.EraseSection(" A ");
+    EXPECT_EQ(again.ReadSections(), Strings{});
 }
 
 TEST(IniFile, FailedUpdateThrowsAndLeavesNoTemporaryFile) {
