@@ -34,6 +34,8 @@ else
   done
 fi
 
+# A leak check after every input that keeps memory (lazily filled tables) slows some targets a
+# hundredfold; leaks are still checked when each target exits, and by the test suite.
 export LC_ALL=C.UTF-8 TZ=UTC
 printf '%-24s %10s %12s %8s\n' target cpu_s executions exec/s
 for name in "${targets[@]}"; do
@@ -42,7 +44,7 @@ for name in "${targets[@]}"; do
   start=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
   status=0
   "$build/fuzz/$name" "$work/$name/corpus" "fuzz/corpus/$name" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 -print_final_stats=1 \
     -artifact_prefix="$work/$name/findings/" >"$log" 2>&1 || status=$?
   end=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
   ticks=$(getconf CLK_TCK)

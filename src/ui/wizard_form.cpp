@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "platform/field_split.h"
 #include "ui/anime_progress_dialog.h"
 #include "ui/kikan_panel16.h"
 #include "ui/x_wizard.h"
@@ -65,10 +66,8 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, const QRect&
 }  // namespace
 
 QString CallerField(const QString& argument, int n) {
-    QString text = argument;
-    text.replace(QLatin1Char(','), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    return n >= 1 && n <= lines.size() ? lines.at(n - 1) : QString();
+    // The platform's field split, so that "\r" ends a field as every line break does.
+    return QString::fromStdString(FieldSplit(argument.toStdString(), ",", n));
 }
 
 std::optional<CallerArgument> ParseCallerArgument(const QString& argument) {

@@ -101,6 +101,9 @@ TEST_F(WizardForm, FormShapeAndPageTexts) {
 TEST_F(WizardForm, CallerFieldsAreCutAtCommas) {
     EXPECT_EQ(CallerField("1,2,3,/a/b,c.xml", 4), "/a/b");
     EXPECT_EQ(CallerField("1,2", 4), "");
+    // Any line break ends a field, "\r" too (found by fuzzing).
+    EXPECT_EQ(CallerField("1,2,x,\r\n", 4), "");
+    EXPECT_EQ(CallerField("1,2,3,/a\rb", 4), "/a");
     EXPECT_FALSE(ParseCallerArgument("x,2,3,/f").has_value());
     EXPECT_FALSE(ParseCallerArgument("1,2").has_value());  // missing numbers are not numbers
     auto a = ParseCallerArgument("4294967295,0,-1,/f");
