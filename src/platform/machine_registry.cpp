@@ -8,18 +8,20 @@
 namespace rendo {
 namespace {
 
-// "\\A\\B\\" and "A/B" both as "a\\b".
-std::string KeyPath(std::string_view key) {
-    std::string out = LowerAscii(key);
-    std::replace(out.begin(), out.end(), '/', '\\');
+// "\\A\\\\B\\" and "A/B" both as "A\\B": one delimiter between names, none around them.
+std::string CollapsedPath(std::string_view key) {
     std::string collapsed;
-    for (char c : out) {
+    for (char c : key) {
+        if (c == '/') c = '\\';
         if (c == '\\' && (collapsed.empty() || collapsed.back() == '\\')) continue;
         collapsed += c;
     }
     if (!collapsed.empty() && collapsed.back() == '\\') collapsed.pop_back();
     return collapsed;
 }
+
+// The path compared without letter case.
+std::string KeyPath(std::string_view key) { return LowerAscii(CollapsedPath(key)); }
 
 }  // namespace
 
@@ -53,14 +55,12 @@ std::vector<std::string> MachineRegistry::SubKeyNames(std::string_view key) cons
     const std::string prefix = k.empty() ? k : k + "\\";
     std::vector<std::string> names;
     for (const auto& section : ini_.ReadSections()) {
-        // Keep the letter case as written; compare lower-cased.
-        std::string written(section);
-        std::replace(written.begin(), written.end(), '/', '\\');
-        while (!written.empty() && written.front() == '\\') written.erase(0, 1);
-        const std::string s = KeyPath(written);
+        // Keep the letter case as written; compare lower-cased. The written path is collapsed the
+        // same way, so the prefix cuts it at the same place even with doubled delimiters.
+        const std::string written = CollapsedPath(section);
+        const std::string s = LowerAscii(written);
         if (s.size() <= prefix.size() || s.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string rest = written.substr(prefix.size());
-        while (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
+        const std::string rest = written.substr(prefix.size());
         const std::string name = rest.substr(0, rest.find('\\'));
         if (name.empty()) continue;
         const bool seen = std::any_of(names.begin(), names.end(),

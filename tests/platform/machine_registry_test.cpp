@@ -33,6 +33,18 @@ TEST(MachineRegistry, KeysSubKeysAndValues) {
     EXPECT_EQ(reg.ReadString("SOFTWARE\\Maker\\Accounting\\ZAIMU12", "VERSION"), "12.5.10");
 }
 
+TEST(MachineRegistry, DoubledDelimitersInASectionNameStillGiveTheRightSubKey) {
+    // Found through the fuzz target's invariant: the sub-key was cut from the written name at the
+    // length of the collapsed path, so a name after doubled delimiters came out cut or wrong.
+    test::TempDir dir;
+    const auto path = dir / "registry.ini";
+    test::WriteBytes(path, "[Soft\\\\\\\\Maker\\Zaimu13]\r\nV=1\r\n[/Soft//Maker/Zaimu14/]\r\nV=2\r\n");
+    MachineRegistry reg(path);
+    EXPECT_EQ(reg.SubKeyNames("soft\\maker"), (Strings{"Zaimu13", "Zaimu14"}));
+    EXPECT_EQ(reg.SubKeyNames("SOFT"), (Strings{"Maker"}));
+    EXPECT_EQ(reg.ReadString("soft\\maker\\zaimu14", "V"), "2");
+}
+
 TEST(MachineRegistry, MissingFileIsEmptyAndPathComesFromTheVariable) {
     test::TempDir dir;
     MachineRegistry reg(dir / "none.ini");
