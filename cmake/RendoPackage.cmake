@@ -39,16 +39,17 @@ foreach(page rendo-export rendo-demo rendo-wizard)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
-configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
-  COMMAND gzip -9nf -k changelog.Debian
+configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+# A native package (a version without a Debian revision) names it changelog.gz.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9nf -k changelog
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian)
-list(APPEND rendo_packaging_files ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
+list(APPEND rendo_packaging_files ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 # The compressed pages and changelog are made by the normal build, so that install finds them.
 add_custom_target(rendo_packaging_files ALL DEPENDS ${rendo_packaging_files})
 set(rendo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${RENDO_PACKAGE_NAME})
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz packaging/copyright DESTINATION ${rendo_doc_dir})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz packaging/copyright DESTINATION ${rendo_doc_dir})
 
 if(TARGET rendo-wizard)
   install(FILES apps/rendo-wizard/progress.png DESTINATION ${RENDO_DATA_DIR})
@@ -65,13 +66,15 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "depreciation schedules of the accounting data for the consolidated tax return")
-set(CPACK_PACKAGE_DESCRIPTION "The linkage tool that runs beside the Orvane accounting package: it reads one
-company's fixed-asset ledger from the package's Firebird databases and writes the
-fiscal year's corporate-tax depreciation schedules into the Shift_JIS intermediate
-XML file that the consolidated corporate-tax return package imports.
+set(CPACK_PACKAGE_DESCRIPTION "The linkage tool that runs beside the Orvane accounting package: it
+reads one company's fixed-asset ledger from the package's Firebird
+databases and writes the fiscal year's corporate-tax depreciation
+schedules into the Shift_JIS intermediate XML file that the
+consolidated corporate-tax return package imports.
 .
-rendo-wizard is the wizard an operator uses, rendo-export the same export for
-scripts and batch work, and rendo-demo builds a stand-alone demo environment.")
+rendo-wizard is the wizard an operator uses, rendo-export the same
+export for scripts and batch work, and rendo-demo builds a stand-alone
+demo environment.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

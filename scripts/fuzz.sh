@@ -8,6 +8,7 @@
 #   RENDO_FUZZ_BUILD_DIR  build folder (default: build-fuzz)
 #   RENDO_FUZZ_WORK_DIR   where new inputs and findings go (default: <build>/fuzz-work);
 #                         the committed corpus is only read
+#   RENDO_FUZZ_SKIP       targets left out when none are named (blank-separated)
 #   RENDO_JOBS            parallel build jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,7 @@ else
   cmake --build "$build" --target fuzz_targets -j "$jobs"
   for dir in fuzz/corpus/*/; do
     name=$(basename "$dir")
+    [[ " ${RENDO_FUZZ_SKIP:-} " == *" $name "* ]] && continue
     [ -x "$build/fuzz/$name" ] && targets+=("$name")
   done
 fi

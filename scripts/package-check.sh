@@ -17,7 +17,7 @@ for path in ./usr/bin/rendo-export ./usr/bin/rendo-demo ./usr/bin/rendo-wizard .
   ./usr/share/rendo/progress.png ./usr/share/applications/rendo-wizard.desktop \
   ./usr/share/icons/hicolor/scalable/apps/rendo-wizard.svg \
   ./usr/share/man/man1/rendo-export.1.gz ./usr/share/man/man1/rendo-wizard.1.gz ./usr/share/man/man1/rendo-demo.1.gz \
-  ./usr/share/doc/syousei-rendo/copyright ./usr/share/doc/syousei-rendo/changelog.Debian.gz; do
+  ./usr/share/doc/syousei-rendo/copyright ./usr/share/doc/syousei-rendo/changelog.gz; do
   grep -qxF "$path" <<<"$contents" || fail "missing $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
