@@ -1,13 +1,16 @@
 // Depreciation export of ledgers of 10,000 and 100,000 assets mixed over the six methods, from an
 // embedded company database, measured beside the six bare ledger queries reading the same rows.
 //
-//   depreciation_export_bench --benchmark_filter=/10000/    (one size per process, so that the
-//   depreciation_export_bench --benchmark_filter=/100000/   peak_rss_mib counter is that size's)
+//   depreciation_export_bench
+//
+// runs every benchmark in a fresh child process of its own, so that each peak_rss_mib counter is
+// that benchmark's alone; with --benchmark_filter the matching benchmarks run in this process.
 //
 // RENDO_BENCH_KEEP=<file> keeps a copy of the exported file.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/database.h"
 #include "db/reference_schema.h"
@@ -31,6 +36,14 @@ double PeakRssMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// CPU time of the whole process (every thread), in milliseconds.
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // One company database per ledger size, built once per process.
@@ -132,6 +145,7 @@ void BM_BareQueries(benchmark::State& state) {
     Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
     const CompanyFacts facts = Facts();
     std::int64_t rows = 0;
+    const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
         rows = 0;
         ledger.transaction->StartTransaction();
@@ -155,6 +169,7 @@ void BM_BareQueries(benchmark::State& state) {
         ledger.transaction->Commit();
     }
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
@@ -164,6 +179,7 @@ void BM_Export(benchmark::State& state) {
     const EraTable eras;
     const std::string file = (ledger.dir / "out.xml").string();
     std::uintmax_t bytes = 0;
+    const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
         TXmlSaveDoc doc;
         doc.StreamToFile(file);
@@ -177,10 +193,11 @@ void BM_Export(benchmark::State& state) {
     if (const char* keep = std::getenv("RENDO_BENCH_KEEP"); keep && *keep)
         std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
     state.counters["file_mib"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
-// The loader alone (queries, cells and the DOM), without serialising and saving the file.
+// The loader alone (queries, cells and the document held in memory), without saving a file.
 void BM_LoaderOnly(benchmark::State& state) {
     Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
     ConsoleUserInterface ui(std::cerr);
@@ -198,7 +215,43 @@ BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_LoaderOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Runs this program once per benchmark, with the other arguments passed on; the worst exit status.
+int RunEachInAChild(int argc, char** argv) {
+    const std::vector<std::string> names = {
+        "BM_BareQueries/10000/", "BM_LoaderOnly/10000/", "BM_Export/10000/",
+        "BM_BareQueries/100000/", "BM_LoaderOnly/100000/", "BM_Export/100000/",
+    };
+    int worst = 0;
+    for (const std::string& name : names) {
+        std::vector<std::string> args(argv, argv + argc);
+        args.push_back("--benchmark_filter=^" + name);
+        std::vector<char*> raw;
+        for (std::string& a : args) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv("/proc/self/exe", raw.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return 2;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) worst = 1;
+    }
+    return worst;
+}
+
 }  // namespace
 }  // namespace rendo
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).rfind("--benchmark_filter", 0) == 0 ||
+            std::string_view(argv[i]).rfind("--benchmark_list_tests", 0) == 0) {
+            benchmark::Initialize(&argc, argv);
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            return 0;
+        }
+    return rendo::RunEachInAChild(argc, argv);
+}

@@ -187,10 +187,10 @@ struct CompanySpec {
     const std::vector<Asset>* assets;
 };
 
-void BuildCompany(const CompanySpec& spec) {
+void BuildCompany(const CompanySpec& spec, const std::string& reference) {
     fs::create_directories(spec.data.Folder);
     const std::string path = (fs::path(spec.data.Folder) / kCompanyFile).string();
-    db::CreateCompanyDatabase(path, kDbUser, "", true);
+    fs::copy_file(reference, path);
     auto db = Connect(path);
     Writer w(*db);
     auto& q = w.Prepare(
@@ -255,9 +255,13 @@ void BuildCompany(const CompanySpec& spec) {
     }
 }
 
-void BuildSystem(const DemoEnvironment& env, bool server) {
+void BuildSystem(const DemoEnvironment& env, bool server, const std::string& reference) {
     const std::string path = (fs::path(env.SysDir) / kSystemFile).string();
-    db::CreateSystemDatabase(path, kDbUser, "", true, server);
+    // A server's system database declares the file procedures, which the reference one lacks.
+    if (reference.empty() || server)
+        db::CreateSystemDatabase(path, kDbUser, "", true, server);
+    else
+        fs::copy_file(reference, path);
     auto db = Connect(path);
     Writer w(*db);
     struct Operator {
@@ -434,7 +438,8 @@ std::string ShellQuote(const std::string& value) {
     return out + "'";
 }
 
-DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password, const DemoServer* server) {
+DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password, const DemoServer* server,
+                                     const ReferenceDatabases* references) {
     RequireEmptyFolder(dir);
     if (server) {
         if (server->Folder.empty() || server->Folder.front() != '/')
@@ -472,16 +477,20 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
         {{3, "Z001", "空白工業株式会社", companies + "/0003", 1, false}, "クウハクコウギョウ", 1, nullptr},
     };
     static const std::vector<Asset> kNone;
+    // Building a database from the schema takes far longer than copying one.
+    const std::string company = references ? references->Company : (root / ".reference-company.fdb").string();
+    if (!references) db::CreateCompanyDatabase(company, kDbUser, "", true);
     for (auto spec : specs) {
         if (spec.assets == nullptr) spec.assets = &kNone;
-        BuildCompany(spec);
+        BuildCompany(spec, company);
         env.Data.push_back(spec.data);
     }
+    if (!references) fs::remove(company);
     WriteAppInfo(env);
     WriteRegistry(env);
     WriteSettings(env, server);
     // Built by this process's engine, then handed over: the server has never seen these files.
-    BuildSystem(env, server != nullptr);
+    BuildSystem(env, server != nullptr, references ? references->System : std::string());
     if (server) HandOverToServer(env.ServerFolder);
 
     env.Variables = {

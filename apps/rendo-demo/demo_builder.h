@@ -55,8 +55,17 @@ struct DemoEnvironment {
 // Builds the environment in `dir`, which must not exist or be empty. `password` empty: a random
 // one. With `server`, the databases go to the server's folder and the local settings say client
 // mode. Throws std::runtime_error (or the database error) on failure.
+// Empty reference databases (user ORVANE, optional columns) that a demo copies instead of building
+// its own: tests keep one pair per process. Without them a demo builds its company database once and
+// copies it for every data.
+struct ReferenceDatabases {
+    std::string System;
+    std::string Company;
+};
+
 DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& password = {},
-                                     const DemoServer* server = nullptr);
+                                     const DemoServer* server = nullptr,
+                                     const ReferenceDatabases* references = nullptr);
 
 // The defaults of a client-mode demo in `dir`: the folder named like `dir` in the first data root
 // of the server's config, the password RENDO_SERVER_PASSWORD or the one

@@ -46,7 +46,8 @@ struct RunResult {
 class HeadlessExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        demo_ = demo::BuildDemoEnvironment(tmp_.File("demo"));
+        const demo::ReferenceDatabases references{test::ReferenceSystemDatabase(), test::ReferenceCompanyDatabase()};
+        demo_ = demo::BuildDemoEnvironment(tmp_.File("demo"), {}, nullptr, &references);
         for (const auto& [name, value] : demo_.Variables) setenv(name.c_str(), value.c_str(), 1);
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 #pragma once
-// Fresh databases built from the reference schema, for tests. Each test adds its own rows.
+// Fresh databases built from the reference schema, for tests. Each test adds its own rows. Every kind
+// is built once per test process; a test gets a copy.
 
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ std::string MakeSystemDatabase(const std::string& folder, bool optionalColumns =
 // SYUTOKUKAGAKUCHOSEI, no ACCDEF1 cloud/read-only/... columns and no TUSIN_ID.
 std::string MakeCompanyDatabase(const std::string& folder, bool optionalColumns = true,
                                 const std::string& fileName = "ovacc.fdb");
+
+// The process's empty reference databases (optional columns), for a demo built from copies.
+std::string ReferenceSystemDatabase();
+std::string ReferenceCompanyDatabase();
 
 // A connected database object on the file, with the parameters the data module uses
 // (user, password, lc_ctype SJIS_0208).

@@ -54,7 +54,8 @@ protected:
     void SetUp() override {
         test::TestApp();
         // The dialog takes at most 16 characters of password.
-        demo = demo::BuildDemoEnvironment(tmp.File("demo"), "Demo-Pass-16char");
+        const demo::ReferenceDatabases references{test::ReferenceSystemDatabase(), test::ReferenceCompanyDatabase()};
+        demo = demo::BuildDemoEnvironment(tmp.File("demo"), "Demo-Pass-16char", nullptr, &references);
         for (const auto& [name, value] : demo.Variables) setenv(name.c_str(), value.c_str(), 1);
         ASSERT_EQ(ReadAppInfo(ProgramFolder(), ctx.AppInfo), AppInfoResult::Read);
         CopyAppInfo(ctx.AppInfo, false, ctx.Prd);
