@@ -23,6 +23,7 @@ const char* __lsan_default_suppressions() {
            "leak:libfontconfig.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libxml2.so\n"
+           "leak:librendo_udr.so\n"
            "leak:_dl_map_object_deps\n"
            "leak:dl_open_worker\n";
 }

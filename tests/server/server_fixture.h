@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,6 +68,12 @@ inline std::string ReadFileBytes(const std::string& path) {
 
 class ServerTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        // Building a server's system database here loads the file procedures' module into this
+        // process's engine, which unloads it at exit; kept mapped, the three procedures it
+        // registers for the whole process are reported under its name, which the leak check knows.
+        dlopen("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/udr/librendo_udr.so", RTLD_NOW | RTLD_NODELETE);
+    }
     void SetUp() override {
         ASSERT_TRUE(ServerPortOpen()) << "no Firebird server on port 3050: run scripts/firebird-server.sh start, "
                                          "or leave these tests out with ctest -LE server";
