@@ -52,7 +52,7 @@ for name in "${targets[@]}"; do
   ticks=$(getconf CLK_TCK)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
   cpu=$(awk -v a="$start" -v b="$end" -v t="$ticks" 'BEGIN { printf "%.1f", (b - a) / t }')
-  rate=$(awk -v r="${runs:-0}" -v c="$cpu" 'BEGIN { printf "%d", c > 0 ? r / c : 0 }')
+  rate=$(awk -v r="${runs:-0}" -v c="$cpu" 'BEGIN { printf "%d", (c > 0 ? r / c : 0) }')
   printf '%-24s %10s %12s %8s\n' "$name" "$cpu" "${runs:-?}" "$rate"
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $name failed (status $status); the input is in $work/$name/findings" >&2
