@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "acc/data_info_file.h"
+#include "acc/data_password.h"
 #include "db/database.h"
 #include "db/reference_schema.h"
 #include "env/local_settings.h"
@@ -401,6 +402,122 @@ void HandOverToServer(const std::string& folder) {
     for (const auto& e : fs::recursive_directory_iterator(folder)) handOver(e.path(), e.is_directory());
 }
 
+// The selection dialog's cases beside the three exportable data. Kept apart from the data the
+// demo exports: none of these rows is offered by --all.
+void AddSelectionCases(DemoEnvironment& env, const std::string& companies, const std::string& reference) {
+    static const std::vector<Asset> kNone;
+    const std::string busy = companies + "/0004";
+    BuildCompany({{4, "U001", "使用中商事株式会社", busy, 1, false}, "シヨウチユウショウジ", 1, &kNone}, reference);
+    // Left in use by operator 20, as a run that ended without releasing it leaves it.
+    if (!WriteDataStateFile(DataInfoFilePath(busy, kCompanyFile), DataState::InUse, OperatorCode(20), "入力 花子",
+                            false)) {
+        throw std::runtime_error("cannot write the information file of " + busy);
+    }
+    const std::string damaged = companies + "/0005";
+    fs::create_directories(damaged);
+    std::ofstream(fs::path(damaged) / kCompanyFile, std::ios::binary) << "this is not a database";
+    TDataInfomationRec broken;
+    broken.State = DataState::Damaged;
+    broken.DataName = "破損データ株式会社";
+    broken.CompanyName = broken.DataName;
+    WriteDataInfoFile(DataInfoFilePath(damaged, kCompanyFile), "", broken);
+
+    struct Row {
+        DemoData data;
+        int codeType;
+        int major;
+        const char* verText;
+        int updateLock;
+        int damaged;
+    };
+    const Row rows[] = {
+        {{4, "U001", "使用中商事株式会社", busy, 1, false}, 1, 13, "21版", 0, 0},
+        {{5, "X001", "破損データ株式会社", damaged, 1, false}, 1, 13, "21版", 0, 1},
+        {{6, "K001", "個人 山田 太郎", companies + "/0006", 2, false}, 1, 13, "21版", 0, 0},
+        {{7, "G001", "移転済商事株式会社", companies + "/0007", 1, false}, 1, 13, "21版", 0, 0},
+        {{8, "O001", "旧版工業株式会社", companies + "/0008", 1, false}, 1, 12, "20版", 1, 0},
+    };
+    auto db = Connect((fs::path(env.SysDir) / kSystemFile).string());
+    Writer w(*db);
+    for (const auto& r : rows) {
+        auto& q = w.Prepare(
+            "INSERT INTO DATALIST (GROUPID,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,PASNAME,"
+            "DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATA_STATUS) VALUES "
+            "(:GROUPID,:REC,:DATACODE,:ENTTEXT,:SHOUGOU,:NENDO,:KISHU,:KIMATU,0,:PASNAME,:DATATYPE,:CODETYPE,:MAJOR,0,0,"
+            ":VERTEXT,:UPDATELOCK,0,:DAMAGED)");
+        q.ParamByName("GROUPID").SetInteger(kDemoGroup);
+        q.ParamByName("REC").SetInteger(r.data.Rec);
+        q.ParamByName("DATACODE").SetString(r.data.Code);
+        q.ParamByName("ENTTEXT").SetString(r.data.Name);
+        q.ParamByName("SHOUGOU").SetString(r.data.Name);
+        q.ParamByName("NENDO").SetInteger(kNendo);
+        q.ParamByName("KISHU").SetDate(kKishu);
+        q.ParamByName("KIMATU").SetDate(kKimatu);
+        q.ParamByName("PASNAME").SetString(r.data.Folder);
+        q.ParamByName("DATATYPE").SetInteger(r.data.DataType);
+        q.ParamByName("CODETYPE").SetInteger(r.codeType);
+        q.ParamByName("MAJOR").SetInteger(r.major);
+        q.ParamByName("VERTEXT").SetString(r.verText);
+        q.ParamByName("UPDATELOCK").SetInteger(r.updateLock);
+        q.ParamByName("DAMAGED").SetInteger(r.damaged);
+        w.Run();
+        env.SelectionRows.push_back(r.data);
+    }
+    // A free slot of the list, as the package keeps them.
+    auto& blank = w.Prepare("INSERT INTO DATALIST (GROUPID,REC,ENTTEXT,PASNAME) VALUES (:GROUPID,9,'',:PASNAME)");
+    blank.ParamByName("GROUPID").SetInteger(kDemoGroup);
+    blank.ParamByName("PASNAME").SetString(companies + "/0009");
+    w.Run();
+    w.Prepare("UPDATE DATALIST SET VER_TEXT='21版' WHERE REC<=3");
+    w.Run();
+}
+
+// Two data places: the standard one (SysDir with DATALIST) and a second folder whose list holds
+// one data. Only client mode shows places.
+void AddDataPlaces(DemoEnvironment& env, const std::string& base, const std::string& reference) {
+    static const std::vector<Asset> kNone;
+    env.SecondPlaceDir = (fs::path(base) / "DATA2").string();
+    const std::string folder = env.SecondPlaceDir + "/0001";
+    BuildCompany({{1, "B001", "第二事務所商事株式会社", folder, 1, false}, "ダイニジムショショウジ", 1, &kNone}, reference);
+    auto db = Connect((fs::path(env.SysDir) / kSystemFile).string());
+    Writer w(*db);
+    for (int rec = 0; rec < 100; ++rec) {
+        auto& q = w.Prepare("INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (:REC,:ORDERKBN,:NAME,:PATH)");
+        char number[8];
+        std::snprintf(number, sizeof number, "%.2d", rec);
+        q.ParamByName("REC").SetInteger(rec);
+        q.ParamByName("ORDERKBN").SetInteger(rec + 1);
+        q.ParamByName("NAME").SetString(rec == 0 ? "標準の場所" : rec == 1 ? "第二事務所" : "");
+        q.ParamByName("PATH").SetString(rec == 0 ? env.SysDir : rec == 1 ? env.SecondPlaceDir : env.SysDir + number);
+        w.Run();
+    }
+    auto& q = w.Prepare(
+        "INSERT INTO DATALIST_EX (GROUPID,DATAPLACEREC,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,PASNAME,"
+        "DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS) VALUES (:GROUPID,1,1,'B001',"
+        ":ENTTEXT,:ENTTEXT,:NENDO,:KISHU,:KIMATU,0,:PASNAME,1,1,13,0,0,'21版',0,0)");
+    q.ParamByName("GROUPID").SetInteger(kDemoGroup);
+    q.ParamByName("ENTTEXT").SetString("第二事務所商事株式会社");
+    q.ParamByName("NENDO").SetInteger(kNendo);
+    q.ParamByName("KISHU").SetDate(kKishu);
+    q.ParamByName("KIMATU").SetDate(kKimatu);
+    q.ParamByName("PASNAME").SetString(folder);
+    w.Run();
+}
+
+// The data password of DATA/0003, scrambled with a key that only the program folder's settings hold.
+void SetDemoDataPassword(DemoEnvironment& env) {
+    const std::string key = RandomPassword() + RandomPassword();
+    IniFile tool((fs::path(env.ProgramDir) / kToolSettingsFile).string());
+    tool.WriteString("DATA", "PASSWORD_KEY", key);
+    tool.UpdateFile();
+    env.DataPassword = kDemoDataPassword;
+    auto db = Connect((fs::path(env.Data.at(2).Folder) / kCompanyFile).string());
+    Writer w(*db);
+    auto& q = w.Prepare("INSERT INTO ACCREG (AGROUP,ACODE,ATYPE,ATEXT) VALUES ('基本設定','データパスワードV2','文字',:ATEXT)");
+    q.ParamByName("ATEXT").SetString(ScrambleText(env.DataPassword, key));
+    w.Run();
+}
+
 }  // namespace
 
 DemoServer DefaultDemoServer(const std::string& dir) {
@@ -485,12 +602,15 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
         BuildCompany(spec, company);
         env.Data.push_back(spec.data);
     }
-    if (!references) fs::remove(company);
     WriteAppInfo(env);
     WriteRegistry(env);
     WriteSettings(env, server);
     // Built by this process's engine, then handed over: the server has never seen these files.
     BuildSystem(env, server != nullptr, references ? references->System : std::string());
+    AddSelectionCases(env, companies, company);
+    AddDataPlaces(env, server ? env.ServerFolder : env.Root, company);
+    SetDemoDataPassword(env);
+    if (!references) fs::remove(company);
     if (server) HandOverToServer(env.ServerFolder);
 
     env.Variables = {

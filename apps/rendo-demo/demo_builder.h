@@ -14,6 +14,7 @@ inline constexpr int kDemoOperator = 10;
 inline constexpr int kDemoGroup = 10000;
 inline constexpr const char* kHomeDir = "Orvane";
 inline constexpr const char* kAppName = "OrvaneZaimu";
+inline constexpr const char* kDemoDataPassword = "demo0003";
 
 // One company data of the demo.
 struct DemoData {
@@ -48,6 +49,13 @@ struct DemoEnvironment {
     std::string ExportFile;  // the last intermediate file the linkage settings remember
     std::string Password;    // the demo operator's; secret
     std::vector<DemoData> Data;
+    // Data-list rows that show the selection dialog's cases (busy, damaged, other kind, missing
+    // folder, older version); none of them is offered for export.
+    std::vector<DemoData> SelectionRows;
+    // The demo's second data place (client mode) and its data.
+    std::string SecondPlaceDir;
+    // The data password of DATA/0003; demo data, told in the README.
+    std::string DataPassword;
     // NAME, value of every variable the programs need (RENDO_PASSWORD included).
     std::vector<std::pair<std::string, std::string>> Variables;
 };

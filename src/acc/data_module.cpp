@@ -11,6 +11,7 @@
 #include "acc/app_context.h"
 #include "acc/error_explanations.h"
 #include "acc/transaction_guard.h"
+#include "env/local_settings.h"
 #include "platform/date_time.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
@@ -85,7 +86,7 @@ TDM::TDM(AppContext& ctx)
     if (!ctx_.Prd.PrdDataDefFile.empty()) Settings.DataDefFile = ctx_.Prd.PrdDataDefFile;
     if (!ctx_.Prd.PrdDataFile.empty()) Settings.DataFile = ctx_.Prd.PrdDataFile;
     // The data password's scramble key is the installation's setting, never part of the program.
-    if (const char* key = std::getenv("RENDO_DATA_PASSWORD_KEY")) Settings.DataPasswordKey = key;
+    Settings.DataPasswordKey = DataPasswordKey();
     ctx_.DM = this;
 }
 

@@ -256,6 +256,11 @@ struct ValidationResult {
 // Read-only full validation, checksums ignored. Needs exclusive access to the file.
 ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string& databasePath);
 
+// Backup of a database into a file, and restore of such a file over a database (replacing it).
+// Both wait until the service has finished; a failure raises DbError.
+void BackupDatabase(const ServiceTarget& target, const std::string& databasePath, const std::string& backupFile);
+void RestoreDatabase(const ServiceTarget& target, const std::string& backupFile, const std::string& databasePath);
+
 // Paths of the databases attached at the server (embedded: only this process's).
 std::vector<std::string> AttachedDatabases(const ServiceTarget& target);
 

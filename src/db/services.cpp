@@ -48,7 +48,63 @@ unsigned Portable(const unsigned char* p, short n) {
     return static_cast<unsigned>(isc_portable_integer(p, n));
 }
 
+// Reads the service's verbose output until it has finished; a line that reports an error
+// (gbak prints "ERROR:") makes it a failure.
+void WaitForService(fb::Status& st, ServiceManager& svc) {
+    const unsigned char items[] = {isc_info_svc_line};
+    std::vector<unsigned char> buf(16384);
+    std::string failure;
+    for (bool more = true; more;) {
+        std::fill(buf.begin(), buf.end(), 0);
+        svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+        more = false;
+        const unsigned char* p = buf.data();
+        const unsigned char* end = buf.data() + buf.size();
+        while (p < end && *p != isc_info_end) {
+            const unsigned char tag = *p++;
+            if (tag != isc_info_svc_line || p + 2 > end) break;
+            const unsigned n = Portable(p, 2);
+            p += 2;
+            if (n == 0 || p + n > end) break;
+            std::string line(reinterpret_cast<const char*>(p), n);
+            if (line.find("ERROR") != std::string::npos) failure += line + "\n";
+            p += n;
+            more = true;
+        }
+    }
+    if (!failure.empty()) throw DbError(0, 0, failure);
+}
+
 }  // namespace
+
+void BackupDatabase(const ServiceTarget& target, const std::string& databasePath, const std::string& backupFile) {
+    fb::Guard([&] {
+        fb::Status st;
+        ServiceManager svc(st, target);
+        fb::Xpb start(st, IXpbBuilder::SPB_START);
+        start->insertTag(st.get(), isc_action_svc_backup);
+        start->insertString(st.get(), isc_spb_dbname, databasePath.c_str());
+        start->insertString(st.get(), isc_spb_bkp_file, backupFile.c_str());
+        start->insertTag(st.get(), isc_spb_verbose);
+        svc->start(st.get(), start.Length(), start.Buffer());
+        WaitForService(st, svc);
+    });
+}
+
+void RestoreDatabase(const ServiceTarget& target, const std::string& backupFile, const std::string& databasePath) {
+    fb::Guard([&] {
+        fb::Status st;
+        ServiceManager svc(st, target);
+        fb::Xpb start(st, IXpbBuilder::SPB_START);
+        start->insertTag(st.get(), isc_action_svc_restore);
+        start->insertString(st.get(), isc_spb_bkp_file, backupFile.c_str());
+        start->insertString(st.get(), isc_spb_dbname, databasePath.c_str());
+        start->insertInt(st.get(), isc_spb_options, isc_spb_res_replace);
+        start->insertTag(st.get(), isc_spb_verbose);
+        svc->start(st.get(), start.Length(), start.Buffer());
+        WaitForService(st, svc);
+    });
+}
 
 ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string& databasePath) {
     ValidationResult result;

@@ -36,6 +36,17 @@ std::string DefaultDbPassword() {
     }
 }
 
+std::string DataPasswordKey() {
+    const char* v = std::getenv("RENDO_DATA_PASSWORD_KEY");
+    if (v != nullptr && *v != '\0') return v;
+    try {
+        return IniFile(IncludeTrailingPathDelimiter(ProgramFolder()) + kToolSettingsFile)
+            .ReadString("DATA", "PASSWORD_KEY", "");
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode) const {
     if (runMode == 0) sys.ServerName.clear();
     IniFile ini(path_);

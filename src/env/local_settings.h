@@ -18,6 +18,8 @@ inline constexpr const char* kToolSettingsFile = kToolSettingsFileName;
 // key of [DATABASE] in the program folder's rendo.ini, else empty. A settings file that names
 // a password replaces it.
 std::string DefaultDbPassword();
+// The scramble key of data passwords: RENDO_DATA_PASSWORD_KEY, else [DATA] PASSWORD_KEY of rendo.ini.
+std::string DataPasswordKey();
 inline constexpr const char* kDefaultDbUser = "ORVANE";
 
 class LocalSettingsFile {

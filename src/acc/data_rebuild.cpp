@@ -1,0 +1,59 @@
+#include "acc/data_rebuild.h"
+
+#include <filesystem>
+
+#include "acc/app_context.h"
+#include "acc/data_module.h"
+
+namespace rendo {
+
+namespace {
+
+std::string WithExtension(const std::string& path, const char* ext) {
+    return std::filesystem::path(path).replace_extension(ext).string();
+}
+
+}  // namespace
+
+RebuildResult RebuildData(TDM& dm, const std::string& folder) {
+    auto& ctx = dm.Ctx();
+    const int runMode = ctx.RunMode;
+    const std::string data = folder + "/" + dm.Settings.DataFile;
+    const std::string copy = WithExtension(data, ".fd_");
+    const std::string intermediate = WithExtension(data, ".fb_");
+    // The services need the file to themselves.
+    if (dm.IBDatabaseDAT.Connected() && dm.IBDatabaseDAT.DatabaseName.find(folder) != std::string::npos)
+        dm.IBDatabaseDAT.Close();
+
+    ctx.Ui.ShowProgress("再構築中", "再構築中、しばらくお待ちください…");
+    struct Hide {
+        UserInterface& ui;
+        ~Hide() { ui.HideProgress(); }
+    } hide{ctx.Ui};
+
+    dm.FDel(copy, runMode);
+    if (!dm.FCopy(data, copy, runMode)) return RebuildResult::CopyFailed;
+    db::ServiceTarget target;
+    if (runMode == 1 || runMode == 2) {
+        target.host = ctx.SysDef.ServerName;
+        target.password = ctx.SysDef.DbPassword;
+    }
+    target.user = ctx.SysDef.DbUser;
+    const std::string served = runMode == 0 ? data : TDM::ConnectionString(0, "", folder, dm.Settings.DataFile);
+    RebuildResult result = RebuildResult::Done;
+    try {
+        dm.FDel(intermediate, runMode);
+        db::BackupDatabase(target, served, WithExtension(served, ".fb_"));
+        db::RestoreDatabase(target, WithExtension(served, ".fb_"), served);
+    } catch (const std::exception&) {
+        result = RebuildResult::Failed;
+        // The data as it was before.
+        dm.FDel(data, runMode);
+        dm.FCopy(copy, data, runMode);
+    }
+    dm.FDel(intermediate, runMode);
+    dm.FDel(copy, runMode);
+    return result;
+}
+
+}  // namespace rendo

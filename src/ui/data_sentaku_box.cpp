@@ -1,0 +1,841 @@
+#include "ui/data_sentaku_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <filesystem>
+
+#include "acc/app_context.h"
+#include "acc/data_info_file.h"
+#include "acc/data_infomation.h"
+#include "acc/data_module.h"
+#include "acc/data_recovery.h"
+#include "acc/data_verification.h"
+#include "acc/operator_settings.h"
+#include "platform/file_paths.h"
+#include "platform/text_case.h"
+#include "ui/data_list_kensaku_box.h"
+#include "ui/data_place_box.h"
+#include "ui/data_syosai_info_box.h"
+
+namespace rendo::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* kNoDataMessage = "このフォルダには財務データがありません。\r";
+constexpr const char* kListNotReady = "データリストが応答状態ではないので処理は行えません。";
+constexpr const char* kLongHintProperty = "longHint";
+
+// Small pictures for the icon columns, drawn here so that no image file is needed.
+QIcon DrawIcon(int kind) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (kind == 0) {  // cloud
+        p.setBrush(QColor(120, 170, 230));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(1, 6, 8, 8);
+        p.drawEllipse(5, 3, 9, 9);
+        p.drawRect(4, 9, 9, 5);
+    } else if (kind == 1) {  // lock
+        p.setPen(QPen(QColor(120, 90, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(4, 1, 8, 9, 0, 180 * 16);
+        p.setBrush(QColor(220, 170, 30));
+        p.setPen(QColor(120, 90, 0));
+        p.drawRect(3, 7, 10, 8);
+    } else {  // shared server
+        p.setBrush(QColor(90, 140, 90));
+        p.setPen(QColor(40, 80, 40));
+        p.drawRect(2, 2, 12, 5);
+        p.drawRect(2, 9, 12, 5);
+    }
+    return QIcon(pm);
+}
+
+void SetHint(QWidget* w, const std::string& hint) {
+    const QString text = Q(hint);
+    const int bar = text.indexOf(QLatin1Char('|'));
+    w->setToolTip(bar < 0 ? text : text.left(bar));
+    QString longHint = bar < 0 ? QString() : text.mid(bar + 1);
+    longHint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    w->setProperty(kLongHintProperty, longHint);
+}
+
+std::string Trimmed(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+bool IsBlankName(const std::string& name) { return Trimmed(name).empty() || IsBlankSlotName(name); }
+
+}  // namespace
+
+TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm)
+    : TBSDI(mainForm), ctx_(ctx), dm_(dm), list_(dm), kensakuStore_(dm) {
+    setObjectName(QStringLiteral("DataSentakuBox"));
+    list_.RunMode = ctx_.RunMode;
+    PlacementKind = CentreOnScreen;
+    try {
+        BuildControls();
+        syosai_ = new TDataSyosaiInfoBox(ctx_, dm_, this);
+        kensaku_ = new TDataListKensakuBox(ctx_, dm_, this);
+        places_ = new TDataPlaceBox(ctx_, dm_, this);
+        searchTimer_.setSingleShot(true);
+        connect(&searchTimer_, &QTimer::timeout, this, &TDataSentakuBox::FinishSearch);
+        initialised_ = true;
+    } catch (const std::exception&) {
+        initialised_ = false;
+    }
+}
+
+TDataSentakuBox::~TDataSentakuBox() = default;
+
+void TDataSentakuBox::BuildControls() {
+    const bool client = ctx_.RunMode == 1 || ctx_.RunMode == 2;
+    setWindowTitle(ctx_.RunMode == 1 ? QStringLiteral("データ選択（サーバー）") : QStringLiteral("データ選択"));
+    resize(1012, 648);
+    setMinimumSize(760, 420);
+    DialogBorder = false;
+    setSizeGripEnabled(true);
+
+    lblDataPlace = new QLabel(QStringLiteral("データの場所:"), this);
+    lblDataPlace->setObjectName(QStringLiteral("lblDataPlace"));
+    cmbDataPlace = new QComboBox(this);
+    cmbDataPlace->setObjectName(QStringLiteral("cmbDataPlace"));
+    btnDataPlace = new QPushButton(QStringLiteral("設定"), this);
+    btnDataPlace->setObjectName(QStringLiteral("btnDataPlace"));
+    for (QWidget* w : {static_cast<QWidget*>(lblDataPlace), static_cast<QWidget*>(cmbDataPlace),
+                       static_cast<QWidget*>(btnDataPlace)})
+        w->setVisible(client);
+
+    lblSearchText = new QLabel(this);
+    lblSearchText->setObjectName(QStringLiteral("lblSearchText"));
+    lblSearchText->setStyleSheet(QStringLiteral("background: #ffff99; border: 1px solid #808080; padding: 1px 4px;"));
+    lblSearchText->hide();
+
+    DataGrid = new QTableWidget(0, SentakuCol::Count, this);
+    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    DataGrid->verticalHeader()->hide();
+    DataGrid->verticalHeader()->setDefaultSectionSize(22);
+    DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid->setAlternatingRowColors(true);
+    DataGrid->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: #f0f6ff; }"));
+    DataGrid->horizontalHeader()->setSectionsClickable(true);
+    DataGrid->horizontalHeader()->setHighlightSections(false);
+    DataGrid->installEventFilter(this);
+    const bool cloud = ctx_.CoopEdition == 0 && ctx_.RunMode != 2;
+    const int cloudWidth = cloud ? 40 : 0;
+    const int lockWidth = client ? 32 : 0;
+    const int sharedWidth = client ? 0 : 32;
+    const int widths[SentakuCol::Count] = {40, 70, cloudWidth, 280 - cloudWidth - (client ? lockWidth : sharedWidth) + 120,
+                                           80, 180, 200, 90, lockWidth, sharedWidth};
+    for (int c = 0; c < SentakuCol::Count; ++c) {
+        DataGrid->setColumnWidth(c, widths[c]);
+        DataGrid->setColumnHidden(c, widths[c] == 0);
+    }
+    connect(DataGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDataSentakuBox::SortByColumn);
+    connect(DataGrid, &QTableWidget::cellDoubleClicked, this, [this] { SelectCurrent(); });
+    connect(DataGrid, &QTableWidget::currentCellChanged, this, [this] { UpdateF12Caption(); });
+
+    lblHint = new QLabel(this);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
+    lblHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblHint->setStyleSheet(QStringLiteral("background: #fffff0; border: 1px solid #c0c0c0; padding: 3px;"));
+
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnInfo = button("btnInfo", QStringLiteral("情報"));
+    btnRefresh = button("btnRefresh", QStringLiteral("更新"));
+    btnKensaku = button("btnKensaku", QStringLiteral("検索"));
+    btnKensakuKaijo = button("btnKensakuKaijo", QStringLiteral("検索解除"));
+    btnCloud = button("btnCloud", QStringLiteral("ｸﾗｳﾄﾞ"));
+    btnSharedGet = button("btnSharedGet", QStringLiteral("共有取得"));
+    btnSharedPut = button("btnSharedPut", QStringLiteral("共有保管"));
+    chkSharedAuto = new QCheckBox(QStringLiteral("共有データの取得と保管を自動化する"), this);
+    chkSharedAuto->setObjectName(QStringLiteral("chkSharedAuto"));
+    for (QWidget* w : {static_cast<QWidget*>(btnSharedGet), static_cast<QWidget*>(btnSharedPut),
+                       static_cast<QWidget*>(chkSharedAuto)})
+        w->setVisible(!client);
+    for (int i = 1; i <= 8; ++i) {
+        btnF[i] = button(QStringLiteral("btnF%1").arg(i).toLatin1().constData(), QStringLiteral("F%1:").arg(i));
+    }
+    btnF12 = button("btnF12", QStringLiteral("F12:選択"));
+    btnEsc = button("btnEsc", QStringLiteral("ESC:ｷｬﾝｾﾙ"));
+    ExecuteButton = btnF12;
+
+    connect(btnInfo, &QPushButton::clicked, this, &TDataSentakuBox::OpenDetails);
+    connect(btnRefresh, &QPushButton::clicked, this, &TDataSentakuBox::RefreshList);
+    connect(btnKensaku, &QPushButton::clicked, this, &TDataSentakuBox::OpenKensaku);
+    connect(btnKensakuKaijo, &QPushButton::clicked, this, &TDataSentakuBox::ClearKensaku);
+    connect(btnDataPlace, &QPushButton::clicked, this, &TDataSentakuBox::OpenDataPlaces);
+    connect(btnF12, &QPushButton::clicked, this, &TDataSentakuBox::SelectCurrent);
+    connect(btnEsc, &QPushButton::clicked, this, &TDataSentakuBox::reject);
+    connect(chkSharedAuto, &QCheckBox::toggled, this, [this](bool on) {
+        ctx_.SysDef.SharedAuto = on ? 1 : 0;
+        UpdateF12Caption();
+    });
+    connect(cmbDataPlace, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const int place = places_ != nullptr ? places_->PlaceOfListItem(index) : -1;
+        if (place < 0 || place == dataPlace_) return;
+        dataPlace_ = place;
+        LoadList();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && isAncestorOf(now)) UpdateHint(now);
+    });
+}
+
+void TDataSentakuBox::resizeEvent(QResizeEvent* event) {
+    TBSDI::resizeEvent(event);
+    const int w = width(), h = height();
+    const bool client = cmbDataPlace->isVisibleTo(this);
+    int top = 8;
+    if (client) {
+        lblDataPlace->setGeometry(8, top + 3, 90, 20);
+        cmbDataPlace->setGeometry(100, top, 300, 26);
+        btnDataPlace->setGeometry(406, top, 70, 26);
+        top += 32;
+    }
+    lblSearchText->setGeometry(8, top, 110, 20);
+    top += 24;
+    const int fkeyTop = h - 40;
+    const int buttonsTop = fkeyTop - 36;
+    const int hintTop = buttonsTop - 64;
+    DataGrid->setGeometry(8, top, w - 16, hintTop - top - 6);
+    lblHint->setGeometry(8, hintTop, w - 16, 58);
+    int x = 8;
+    for (QWidget* b : {static_cast<QWidget*>(btnInfo), static_cast<QWidget*>(btnRefresh),
+                       static_cast<QWidget*>(btnKensaku), static_cast<QWidget*>(btnKensakuKaijo),
+                       static_cast<QWidget*>(btnCloud), static_cast<QWidget*>(btnSharedGet),
+                       static_cast<QWidget*>(btnSharedPut)}) {
+        if (!b->isVisibleTo(this)) continue;
+        b->setGeometry(x, buttonsTop, 84, 28);
+        x += 90;
+    }
+    chkSharedAuto->setGeometry(x + 8, buttonsTop + 4, 300, 22);
+    const int keyWidth = std::max(60, (w - 16 - 9 * 6) / 10);
+    for (int i = 1; i <= 8; ++i) btnF[i]->setGeometry(8 + (i - 1) * (keyWidth + 6), fkeyTop, keyWidth, 30);
+    btnF12->setGeometry(8 + 8 * (keyWidth + 6), fkeyTop, keyWidth, 30);
+    btnEsc->setGeometry(8 + 9 * (keyWidth + 6), fkeyTop, keyWidth, 30);
+}
+
+void TDataSentakuBox::SetHints() {
+    std::string gridHint;
+    if (ctx_.RunMode == 0) {
+        gridHint =
+            "［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。|［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。\r\n"
+            "空白行は選択できません。［F3］で新規にﾃﾞｰﾀを作成するか、又は［F7］で作成済みのﾃﾞｰﾀを復元してください。\r\n"
+            "選択ﾃﾞｰﾀを削除する場合は［F5］、ﾌﾗｯｼｭﾒﾓﾘなどのﾒﾃﾞｨｱに保存する場合は［F6］を押します。\r\n"
+            "共有ﾃﾞｰﾀを処理する場合は［共有取得］、取得した共有ﾃﾞｰﾀを他のｵﾍﾟﾚｰﾀが使えるようにする場合は［共有保管］を"
+            "ｸﾘｯｸします。";
+    } else if (ctx_.RunMode == 1) {
+        gridHint =
+            "［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。|［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。\r\n"
+            "空白行は選択できません。";
+    } else {
+        gridHint =
+            "［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。|［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。\r\n"
+            "空白行は選択できません。［F3］で新規にﾃﾞｰﾀを作成するか、又は［F7］で作成済みのﾃﾞｰﾀを復元してください。\r\n"
+            "選択ﾃﾞｰﾀを削除する場合は［F5］を、ﾌﾗｯｼｭﾒﾓﾘなどのﾒﾃﾞｨｱに保存する場合は［F6］を押します。";
+    }
+    SetHint(DataGrid, gridHint);
+    SetHint(btnInfo,
+            "「ﾃﾞｰﾀの詳細情報」画面を開きます。入力済み仕訳件数や部門・本支店の設定状況など、選択ﾃﾞｰﾀの基本情報を表示"
+            "します。|「ﾃﾞｰﾀの詳細情報」画面を開きます。入力済み仕訳件数や部門・本支店の設定状況など、選択ﾃﾞｰﾀの基本情報"
+            "を表示します。\r\nﾃﾞｰﾀ選択画面におけるﾃﾞｰﾀの表示名を変更することも可能です。");
+    SetHint(btnRefresh,
+            "ﾃﾞｰﾀﾘｽﾄを更新します。［F5：ﾃﾞｰﾀ削除］や［F7：復元］などの機能を使わずに移行したﾃﾞｰﾀを再表示します。|"
+            "ﾃﾞｰﾀﾘｽﾄを更新します。入力済み仕訳件数や部門・本支店の設定状況など、選択ﾃﾞｰﾀの基本情報を表示します。\r\n"
+            "ﾃﾞｰﾀ選択画面におけるﾃﾞｰﾀの表示名を変更することも可能です。");
+    SetHint(btnKensaku, "［検索条件の設定］画面を開きます。一定条件に該当するﾃﾞｰﾀを抽出表示する場合に使用します。|");
+    SetHint(btnKensakuKaijo, "検索状態を解除します。|");
+    SetHint(btnSharedGet,
+            "空白行を選択してｸﾘｯｸすると［共有ﾃﾞｰﾀの選択］画面が開きます。共有ﾃﾞｰﾀ行を選択してｸﾘｯｸすると選択可能に"
+            "なります。（［共有］欄のｱｲｺﾝが外れます。）|");
+    SetHint(btnSharedPut, "選択した共有ﾃﾞｰﾀを他のPCで使用可能にします。保管を行うと［共有］欄にｱｲｺﾝが付きます。|");
+    SetHint(chkSharedAuto,
+            "ﾁｪｯｸを入れると取得・保管ﾎﾞﾀﾝを使わずに共有ﾃﾞｰﾀを処理できます。空白行に共有ﾃﾞｰﾀを割り当てる場合やLANから"
+            "切り離してﾃﾞｰﾀ持ち出す場合はﾁｪｯｸを外してください。|");
+    SetHint(cmbDataPlace,
+            "データの場所を選択します。|データの場所をドロップダウンリストより選択します。選択された場所のデータリスト"
+            "が表示されます。");
+    SetHint(btnDataPlace, "データの場所を設定します。|データの場所を設定する画面が開きます。");
+}
+
+void TDataSentakuBox::UpdateHint(QWidget* focused) {
+    const QVariant hint = focused->property(kLongHintProperty);
+    if (hint.isValid()) lblHint->setText(hint.toString());
+}
+
+void TDataSentakuBox::SetSyoriParams(const std::vector<std::string>& params) {
+    paramLines_ = params;
+    params_ = ParseDataSentakuParams(params);
+}
+
+std::int32_t TDataSentakuBox::ExecSyori(bool modal) {
+    if (!modal) {
+        livesOnItsOwn_ = !params_.ManualFree;
+        if (livesOnItsOwn_) setAttribute(Qt::WA_DeleteOnClose);
+        Prepare();
+        show();
+        return 1;
+    }
+    if (MenuQueryProc && MenuQueryProc(10, QString()) > 0) {
+        ctx_.Ui.Message(MessageKind::Warning,
+                        "メニュー以外の処理が開いています。\r全ての処理を閉じてから処理を実行してください。");
+        return -1;
+    }
+    if (!initialised_) {
+        ctx_.Ui.Message(MessageKind::Error, windowTitle().toStdString() + "画面の初期化に失敗しました。\r処理を終了します。");
+        return -1;
+    }
+    Prepare();
+    const int result = ShowModal();
+    return result == 1 ? 1 : 2;
+}
+
+void TDataSentakuBox::Prepare() {
+    const int type = params_.SyoriType;
+    if (type == 2 && ctx_.RunMode == 0) {
+        savedSharedAuto_ = ctx_.SysDef.SharedAuto;
+        ctx_.SysDef.SharedAuto = 0;
+    }
+    btnCloud->setVisible(!(type == 2 || type == 3 || type == 4));
+    // The pure selection offers neither search nor the package's data management keys.
+    btnKensaku->setEnabled(type != 3);
+    btnKensakuKaijo->setEnabled(false);
+    SetHints();
+    if (ctx_.RunMode == 1 || ctx_.RunMode == 2) {
+        dataPlace_ = ctx_.OpeSettings.DataPlace;
+        FillPlaceList();
+    }
+    saved_ = TDataKensakuRec{};
+    saved_.OpCode = ctx_.SysDef.OperatorCode;
+    if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.SelectRecord(saved_);
+    sortCol_ = saved_.SortCol;
+    descending_ = saved_.SortDesc != 0;
+    if (saved_.JyokenUse == 0) saved_.ClearConditions();
+    filter_ = params_.JyokenSet ? params_.Fixed : saved_;
+    LoadList();
+    {
+        const QSignalBlocker block(chkSharedAuto);
+        chkSharedAuto->setChecked(ctx_.SysDef.SharedAuto != 0);
+    }
+    openingFolder_ = ctx_.SysDef.DataPath;
+    UpdateF12Caption();
+}
+
+void TDataSentakuBox::FillPlaceList() {
+    cmbDataPlace->clear();
+    if (places_ == nullptr) return;
+    places_->ReadPlaces();
+    for (const auto& name : places_->NamedPlaces()) cmbDataPlace->addItem(Q(name));
+    int index = places_->ListIndexOfPlace(dataPlace_);
+    if (index < 0) {
+        dataPlace_ = 0;
+        index = places_->ListIndexOfPlace(0);
+    }
+    cmbDataPlace->setCurrentIndex(index);
+}
+
+void TDataSentakuBox::LoadList() {
+    if (ctx_.RunMode == 1 || ctx_.RunMode == 2) list_.SetDataPlace(dataPlace_);
+    list_.Execute(0, SortKindOfColumn(sortCol_), "", descending_);
+    parents_ = list_.DataSentakuRecArray;
+    children_ = list_.ChildArray;
+    shown_.clear();
+    for (std::size_t i = 0; i < parents_.size(); ++i)
+        if (PassesKensaku(parents_[i], filter_)) shown_.push_back(std::int32_t(i));
+    FillGrid();
+}
+
+void TDataSentakuBox::FillGrid() {
+    DataGrid->clearContents();
+    DataGrid->setRowCount(0);
+    static const char* const kHeaders[SentakuCol::Count] = {
+        "No", "コード", "ｸﾗｳﾄﾞ", "データ名  ", "会計年度", "会計期間", "データフォルダ", "バージョン", "鍵", "共有",
+        "DATALOCK", "共有", "バージョン番号", "データ更新", "合算区分", "親", "子", "データステータス", "CLOUD", ""};
+    QStringList headers;
+    for (int c = 0; c < SentakuCol::Count; ++c) {
+        QString h = QString::fromUtf8(kHeaders[c]);
+        if (c == sortCol_ && sortCol_ != 0) h += descending_ ? QStringLiteral("▼") : QStringLiteral("▲");
+        if (c == 0 && sortCol_ == 0) h += descending_ ? QStringLiteral("▼") : QStringLiteral("▲");
+        headers << h;
+    }
+    DataGrid->setHorizontalHeaderLabels(headers);
+    int gridRow = 0;
+    for (std::int32_t index : shown_) {
+        const auto& parent = parents_[std::size_t(index)];
+        DataGrid->insertRow(gridRow);
+        FillGridRow(gridRow++, parent, index, -1);
+        for (std::size_t c = 0; c < children_.size(); ++c) {
+            if (children_[c].REC != parent.REC) continue;
+            DataGrid->insertRow(gridRow);
+            FillGridRow(gridRow++, children_[c], index, int(c));
+        }
+    }
+    if (gridRow > 0) DataGrid->setCurrentCell(0, SentakuCol::Code);
+    UpdateF12Caption();
+}
+
+void TDataSentakuBox::FillGridRow(int gridRow, const TDataListRec& row, int parentIndex, int childIndex) {
+    auto put = [&](int col, const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto* item = new QTableWidgetItem(text);
+        item->setTextAlignment(align);
+        DataGrid->setItem(gridRow, col, item);
+        return item;
+    };
+    const bool blank = IsBlankName(row.EntText);
+    put(SentakuCol::No, childIndex < 0 ? QString::number(row.REC) : QString(), Qt::AlignRight | Qt::AlignVCenter);
+    put(SentakuCol::Code, Q(row.DataCode));
+    auto* cloud = put(SentakuCol::Cloud, QString(), Qt::AlignCenter);
+    if (row.Cloud > 0) cloud->setIcon(DrawIcon(0));
+    put(SentakuCol::Name, Q(row.DispName.empty() ? row.EntText : row.DispName));
+    put(SentakuCol::Nendo, blank ? QString() : QStringLiteral("%1 期").arg(row.Nendo), Qt::AlignCenter);
+    put(SentakuCol::Kikan, blank ? QStringLiteral("～") : Q(row.KikanText), Qt::AlignCenter);
+    QString folder = Q(row.PasName);
+    const QString dataDir = Q(ctx_.SysDef.DataDir);
+    if (!dataDir.isEmpty() && folder.startsWith(dataDir, Qt::CaseInsensitive))
+        folder = QStringLiteral("~") + folder.mid(dataDir.size());
+    put(SentakuCol::Folder, folder);
+    put(SentakuCol::Version, Q(row.VerText), Qt::AlignCenter);
+    auto* lock = put(SentakuCol::Lock, QString(), Qt::AlignCenter);
+    if (row.DataLock != 0) lock->setIcon(DrawIcon(1));
+    auto* shared = put(SentakuCol::Shared, QString(), Qt::AlignCenter);
+    if (SharedOnServer(row)) shared->setIcon(DrawIcon(2));
+    put(SentakuCol::DataLock, QString::number(row.DataLock));
+    put(SentakuCol::SharedFlag, QString::number(SharedOnServer(row) ? 1 : 0));
+    put(SentakuCol::VersionNo, QStringLiteral("%1.%2.%3").arg(row.VerMajor).arg(row.VerMinor1).arg(row.VerMinor2));
+    put(SentakuCol::UpdateLock, QString::number(row.UpdateLock));
+    put(SentakuCol::Gassan, QString::number(row.Gassan));
+    put(SentakuCol::ParentIndex, QString::number(parentIndex));
+    put(SentakuCol::ChildIndex, childIndex < 0 ? QString() : QString::number(childIndex));
+    put(SentakuCol::DataStatus, QString::number(row.DataStatus));
+    put(SentakuCol::CloudValue, QString::number(row.Cloud));
+    put(SentakuCol::Spare, QString());
+    PaintRow(gridRow);
+}
+
+void TDataSentakuBox::PaintRow(int gridRow) {
+    const TDataListRec* row = RowAt(gridRow);
+    if (row == nullptr) return;
+    const bool damaged = row->DataStatus == 1;
+    const bool waiting = row->UpdateLock != 0;
+    for (int c = 0; c < SentakuCol::Count; ++c) {
+        QTableWidgetItem* item = DataGrid->item(gridRow, c);
+        if (item == nullptr) continue;
+        item->setBackground(damaged ? QBrush(QColor(255, 0, 0)) : QBrush());
+        item->setForeground(damaged ? QBrush(Qt::white) : waiting ? QBrush(Qt::gray) : QBrush());
+    }
+}
+
+const TDataListRec* TDataSentakuBox::RowAt(int gridRow) const {
+    return const_cast<TDataSentakuBox*>(this)->RowAt(gridRow);
+}
+
+TDataListRec* TDataSentakuBox::RowAt(int gridRow) {
+    if (gridRow < 0 || gridRow >= DataGrid->rowCount()) return nullptr;
+    const QTableWidgetItem* p = DataGrid->item(gridRow, SentakuCol::ParentIndex);
+    const QTableWidgetItem* c = DataGrid->item(gridRow, SentakuCol::ChildIndex);
+    if (p == nullptr) return nullptr;
+    if (c != nullptr && !c->text().isEmpty()) {
+        const int ci = c->text().toInt();
+        return ci >= 0 && ci < int(children_.size()) ? &children_[std::size_t(ci)] : nullptr;
+    }
+    const int pi = p->text().toInt();
+    return pi >= 0 && pi < int(parents_.size()) ? &parents_[std::size_t(pi)] : nullptr;
+}
+
+bool TDataSentakuBox::SharedOnServer(const TDataListRec& row) const {
+    return row.NetDrive == 1 && row.KyoyuLock == 0;
+}
+
+void TDataSentakuBox::UpdateF12Caption() {
+    const TDataListRec* row = RowAt(DataGrid->currentRow());
+    bool usable = DataGrid->isEnabled() && btnF12->isEnabled() && row != nullptr;
+    if (usable && row->DataStatus != 0) usable = false;
+    if (usable && ctx_.RunMode == 0 && SharedOnServer(*row) && chkSharedAuto->isVisibleTo(this) &&
+        ctx_.SysDef.SharedAuto == 0)
+        usable = false;
+    btnF12->setText(usable ? QStringLiteral("F12:選択") : QStringLiteral("F12:"));
+}
+
+void TDataSentakuBox::SortByColumn(int column) {
+    if (column != 0 && column != 1 && (column < 3 || column > 7)) return;
+    if (column == sortCol_) {
+        descending_ = !descending_;
+    } else {
+        sortCol_ = column;
+        descending_ = false;
+    }
+    LoadList();
+}
+
+void TDataSentakuBox::showEvent(QShowEvent* event) {
+    TBSDI::showEvent(event);
+    // The row of the data that was current when the dialog opened.
+    const QString opening = Q(TrimTrailingPathDelimiters(openingFolder_));
+    for (int r = 0; r < DataGrid->rowCount(); ++r) {
+        const TDataListRec* row = RowAt(r);
+        if (row == nullptr || opening.isEmpty()) continue;
+        if (Q(row->LocalPath).compare(opening, Qt::CaseInsensitive) != 0) continue;
+        DataGrid->setCurrentCell(r, SentakuCol::Code);
+        DataGrid->scrollToItem(DataGrid->item(std::max(0, r - 6), SentakuCol::Code), QAbstractItemView::PositionAtTop);
+        break;
+    }
+    DataGrid->setFocus();
+    UpdateHint(DataGrid);
+    UpdateF12Caption();
+}
+
+bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DataGrid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            SelectCurrent();
+            return true;
+        }
+        const QString text = key->text();
+        if ((mods == Qt::NoModifier || mods == Qt::ShiftModifier) && text.size() == 1 && text.at(0).unicode() > 0x20 &&
+            text.at(0).unicode() < 0x7F) {
+            TypeSearchKey(text);
+            return true;
+        }
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F8) return true;  // nothing in a pure selection
+    }
+    return TBSDI::eventFilter(watched, event);
+}
+
+void TDataSentakuBox::TypeSearchKey(const QString& key) {
+    searchText_ += key;
+    if (searchText_.size() > 8) return;
+    lblSearchText->setText(searchText_);
+    lblSearchText->show();
+    searchTimer_.start(searchText_.size() == 1 ? 500 : 1000);
+}
+
+void TDataSentakuBox::FinishSearch() {
+    const int rows = DataGrid->rowCount();
+    const int current = DataGrid->currentRow();
+    auto matches = [&](int r) {
+        const QTableWidgetItem* item = DataGrid->item(r, SentakuCol::Code);
+        return item != nullptr && !searchText_.isEmpty() && item->text().startsWith(searchText_, Qt::CaseInsensitive);
+    };
+    int found = -1;
+    for (int r = current + 1; r < rows && found < 0; ++r)
+        if (matches(r)) found = r;
+    for (int r = 0; r <= current && r < rows && found < 0; ++r)
+        if (matches(r)) found = r;
+    if (found >= 0) DataGrid->setCurrentCell(found, SentakuCol::Code);
+    searchText_.clear();
+    lblSearchText->hide();
+}
+
+bool TDataSentakuBox::ListReady() {
+    if (DataGrid->isEnabled()) return true;
+    ctx_.Ui.Message(MessageKind::Warning, kListNotReady);
+    return false;
+}
+
+void TDataSentakuBox::SelectCurrent() {
+    const int gridRow = DataGrid->currentRow();
+    TDataListRec* row = RowAt(gridRow);
+    if (row == nullptr || btnF12->text() == QStringLiteral("F12:")) return;
+    if (IsBlankName(row->EntText)) return;
+    chosenLocal_ = row->LocalPath;
+    chosenRegistered_ = row->PasName;
+    if (SharedOnServer(*row) && ctx_.SysDef.SharedAuto == 0) {
+        ctx_.Ui.Message(MessageKind::Warning,
+                        "このデータは共有サーバーに保管されています。\r共有取得を実行してから選択して下さい。");
+        chosenLocal_.clear();
+        chosenRegistered_.clear();
+        return;
+    }
+    int result;
+    try {
+        result = CheckDataFolder(chosenLocal_);
+    } catch (const std::exception&) {
+        result = VerifyData(dm_, ctx_.SysDef.ServerName, chosenLocal_, true, false) == 0 ? -3 : -1;
+    }
+    if (result == 1) {
+        TDataInfomation info(dm_);
+        info.RunMode = ctx_.RunMode;
+        if (!info.IsDataPasswordAuth(chosenLocal_)) result = -1;
+    }
+    if (result == 1) {
+        ctx_.SysDef.DataPath = TrimTrailingPathDelimiters(chosenLocal_);
+        ctx_.SysDef.RegisteredPath = chosenRegistered_;
+        done(1);
+        return;
+    }
+    chosenLocal_.clear();
+    chosenRegistered_.clear();
+    RefreshRow(gridRow, result == -3);
+}
+
+int TDataSentakuBox::CheckDataFolder(const std::string& folder, bool messages) {
+    if (Trimmed(folder).empty()) {
+        if (params_.SyoriType == 3) return -2;
+        throw std::runtime_error("データフォルダパスが不正です。\r処理を中止します。");
+    }
+    const std::string dataFile = folder + "/" + dm_.Settings.DataFile;
+    if (ctx_.RunMode == 0) {
+        const int state = CheckDataState(folder, messages);
+        if (state == 1) return dm_.FExist(dataFile, 0) ? 1 : 0;
+        return state == DataState::Damaged ? -3 : -1;
+    }
+    if (ctx_.RunMode == 1 || ctx_.RunMode == 2) {
+        const int state = CheckDataState(folder, messages);
+        if (state == 1 || state == 2) {
+            if (dm_.FExist(dataFile, ctx_.RunMode)) return 1;
+            if (messages) ctx_.Ui.Message(MessageKind::Warning, kNoDataMessage);
+            return -1;
+        }
+        return state == DataState::Damaged ? -3 : -1;
+    }
+    ctx_.Ui.Message(MessageKind::Error, "製品タイプ不整合のためデータを起動できませんでした。\r");
+    return -1;
+}
+
+int TDataSentakuBox::CheckDataState(const std::string& folder, bool messages) {
+    const std::string dataFile = folder + "/" + dm_.Settings.DataFile;
+    if (!dm_.FExist(dataFile, ctx_.RunMode)) {
+        if (!messages) return 1;
+        ctx_.Ui.Message(MessageKind::Warning, kNoDataMessage);
+        return 0;
+    }
+    TDataInfomation info(dm_);
+    info.RunMode = ctx_.RunMode;
+    TDataInfomationRec rec;
+    info.ReadIniFile(ctx_.SysDef.ServerName, folder, rec);
+    const int state = rec.State;
+    if (state == DataState::NoData || state == DataState::Damaged || !messages ||
+        IsSelectableDataState(ctx_.RunMode, state))
+        return state;
+    const std::int64_t group = std::int64_t(ctx_.SysDef.GroupId) * 10000;
+    const std::int64_t holder = group > 0 ? rec.OpCode % group : rec.OpCode;
+    MessageRequest box;
+    box.kind = MessageKind::Warning;
+    box.caption = "選択データの状態";
+    auto line = [&](const std::string& text, std::uint32_t color = 0) {
+        box.lines.push_back({text, color, {}});
+        box.text += (box.text.empty() ? "" : "\r") + text;
+    };
+    line("【データフォルダ】");
+    line("　" + folder);
+    line("");
+    line("【オペレータ】");
+    line("　" + std::to_string(holder));
+    line("");
+    line("【オペレータ名】");
+    line("　" + rec.OpName);
+    std::string refusal = "このデータは" + DataStateName(state) + "のため処理が行えません。";
+    line(refusal, 0x0000FF);
+    if (state == DataState::InUse)
+        line("前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。", 0x0000FF);
+    ctx_.Ui.ShowMessage(box);
+    return state;
+}
+
+void TDataSentakuBox::reject() {
+    // Back to the data that was current when the dialog opened, if it is still there.
+    chosenLocal_ = TrimTrailingPathDelimiters(openingFolder_);
+    chosenRegistered_.clear();
+    if (!chosenLocal_.empty()) {
+        int result = -1;
+        try {
+            result = CheckDataFolder(chosenLocal_, false);
+        } catch (const std::exception&) {
+            result = -1;
+        }
+        if (result == 1) {
+            ctx_.SysDef.DataPath = chosenLocal_;
+            ctx_.SysDef.RegisteredPath.clear();
+        } else if (result == 0) {
+            ctx_.Ui.Message(MessageKind::Information, "前回、選択したデータは削除されています。\r");
+        }
+    }
+    done(2);
+}
+
+void TDataSentakuBox::done(int result) {
+    searchTimer_.stop();
+    const int type = params_.SyoriType;
+    if (type == 2 && ctx_.RunMode == 0) ctx_.SysDef.SharedAuto = savedSharedAuto_;
+    saved_.SortCol = sortCol_;
+    saved_.SortDesc = descending_ ? 1 : 0;
+    if (type != 5) {
+        if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.UpdateRecordSortField(saved_);
+        if (ctx_.RunMode == 1 || ctx_.RunMode == 2) ctx_.OpeSettings.DataPlace = dataPlace_;
+        if (type != 2 && dm_.IBDatabaseDEF.Connected()) fnPutSysDef(dm_);
+    }
+    TBSDI::done(result);
+}
+
+void TDataSentakuBox::RefreshRow(int gridRow, bool markDamaged) {
+    TDataListRec* row = RowAt(gridRow);
+    if (row == nullptr) return;
+    if (markDamaged) row->DataStatus = 1;
+    if (row->DataStatus == 0 && dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) {
+        TDataInfomation info(dm_);
+        info.RunMode = ctx_.RunMode;
+        TDataInfomationRec rec;
+        if (info.ReadIniFile(ctx_.SysDef.ServerName, row->LocalPath, rec) && rec.State != DataState::NoData) {
+            if (rec.State == DataState::Damaged) row->DataStatus = 1;
+            list_.SetDataListRecFromInfo(*row, rec);
+            list_.UpdateDataListRecord(*row);
+        }
+    }
+    const QTableWidgetItem* p = DataGrid->item(gridRow, SentakuCol::ParentIndex);
+    const QTableWidgetItem* c = DataGrid->item(gridRow, SentakuCol::ChildIndex);
+    const int pi = p != nullptr ? p->text().toInt() : -1;
+    const int ci = c != nullptr && !c->text().isEmpty() ? c->text().toInt() : -1;
+    const TDataListRec copy = *row;
+    FillGridRow(gridRow, copy, pi, ci);
+    UpdateF12Caption();
+}
+
+void TDataSentakuBox::RefreshList() {
+    if (!ListReady()) return;
+    MessageRequest ask;
+    ask.kind = MessageKind::Confirmation;
+    ask.buttons = Buttons::Ok | Buttons::Cancel;
+    ask.text = "データリストの更新を行います。\rよろしいですか？";
+    if (ctx_.Ui.ShowMessage(ask).result != ModalResult::Ok) return;
+    ctx_.Ui.ShowProgress("更新中", "データリストの更新中…");
+    struct Hide {
+        UserInterface& ui;
+        ~Hide() { ui.HideProgress(); }
+    } hide{ctx_.Ui};
+    for (int r = 0; r < DataGrid->rowCount(); ++r) {
+        if (ctx_.Ui.ProgressCancelled()) break;
+        ctx_.Ui.SetProgressInfo("データリスト（" + std::to_string(r + 1) + "行目）の更新中…");
+        ctx_.Ui.ProcessMessages();
+        TDataListRec* row = RowAt(r);
+        if (row == nullptr || row->DataStatus == 1 || IsBlankName(row->EntText)) {
+            PaintRow(r);
+            continue;
+        }
+        if (dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) {
+            RefreshRow(r, false);
+            continue;
+        }
+        // The data is gone: its settings file goes, a parent becomes a blank row, a child is removed.
+        if (row->NetDrive == 0) {
+            std::error_code ec;
+            std::filesystem::remove(DataInfoFilePath(row->LocalPath, dm_.Settings.DataFile), ec);
+        }
+        if (row->IsChild()) {
+            list_.DeleteDataListChildRecord(*row);
+        } else {
+            TDataListRec blank;
+            blank.REC = row->REC;
+            blank.GroupId = row->GroupId;
+            blank.PasName = row->PasName;
+            blank.NetDrive = row->NetDrive;
+            list_.DeleteDataListChildRecord(blank);
+            list_.UpdateDataListRecord(blank);
+        }
+    }
+    LoadList();
+}
+
+void TDataSentakuBox::OpenDetails() {
+    if (!ListReady()) return;
+    const int gridRow = DataGrid->currentRow();
+    TDataListRec* row = RowAt(gridRow);
+    if (row == nullptr || syosai_ == nullptr) return;
+    // A data that cannot be verified is marked damaged before its details are shown.
+    if (row->Kishu.ok() && row->DataStatus == 0 &&
+        dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode) &&
+        VerifyData(dm_, ctx_.SysDef.ServerName, row->LocalPath, false, false) == 0) {
+        row->DataStatus = 1;
+        PaintRow(gridRow);
+    }
+    const bool editable = !SharedOnServer(*row);
+    syosai_->SetRow(*row, editable);
+    if (syosai_->ShowModal() != 1) return;
+    TDataListRec& r = *row;
+    const auto& out = syosai_->Output();
+    const bool nameChanged = out.DisplayName != (r.EntText.empty() ? r.Shougou : r.EntText);
+    const bool marksChanged = out.UpdateLock != r.UpdateLock || out.ReadOnly != r.ReadOnly;
+    if (nameChanged || marksChanged) {
+        r.EntText = out.DisplayName;
+        r.DispName = out.DisplayName;
+        r.UpdateLock = out.UpdateLock;
+        r.ReadOnly = out.ReadOnly;
+        const std::string infoPath = DataInfoFilePath(r.LocalPath, dm_.Settings.DataFile);
+        if (ctx_.RunMode == 0 && std::filesystem::exists(infoPath)) {
+            TDataInfomationRec info = ReadDataInfoFile(infoPath);
+            info.DataName = out.DisplayName;
+            info.UpdateLock = out.UpdateLock;
+            info.ReadOnly = out.ReadOnly;
+            WriteDataInfoFile(infoPath, "", info);
+        }
+    }
+    if (out.Recover) {
+        RecoverDataState(dm_, r.LocalPath, &r);
+    }
+    list_.UpdateDataListRecord(r);
+    if (syosai_->Rebuilt()) r.DataStatus = 0;
+    RefreshRow(gridRow, false);
+}
+
+void TDataSentakuBox::OpenKensaku() {
+    if (kensaku_ == nullptr || !btnKensaku->isEnabled()) return;
+    TDataKensakuRec rec = filter_;
+    rec.OpCode = ctx_.SysDef.OperatorCode;
+    rec.SortCol = sortCol_;
+    rec.SortDesc = descending_ ? 1 : 0;
+    if (!kensaku_->Execute(rec)) return;
+    saved_ = rec;
+    kensakuStore_.UpdateRecord(rec);
+    filter_ = rec;
+    LoadList();
+    btnKensakuKaijo->setEnabled(true);
+}
+
+void TDataSentakuBox::ClearKensaku() {
+    filter_.ClearConditions();
+    if (params_.JyokenSet) filter_ = params_.Fixed;
+    LoadList();
+    btnKensakuKaijo->setEnabled(false);
+}
+
+void TDataSentakuBox::OpenDataPlaces() {
+    if (places_ == nullptr) return;
+    places_->SetCurrentPlace(dataPlace_);
+    places_->ShowModal();
+    const int before = dataPlace_;
+    FillPlaceList();
+    if (dataPlace_ != before) LoadList();
+}
+
+void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm) {
+    launcher.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [&ctx, &dm, mainForm] {
+        return std::unique_ptr<TSyoriInstance>(std::make_unique<TDataSentakuBox>(ctx, dm, mainForm).release());
+    });
+}
+
+}  // namespace rendo::ui

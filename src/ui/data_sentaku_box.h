@@ -1,0 +1,152 @@
+#pragma once
+// The data selection dialog: the data list with its states, sorting, incremental code search and
+// search conditions; it checks the chosen folder and its state and hands the choice on through
+// SysDef.DataPath / RegisteredPath. Started through the launcher as "VqDataSenkaku".
+
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acc/data_kensaku.h"
+#include "acc/data_list.h"
+#include "platform/syori_kidou.h"
+#include "ui/bsdi.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace rendo {
+class TDM;
+struct AppContext;
+}  // namespace rendo
+
+namespace rendo::ui {
+
+class TDataSyosaiInfoBox;
+class TDataListKensakuBox;
+class TDataPlaceBox;
+
+inline constexpr const char* kDataSentakuProcess = "VqDataSenkaku";
+
+// Grid columns (10-19 hidden numbers for the code).
+namespace SentakuCol {
+constexpr int No = 0, Code = 1, Cloud = 2, Name = 3, Nendo = 4, Kikan = 5, Folder = 6, Version = 7, Lock = 8,
+              Shared = 9, DataLock = 10, SharedFlag = 11, VersionNo = 12, UpdateLock = 13, Gassan = 14,
+              ParentIndex = 15, ChildIndex = 16, DataStatus = 17, CloudValue = 18, Spare = 19, Count = 20;
+}
+
+class TDataSentakuBox : public TBSDI, public TSyoriInstance, public ISyoriKidou {
+    Q_OBJECT
+public:
+    TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm);
+    ~TDataSentakuBox() override;
+
+    // ISyoriKidou: 1 accepted, 2 cancelled, -1 refused (modal); not modal: shown, 1.
+    std::int32_t ExecSyori(bool modal) override;
+    void SetSyoriParams(const std::vector<std::string>& params) override;
+    bool LivesOnItsOwn() const override { return livesOnItsOwn_; }
+
+    // Controls, named as the package names them.
+    QLabel* lblDataPlace = nullptr;
+    QComboBox* cmbDataPlace = nullptr;
+    QPushButton* btnDataPlace = nullptr;  // "設定"
+    QLabel* lblSearchText = nullptr;      // incremental search box
+    QTableWidget* DataGrid = nullptr;
+    QLabel* lblHint = nullptr;
+    QPushButton* btnInfo = nullptr;        // "情報"
+    QPushButton* btnRefresh = nullptr;     // "更新"
+    QPushButton* btnKensaku = nullptr;     // "検索"
+    QPushButton* btnKensakuKaijo = nullptr;  // "検索解除"
+    QPushButton* btnCloud = nullptr;       // "ｸﾗｳﾄﾞ"
+    QPushButton* btnSharedGet = nullptr;   // "共有取得"
+    QPushButton* btnSharedPut = nullptr;   // "共有保管"
+    QCheckBox* chkSharedAuto = nullptr;
+    QPushButton* btnF[9] = {};             // F1..F8 (index 1..8)
+    QPushButton* btnF12 = nullptr;
+    QPushButton* btnEsc = nullptr;
+
+    bool Initialised() const { return initialised_; }
+    const TDataSentakuParams& Params() const { return params_; }
+    int SortCol() const { return sortCol_; }
+    bool Descending() const { return descending_; }
+    const TDataKensakuRec& Filter() const { return filter_; }
+    int DataPlace() const { return dataPlace_; }
+    // The row shown on a grid line (parent or child); nullptr for none.
+    const TDataListRec* RowAt(int gridRow) const;
+    TDataListRec* RowAt(int gridRow);
+
+    // Steps of the dialog, public so tests can drive them as the keys do.
+    void LoadList();
+    void SortByColumn(int column);
+    void SelectCurrent();  // F12, Enter, double click
+    // 1 data present and usable, 0 no data, -1 refused, -2 no folder, -3 damaged.
+    int CheckDataFolder(const std::string& folder, bool messages = true);
+    int CheckDataState(const std::string& folder, bool messages);
+    void OpenDetails();  // "情報"
+    void RefreshList();  // "更新"
+    void OpenKensaku();  // "検索"
+    void ClearKensaku(); // "検索解除"
+    void OpenDataPlaces();  // "設定"
+    void TypeSearchKey(const QString& key);
+    void FinishSearch();  // what the search timer does
+    QTimer& SearchTimer() { return searchTimer_; }
+
+    TDataSyosaiInfoBox* SyosaiBox() const { return syosai_; }
+    TDataListKensakuBox* KensakuBox() const { return kensaku_; }
+    TDataPlaceBox* PlaceBox() const { return places_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void done(int result) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void SetHints();
+    void Prepare();
+    void FillGrid();
+    void FillGridRow(int gridRow, const TDataListRec& row, int parentIndex, int childIndex);
+    void PaintRow(int gridRow);
+    void UpdateF12Caption();
+    void UpdateHint(QWidget* focused);
+    void RefreshRow(int gridRow, bool markDamaged);
+    void FillPlaceList();
+    bool ListReady();
+    bool SharedOnServer(const TDataListRec& row) const;
+
+    AppContext& ctx_;
+    TDM& dm_;
+    TDataSentakuListCtl list_;
+    TDataKensakuStore kensakuStore_;
+    TDataSentakuParams params_;
+    std::vector<std::string> paramLines_;
+    TDataKensakuRec saved_;   // the operator's stored conditions and sort
+    TDataKensakuRec filter_;  // the working filter
+    int sortCol_ = 0;
+    bool descending_ = false;
+    TDataSentakuRecArray parents_;
+    TDataListArray children_;
+    TDataSentakuRecDispArray shown_;
+    std::string openingFolder_;
+    std::string chosenLocal_, chosenRegistered_;
+    int dataPlace_ = 0;
+    int savedSharedAuto_ = 0;
+    bool initialised_ = false;
+    bool livesOnItsOwn_ = false;
+    QString searchText_;
+    QTimer searchTimer_;
+    TDataSyosaiInfoBox* syosai_ = nullptr;
+    TDataListKensakuBox* kensaku_ = nullptr;
+    TDataPlaceBox* places_ = nullptr;
+};
+
+// Registers the dialog with the launcher under "VqDataSenkaku".
+void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm);
+
+}  // namespace rendo::ui
