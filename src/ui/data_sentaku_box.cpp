@@ -527,6 +527,22 @@ bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event) {
     return TBSDI::eventFilter(watched, event);
 }
 
+void TDataSentakuBox::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Escape) {
+            reject();
+            return;
+        }
+        if (event->key() == Qt::Key_F12) {
+            SelectCurrent();
+            return;
+        }
+        if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F8) return;
+    }
+    TBSDI::keyPressEvent(event);
+}
+
 void TDataSentakuBox::TypeSearchKey(const QString& key) {
     searchText_ += key;
     if (searchText_.size() > 8) return;

@@ -80,9 +80,11 @@ public:
     TDataListRec* RowAt(int gridRow);
 
     // Steps of the dialog, public so tests can drive them as the keys do.
+    void Prepare();  // what a run does before showing: conditions, sort, list, opening folder
     void LoadList();
     void SortByColumn(int column);
     void SelectCurrent();  // F12, Enter, double click
+    void reject() override;  // Esc, the ESC button, the close box
     // 1 data present and usable, 0 no data, -1 refused, -2 no folder, -3 damaged.
     int CheckDataFolder(const std::string& folder, bool messages = true);
     int CheckDataState(const std::string& folder, bool messages);
@@ -102,14 +104,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     void SetHints();
-    void Prepare();
     void FillGrid();
     void FillGridRow(int gridRow, const TDataListRec& row, int parentIndex, int childIndex);
     void PaintRow(int gridRow);

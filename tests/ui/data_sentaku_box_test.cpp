@@ -1,0 +1,319 @@
+// The data selection dialog and its details, search and places boxes, offscreen over the real
+// databases of a demo environment.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "acc/app_context.h"
+#include "acc/data_info_file.h"
+#include "acc/data_module.h"
+#include "acc/data_opening.h"
+#include "acc/operator_settings.h"
+#include "demo_builder.h"
+#include "env/app_info.h"
+#include "env/environment.h"
+#include "env/product_settings.h"
+#include "platform/known_folders.h"
+#include "platform/scripted_user_interface.h"
+#include "qt_test_app.h"
+#include "support/schema_fixture.h"
+#include "support/temp_dir.h"
+#include "ui/data_list_kensaku_box.h"
+#include "ui/data_place_box.h"
+#include "ui/data_sentaku_box.h"
+#include "ui/data_syosai_info_box.h"
+
+namespace rendo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kWizardParams = {"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0",
+                                                "DataVerMajor=13", "FormStyle=2"};
+
+// One demo for the whole suite; each test starts from a copy of its system database and data list.
+class DataSentakuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::TestApp();
+        tmp_ = new test::TempDir();
+        demo_ = new demo::DemoEnvironment(demo::BuildDemoEnvironment(tmp_->File("demo"), "Demo-Pass-16char"));
+        fs::copy_file(demo_->SysDir + "/ovaccdef.fdb", tmp_->File("ovaccdef.pristine"));
+    }
+    static void TearDownTestSuite() {
+        delete demo_;
+        delete tmp_;
+    }
+
+    void SetUp() override {
+        for (const auto& [name, value] : demo_->Variables) setenv(name.c_str(), value.c_str(), 1);
+        fs::copy_file(tmp_->File("ovaccdef.pristine"), demo_->SysDir + "/ovaccdef.fdb",
+                      fs::copy_options::overwrite_existing);
+        ASSERT_EQ(ReadAppInfo(ProgramFolder(), ctx.AppInfo), AppInfoResult::Read);
+        CopyAppInfo(ctx.AppInfo, false, ctx.Prd);
+        InitEnvironment(ctx);
+        dm = std::make_unique<TDM>(ctx);
+        InstallDataOpeningHooks(*dm);
+        ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+        LogOnAs(demo::kDemoOperator, "デモ 太郎", 5);
+    }
+    void TearDown() override {
+        dm->IBDatabaseDEF.Close();
+        dm.reset();
+        for (const auto& [name, value] : demo_->Variables) unsetenv(name.c_str());
+    }
+
+    void LogOnAs(int code, const char* name, int jobLevel) {
+        ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + code;
+        ctx.SysDef.OperatorName = name;
+        ctx.SysDef.JobLevel = jobLevel;
+        ASSERT_TRUE(fnGetSysDef(*dm));
+    }
+    std::unique_ptr<TDataSentakuBox> Prepared(const std::vector<std::string>& params = kWizardParams) {
+        auto box = std::make_unique<TDataSentakuBox>(ctx, *dm, nullptr);
+        box->SetSyoriParams(params);
+        box->Prepare();
+        return box;
+    }
+    static std::vector<std::string> Codes(TDataSentakuBox& box) {
+        std::vector<std::string> codes;
+        for (int r = 0; r < box.DataGrid->rowCount(); ++r)
+            codes.push_back(box.DataGrid->item(r, SentakuCol::Code)->text().toStdString());
+        return codes;
+    }
+    static int RowOf(TDataSentakuBox& box, const char* code) {
+        for (int r = 0; r < box.DataGrid->rowCount(); ++r)
+            if (box.DataGrid->item(r, SentakuCol::Code)->text() == QString::fromUtf8(code)) return r;
+        return -1;
+    }
+    void Pick(TDataSentakuBox& box, const char* code) {
+        const int row = RowOf(box, code);
+        ASSERT_GE(row, 0) << code;
+        box.DataGrid->setCurrentCell(row, SentakuCol::Code);
+        box.SelectCurrent();
+    }
+    std::string Folder(int rec) const {
+        char name[8];
+        std::snprintf(name, sizeof name, "%.4d", rec);
+        return demo_->Root + "/DATA/" + name;
+    }
+    std::string StoredDataDir() {
+        db::Query q(dm->IBDatabaseDEF, dm->IBTransactionDEF);
+        const bool started = !dm->IBTransactionDEF.InTransaction();
+        if (started) dm->IBTransactionDEF.StartTransaction();
+        q.SQL.Add("SELECT DATADIR FROM SYSDEF WHERE OPCODE=" + std::to_string(ctx.SysDef.OperatorCode));
+        q.Open();
+        const std::string dir = q.Eof() ? "" : q.Fields(0).AsString();
+        q.Close();
+        if (started) dm->IBTransactionDEF.Commit();
+        return dir;
+    }
+
+    static test::TempDir* tmp_;
+    static demo::DemoEnvironment* demo_;
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    std::unique_ptr<TDM> dm;
+};
+
+test::TempDir* DataSentakuTest::tmp_ = nullptr;
+demo::DemoEnvironment* DataSentakuTest::demo_ = nullptr;
+
+TEST_F(DataSentakuTest, WizardConditionsRowsAndColours) {
+    auto box = Prepared();
+    ASSERT_TRUE(box->Initialised());
+    EXPECT_EQ(box->windowTitle(), "データ選択");
+    // Kinds 1 and 3 of major version 13: busy, damaged and missing rows are shown, the other kind,
+    // the older version and the blank slot are not.
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A001", "M001", "Z001", "U001", "X001", "G001"}));
+    EXPECT_EQ(box->DataGrid->horizontalHeaderItem(SentakuCol::Name)->text(), "データ名  ");
+    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Nendo)->text(), "12 期");
+    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Kikan)->text(), "2024/04/01 ～ 2025/03/31");
+    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Version)->text(), "21版");
+    const int damaged = RowOf(*box, "X001");
+    EXPECT_EQ(box->DataGrid->item(damaged, SentakuCol::Name)->background().color(), QColor(Qt::red));
+    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Name)->background().style(), Qt::NoBrush);
+    EXPECT_TRUE(box->DataGrid->isColumnHidden(SentakuCol::Lock));  // stand-alone
+    EXPECT_FALSE(box->DataGrid->isColumnHidden(SentakuCol::Shared));
+    EXPECT_TRUE(box->DataGrid->isColumnHidden(SentakuCol::DataStatus));
+    EXPECT_FALSE(box->btnKensaku->isEnabled());
+    EXPECT_FALSE(box->btnCloud->isVisibleTo(box.get()));
+    EXPECT_FALSE(box->cmbDataPlace->isVisibleTo(box.get()));
+    EXPECT_EQ(box->btnF[1]->text(), "F1:");
+    box->DataGrid->setCurrentCell(damaged, SentakuCol::Code);
+    EXPECT_EQ(box->btnF12->text(), "F12:");
+    box->DataGrid->setCurrentCell(0, SentakuCol::Code);
+    EXPECT_EQ(box->btnF12->text(), "F12:選択");
+
+    // Without conditions every row shows; the row waiting for an update is grey.
+    auto all = Prepared({"SyoriType=3"});
+    EXPECT_EQ(Codes(*all), (std::vector<std::string>{"A001", "M001", "Z001", "U001", "X001", "K001", "G001", "O001", ""}));
+    EXPECT_EQ(all->DataGrid->item(RowOf(*all, "O001"), SentakuCol::Name)->foreground().color(), QColor(Qt::gray));
+    EXPECT_EQ(all->DataGrid->item(8, SentakuCol::Kikan)->text(), "～");
+    EXPECT_EQ(all->DataGrid->item(8, SentakuCol::Nendo)->text(), "");
+}
+
+TEST_F(DataSentakuTest, SortingBothWaysIsStoredPerOperator) {
+    {
+        auto box = Prepared();
+        box->SortByColumn(SentakuCol::Code);
+        EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A001", "G001", "M001", "U001", "X001", "Z001"}));
+        EXPECT_EQ(box->DataGrid->horizontalHeaderItem(SentakuCol::Code)->text(), "コード▲");
+        box->DataGrid->horizontalHeader()->sectionClicked(SentakuCol::Code);  // the same header flips it
+        EXPECT_TRUE(box->Descending());
+        EXPECT_EQ(Codes(*box), (std::vector<std::string>{"Z001", "X001", "U001", "M001", "G001", "A001"}));
+        EXPECT_EQ(box->DataGrid->horizontalHeaderItem(SentakuCol::Code)->text(), "コード▼");
+        box->SortByColumn(SentakuCol::Cloud);  // not a sort column
+        EXPECT_EQ(box->SortCol(), SentakuCol::Code);
+        box->reject();
+    }
+    auto again = Prepared();
+    EXPECT_EQ(again->SortCol(), SentakuCol::Code);
+    EXPECT_TRUE(again->Descending());
+    EXPECT_EQ(Codes(*again).front(), "Z001");
+    again->reject();
+
+    LogOnAs(20, "入力 花子", 1);  // another operator keeps the list order
+    auto other = Prepared();
+    EXPECT_EQ(other->SortCol(), 0);
+    EXPECT_EQ(Codes(*other).front(), "A001");
+}
+
+TEST_F(DataSentakuTest, IncrementalSearchOnTheCode) {
+    auto box = Prepared();
+    box->show();
+    box->DataGrid->setCurrentCell(0, SentakuCol::Code);
+    QTest::keyClicks(box->DataGrid, "m0");
+    EXPECT_TRUE(box->lblSearchText->isVisible());
+    EXPECT_EQ(box->lblSearchText->text(), "m0");
+    EXPECT_TRUE(box->SearchTimer().isActive());
+    EXPECT_EQ(box->SearchTimer().interval(), 1000);
+    box->FinishSearch();
+    EXPECT_EQ(box->DataGrid->currentRow(), RowOf(*box, "M001"));
+    EXPECT_FALSE(box->lblSearchText->isVisible());
+    // From the row after the current one, wrapping to the top.
+    box->DataGrid->setCurrentCell(RowOf(*box, "X001"), SentakuCol::Code);
+    box->TypeSearchKey("A");
+    EXPECT_EQ(box->SearchTimer().interval(), 500);
+    box->FinishSearch();
+    EXPECT_EQ(box->DataGrid->currentRow(), 0);
+    // Keys beyond eight are taken but no longer shown.
+    for (const char* k : {"1", "2", "3", "4", "5", "6", "7", "8"}) box->TypeSearchKey(k);
+    box->TypeSearchKey("9");
+    EXPECT_EQ(box->lblSearchText->text(), "12345678");
+    box->FinishSearch();
+    box->hide();
+}
+
+TEST_F(DataSentakuTest, RefusedRowsKeepTheDialogOpen) {
+    auto box = Prepared();
+    const std::string before = ctx.SysDef.DataPath;
+
+    Pick(*box, "U001");  // in use by operator 20
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    const auto& state = ui.Messages()[0];
+    EXPECT_EQ(state.caption, "選択データの状態");
+    ASSERT_EQ(state.lines.size(), 10u);
+    EXPECT_EQ(state.lines[1].text, "　" + Folder(4));
+    EXPECT_EQ(state.lines[4].text, "　20");
+    EXPECT_EQ(state.lines[7].text, "　入力 花子");
+    EXPECT_EQ(state.lines[8].text, "このデータは使用中のため処理が行えません。");
+    EXPECT_EQ(state.lines[8].color, 0x0000FFu);
+    EXPECT_EQ(state.lines[9].text, "前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。");
+
+    Pick(*box, "G001");  // the folder is gone
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1].text, "このフォルダには財務データがありません。\r");
+    EXPECT_EQ(ui.Messages()[1].kind, MessageKind::Warning);
+
+    Pick(*box, "X001");  // damaged: F12 reads "F12:" and nothing happens
+    EXPECT_EQ(ui.Messages().size(), 2u);
+
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(ctx.SysDef.DataPath, before);
+    EXPECT_TRUE(ctx.SysDef.RegisteredPath.empty());
+}
+
+TEST_F(DataSentakuTest, PasswordIsAskedAndTheChoiceStored) {
+    auto box = Prepared();
+    for (const char* entry : {"wrong1", "wrong2", "wrong3"}) ui.QueueInput(std::string(entry));
+    Pick(*box, "Z001");
+    ASSERT_EQ(ui.Inputs().size(), 3u);
+    EXPECT_EQ(ui.Inputs()[0].maxLength, 8u);
+    EXPECT_TRUE(ui.Inputs()[2].promptAlert);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].lines.at(0).text, "このデータに設定されている「パスワード」と一致しませんでした。");
+    EXPECT_EQ(box->result(), 0);
+
+    ui.QueueInput(std::string("nope"));
+    ui.QueueInput(std::string(demo::kDemoDataPassword));
+    Pick(*box, "Z001");
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_EQ(ctx.SysDef.DataPath, Folder(3));
+    EXPECT_EQ(ctx.SysDef.RegisteredPath, Folder(3));
+    EXPECT_EQ(StoredDataDir(), Folder(3));  // the operator's last-used data
+    for (const auto& m : ui.Messages()) EXPECT_EQ(m.text.find(demo::kDemoDataPassword), std::string::npos);
+}
+
+TEST_F(DataSentakuTest, CancelRestoresTheDataOfTheOpening) {
+    ASSERT_EQ(ctx.SysDef.DataPath, Folder(1));
+    {
+        auto box = Prepared();
+        Pick(*box, "G001");  // refused: nothing changes
+        ctx.SysDef.RegisteredPath = "left over";
+        box->reject();
+        EXPECT_EQ(box->result(), 2);
+        EXPECT_EQ(ctx.SysDef.DataPath, Folder(1));
+        EXPECT_TRUE(ctx.SysDef.RegisteredPath.empty());
+    }
+    ui = ScriptedUserInterface{};
+    fs::rename(Folder(1) + "/ovacc.fdb", Folder(1) + "/ovacc.moved");
+    auto box = Prepared();
+    box->reject();
+    fs::rename(Folder(1) + "/ovacc.moved", Folder(1) + "/ovacc.fdb");
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "前回、選択したデータは削除されています。\r");
+    EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Information);
+    EXPECT_EQ(box->result(), 2);
+}
+
+TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
+    TSyoriKidou launcher(ui);
+    RegisterDataSentakuBox(launcher, ctx, *dm, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->Params().FormStyle, 2);
+        EXPECT_EQ(box->focusWidget(), box->DataGrid);
+        EXPECT_EQ(box->DataGrid->currentRow(), 0);  // the data of the opening
+        box->DataGrid->setCurrentCell(RowOf(*box, "M001"), SentakuCol::Code);
+        QTest::keyClick(box->DataGrid, Qt::Key_Return);
+    });
+    EXPECT_EQ(launcher.RunSyori(kDataSentakuProcess, 1, WizardDataSentakuParams(1, "13")), 1);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ctx.SysDef.DataPath, Folder(2));
+
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(launcher.RunSyori(kDataSentakuProcess, 1, WizardDataSentakuParams(1, "13")), 2);
+    EXPECT_EQ(ctx.SysDef.DataPath, Folder(2));
+}
+
+}  // namespace
+}  // namespace rendo::ui
