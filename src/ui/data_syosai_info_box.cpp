@@ -220,7 +220,7 @@ int TDataSyosaiInfoBox::ShowModal() {
 }
 
 void TDataSyosaiInfoBox::OkClick() {
-    if (!btnOK->isVisible()) return;
+    if (!btnOK->isVisibleTo(this)) return;
     const std::string name = Trimmed(edtDataName->text().toStdString());
     if (name.empty()) {
         MessageRequest ask;
@@ -231,7 +231,7 @@ void TDataSyosaiInfoBox::OkClick() {
         return;
     }
     out_.DisplayName = name;
-    out_.Recover = chkRecover->isVisible() && chkRecover->isChecked();
+    out_.Recover = chkRecover->isVisibleTo(this) && chkRecover->isChecked();
     out_.UpdateLock = chkUpdateLock->isChecked() ? 1 : 0;
     out_.ReadOnly = chkReadOnly->isChecked() ? 1 : 0;
     done(1);

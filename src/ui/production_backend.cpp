@@ -16,7 +16,8 @@
 #include "env/product_settings.h"
 #include "export/depreciation_export.h"
 #include "platform/known_folders.h"
-#include "ui/data_choice_box.h"
+#include "acc/data_kensaku.h"
+#include "ui/data_sentaku_box.h"
 #include "ui/logon_box.h"
 
 namespace rendo::ui {
@@ -82,26 +83,18 @@ private:
 
 }  // namespace
 
-ProductionBackend::ProductionBackend(AppContext& ctx) : ctx_(ctx) {
-    ChooseData = [this](QWidget* parent) {
-        int major = kExportMajorDataVersion;
-        if (exporter_ != nullptr) {
-            try {
-                major = std::stoi(exporter_->ProductNumberText);
-            } catch (const std::exception&) {
-            }
-        }
-        std::vector<TDataListRec> rows = SelectableExportData(*dm_, major);
-        if (rows.empty()) {
-            ctx_.Ui.Message(MessageKind::Information, "連動できるデータがデータリストにありません。");
-            return 0;
-        }
-        TDataChoiceBox box(std::move(rows), ctx_.SysDef.DataPath, parent);
-        box.MenuQueryProc = &ProductionBackend::MenuQueryProc;
-        if (box.ShowModal() != QDialog::Accepted || box.Chosen() == nullptr) return 0;
-        ctx_.SysDef.DataPath = box.Chosen()->LocalPath;
-        ctx_.SysDef.RegisteredPath = box.Chosen()->PasName;
-        return 1;
+ProductionBackend::ProductionBackend(AppContext& ctx) : ctx_(ctx), launcher_(ctx.Ui) {
+    launcher_.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [this]() -> std::unique_ptr<TSyoriInstance> {
+        if (!dm_) return nullptr;
+        auto box = std::make_unique<TDataSentakuBox>(ctx_, *dm_, MainForm);
+        box->MenuQueryProc = &ProductionBackend::MenuQueryProc;
+        return box;
+    });
+    ChooseData = [this](QWidget*) {
+        const std::string params = exporter_ != nullptr
+                                       ? WizardDataSentakuParams(exporter_->KindClass(), exporter_->ProductNumberText)
+                                       : WizardDataSentakuParams(1, std::to_string(kExportMajorDataVersion));
+        return SyoriKidouProc(QString::fromUtf8(kDataSentakuProcess), 1, QString::fromStdString(params)) == 1 ? 1 : 0;
     };
 }
 
@@ -180,10 +173,8 @@ void ProductionBackend::InstallHooks(bool install) {
 
 int ProductionBackend::MenuQueryProc(int, const QString&) { return 0; }
 
-int ProductionBackend::SyoriKidouProc(const QString& processName, const QString&) {
-    ctx_.Ui.Message(MessageKind::Information,
-                    "処理「" + processName.toStdString() + "」はこのプログラムからは起動できません。");
-    return 0;
+int ProductionBackend::SyoriKidouProc(const QString& processName, int modal, const QString& parameters) {
+    return launcher_.RunSyori(processName.toStdString(), modal, parameters.toStdString());
 }
 
 bool ProductionBackend::CreateDataModule() {

@@ -7,6 +7,7 @@
 
 #include "acc/app_context.h"
 #include "export/com_data_export.h"
+#include "platform/syori_kidou.h"
 #include "ui/wizard_backend.h"
 
 namespace rendo {
@@ -50,11 +51,12 @@ public:
 
     // The host-menu query of the library dialogs: nothing is launched from a menu here.
     static int MenuQueryProc(int code, const QString& text);
-    // The named-process launcher: no process of the package can be started from this tool.
-    int SyoriKidouProc(const QString& processName, const QString& parameters);
+    // The named-process launcher as the library's hook: runs a registered process by name.
+    int SyoriKidouProc(const QString& processName, int modal, const QString& parameters);
+    TSyoriKidou& Launcher() { return launcher_; }
 
-    // Picks the data to work on and writes DataPath: 1 chosen, else 0. The default offers the
-    // rows of the data list this tool can link (the package's selection dialog is not here).
+    // Picks the data to work on and writes DataPath: 1 chosen, else 0. The default runs the data
+    // selection dialog "VqDataSenkaku" through the launcher with the exporter's conditions.
     std::function<int(QWidget* parent)> ChooseData;
     // Where the dialogs of the data page attach.
     QWidget* MainForm = nullptr;
@@ -79,6 +81,7 @@ private:
     bool dataChosen_ = false;
     bool dataConnected_ = false;
     std::string lastDataPath_;
+    TSyoriKidou launcher_;
 };
 
 }  // namespace rendo::ui

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
@@ -313,6 +314,127 @@ TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
     });
     EXPECT_EQ(launcher.RunSyori(kDataSentakuProcess, 1, WizardDataSentakuParams(1, "13")), 2);
     EXPECT_EQ(ctx.SysDef.DataPath, Folder(2));
+}
+
+TEST_F(DataSentakuTest, DetailsOfARowWithoutData) {
+    auto box = Prepared();
+    TDataSyosaiInfoBox& details = *box->SyosaiBox();
+    details.SetRow(*box->RowAt(RowOf(*box, "G001")), true);
+    EXPECT_EQ(details.lblState->text(), "－");
+    for (QLabel* l : {details.lblCode, details.lblKind, details.lblCompany, details.lblKana, details.lblNendo,
+                      details.lblKikan, details.lblTantou, details.lblBumon, details.lblSiten})
+        EXPECT_EQ(l->text(), "設定なし") << l->objectName().toStdString();
+    EXPECT_EQ(details.lblSiwake->text(), "0件");
+    EXPECT_FALSE(details.btnOK->isVisibleTo(&details));
+    EXPECT_FALSE(details.chkRecover->isVisibleTo(&details));
+    EXPECT_EQ(details.btnRebuild->text(), "F7:");
+
+    details.SetRow(*box->RowAt(0), true);
+    EXPECT_EQ(details.lblState->text(), "－");
+    EXPECT_EQ(details.lblCode->text(), "A001");
+    EXPECT_EQ(details.lblKind->text(), "法人");
+    EXPECT_EQ(details.lblNendo->text(), "12期");
+    EXPECT_EQ(details.lblKikan->text(), "2024/04/01 ～ 2025/03/31");
+    EXPECT_EQ(details.edtDataName->text(), "連動商事株式会社");
+    EXPECT_TRUE(details.btnOK->isVisibleTo(&details));
+    EXPECT_EQ(details.btnRebuild->text(), "F7:再構築");
+
+    // An empty display name asks for the company name and keeps the box open.
+    details.edtDataName->setText(QStringLiteral("　 "));
+    ui.QueueAnswer(ModalResult::Yes);
+    details.OkClick();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages().back().text, "データリスト名が入力されていません。会社名を設定しますか？");
+    EXPECT_EQ(details.edtDataName->text(), "連動商事株式会社");
+    EXPECT_EQ(details.result(), 0);
+}
+
+TEST_F(DataSentakuTest, ReadOnlyMarkFromVersion12) {
+    auto box = Prepared();
+    const std::string infoPath = DataInfoFilePath(Folder(1), "ovacc.fdb");
+    const TDataInfomationRec kept = ReadDataInfoFile(infoPath);
+    struct Case {
+        int major, minor1, minor2;
+        bool enabled;
+    };
+    for (const Case c : {Case{11, 9, 9, false}, Case{12, 0, 0, true}}) {
+        TDataInfomationRec info = kept;
+        info.VerMajor = c.major;
+        info.VerMinor1 = c.minor1;
+        info.VerMinor2 = c.minor2;
+        ASSERT_TRUE(WriteDataInfoFile(infoPath, "", info));
+        box->SyosaiBox()->SetRow(*box->RowAt(0), true);
+        EXPECT_EQ(box->SyosaiBox()->chkReadOnly->isEnabled(), c.enabled) << c.major << "." << c.minor1;
+        EXPECT_TRUE(box->SyosaiBox()->chkUpdateLock->isEnabled());
+    }
+    ASSERT_TRUE(WriteDataInfoFile(infoPath, "", kept));
+}
+
+// The details box, shown by "情報", answered by `act` once it is up.
+void WithDetails(TDataSentakuBox& box, const std::function<void(TDataSyosaiInfoBox&)>& act) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* details = qobject_cast<TDataSyosaiInfoBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(details, nullptr);
+        seen = true;
+        act(*details);
+    });
+    box.btnInfo->click();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
+    // A wizard of operator 10 opened DATA/0001 and was killed.
+    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), 1));
+    dm = std::make_unique<TDM>(ctx);
+    InstallDataOpeningHooks(*dm);
+    ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+
+    auto box = Prepared();
+    Pick(*box, "A001");
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].caption, "選択データの状態");
+    EXPECT_EQ(box->result(), 0);
+
+    // Operator 10 may recover the data of its own run; the row then can be picked.
+    WithDetails(*box, [](TDataSyosaiInfoBox& d) {
+        EXPECT_EQ(d.lblState->text(), "使用中");
+        ASSERT_TRUE(d.chkRecover->isVisible());
+        EXPECT_TRUE(d.edtDataName->isReadOnly());
+        EXPECT_FALSE(d.chkUpdateLock->isEnabled());
+        d.chkRecover->setChecked(true);
+        d.btnOK->click();
+    });
+    EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(Folder(1), "ovacc.fdb")).State, DataState::Free);
+    Pick(*box, "A001");
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_EQ(ctx.SysDef.DataPath, Folder(1));
+    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), 1));
+    ASSERT_TRUE(dm->fnGetAccInfo());
+    EXPECT_EQ(ctx.AccInf.SHOUGOU, "連動商事株式会社");
+    dm->AccDatRelease(Folder(1), 1, 0);
+}
+
+TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
+    auto box = Prepared();
+    box->DataGrid->setCurrentCell(RowOf(*box, "U001"), SentakuCol::Code);
+    WithDetails(*box, [](TDataSyosaiInfoBox& d) {
+        EXPECT_FALSE(d.chkRecover->isVisible());
+        EXPECT_FALSE(d.edtDataName->isReadOnly());
+        d.btnCancel->click();
+    });
+    LogOnAs(11, "管理者", 9);
+    const std::string infoPath = DataInfoFilePath(Folder(4), "ovacc.fdb");
+    auto admin = Prepared();
+    admin->DataGrid->setCurrentCell(RowOf(*admin, "U001"), SentakuCol::Code);
+    WithDetails(*admin, [](TDataSyosaiInfoBox& d) {
+        EXPECT_TRUE(d.chkRecover->isVisible());
+        d.chkRecover->setChecked(true);
+        d.btnOK->click();
+    });
+    EXPECT_EQ(ReadDataInfoFile(infoPath).State, DataState::Free);
+    // Back as the demo has it.
+    WriteDataStateFile(infoPath, DataState::InUse, demo::kDemoGroup * 10000 + 20, "入力 花子", false);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "support/temp_dir.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/computer_list.h"
-#include "ui/data_choice_box.h"
+#include "ui/data_sentaku_box.h"
 #include "ui/logon_box.h"
 #include "ui/production_backend.h"
 #include "ui/program_platform.h"
@@ -255,12 +255,13 @@ TEST_F(DemoSession, DISABLED_LogonChooseDataAndFinish) {
             box->OKBtn->click();
             return;
         }
-        if (auto* choice = qobject_cast<TDataChoiceBox*>(modal); choice != nullptr && step == 2) {
+        if (auto* choice = qobject_cast<TDataSentakuBox*>(modal); choice != nullptr && step == 2) {
             step = 3;
             for (int r = 0; r < choice->DataGrid->rowCount(); ++r) {
-                if (choice->DataGrid->item(r, 0)->text() == "A001") choice->DataGrid->selectRow(r);
+                if (choice->DataGrid->item(r, SentakuCol::Code)->text() == "A001")
+                    choice->DataGrid->setCurrentCell(r, SentakuCol::Code);
             }
-            choice->btnOK->click();
+            choice->btnF12->click();
             return;
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -452,18 +453,6 @@ TEST_F(LogonDialog, Screenshots) {
     box.AppIniCreateBox->show();
     box.AppIniCreateBox->txtHostName->setText("dataserver");
     EXPECT_TRUE(box.AppIniCreateBox->grab().save(dir + "/server-settings.png"));
-    std::vector<TDataListRec> rows(2);
-    rows[0].DataCode = "A001";
-    rows[0].EntText = "連動商事株式会社";
-    rows[0].Nendo = 12;
-    rows[0].LocalPath = "/srv/orvane/DATA/0001";
-    rows[1].DataCode = "M001";
-    rows[1].EntText = "医療法人社団 健康会";
-    rows[1].Nendo = 5;
-    rows[1].LocalPath = "/srv/orvane/DATA/0002";
-    TDataChoiceBox choice(rows, "/srv/orvane/DATA/0002", nullptr);
-    choice.show();
-    EXPECT_TRUE(choice.grab().save(dir + "/data-choice.png"));
 }
 
 }  // namespace
