@@ -21,6 +21,7 @@
 #include "acc/operator_settings.h"
 #include "platform/file_paths.h"
 #include "platform/text_case.h"
+#include "ui/bsdi_record_store.h"
 #include "ui/data_list_kensaku_box.h"
 #include "ui/data_place_box.h"
 #include "ui/data_syosai_info_box.h"
@@ -93,6 +94,8 @@ TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm)
         syosai_ = new TDataSyosaiInfoBox(ctx_, dm_, this);
         kensaku_ = new TDataListKensakuBox(ctx_, dm_, this);
         places_ = new TDataPlaceBox(ctx_, dm_, this);
+        recordStore_ = std::make_unique<TBSDIRecordStore>(dm_);
+        Store = recordStore_.get();
         searchTimer_.setSingleShot(true);
         connect(&searchTimer_, &QTimer::timeout, this, &TDataSentakuBox::FinishSearch);
         initialised_ = true;
@@ -316,6 +319,8 @@ std::int32_t TDataSentakuBox::ExecSyori(bool modal) {
 
 void TDataSentakuBox::Prepare() {
     const int type = params_.SyoriType;
+    // History and size memory live in the company database: only while a data is connected.
+    ProcRireki = SizeMemory = dm_.IBDatabaseDAT.Connected();
     if (type == 2 && ctx_.RunMode == 0) {
         savedSharedAuto_ = ctx_.SysDef.SharedAuto;
         ctx_.SysDef.SharedAuto = 0;

@@ -26,6 +26,7 @@ struct AppContext;
 
 namespace rendo::ui {
 
+class TBSDIRecordStore;
 class TDataSyosaiInfoBox;
 class TDataListKensakuBox;
 class TDataPlaceBox;
@@ -145,6 +146,7 @@ private:
     TDataSyosaiInfoBox* syosai_ = nullptr;
     TDataListKensakuBox* kensaku_ = nullptr;
     TDataPlaceBox* places_ = nullptr;
+    std::unique_ptr<TBSDIRecordStore> recordStore_;
 };
 
 // Registers the dialog with the launcher under "VqDataSenkaku".

@@ -30,6 +30,7 @@
 #include "qt_test_app.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
+#include "ui/bsdi_record_store.h"
 #include "ui/data_list_kensaku_box.h"
 #include "ui/data_place_box.h"
 #include "ui/data_sentaku_box.h"
@@ -108,6 +109,17 @@ protected:
         char name[8];
         std::snprintf(name, sizeof name, "%.4d", rec);
         return demo_->Root + "/DATA/" + name;
+    }
+    std::int64_t SysCount(const std::string& sql) {
+        db::Query q(dm->IBDatabaseDEF, dm->IBTransactionDEF);
+        const bool started = !dm->IBTransactionDEF.InTransaction();
+        if (started) dm->IBTransactionDEF.StartTransaction();
+        q.SQL.Add(sql);
+        q.Open();
+        const auto n = q.Fields(0).AsInt64();
+        q.Close();
+        if (started) dm->IBTransactionDEF.Commit();
+        return n;
     }
     std::string StoredDataDir() {
         db::Query q(dm->IBDatabaseDEF, dm->IBTransactionDEF);
@@ -435,6 +447,198 @@ TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
     EXPECT_EQ(ReadDataInfoFile(infoPath).State, DataState::Free);
     // Back as the demo has it.
     WriteDataStateFile(infoPath, DataState::InUse, demo::kDemoGroup * 10000 + 20, "入力 花子", false);
+}
+
+TEST_F(DataSentakuTest, HistoryAndSizeMemoryInTheCompanyDatabase) {
+    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(2), 0));
+    ctx.SysDef.ComputerName = "PC-DEMO";
+    TBSDIRecordStore store(*dm);
+    auto text = [&](const std::string& sql) {
+        db::Query q(dm->IBDatabaseDAT, dm->IBTransactionDAT);
+        const bool started = !dm->IBTransactionDAT.InTransaction();
+        if (started) dm->IBTransactionDAT.StartTransaction();
+        q.SQL.Add(sql);
+        q.Open();
+        std::string s;
+        for (; !q.Eof(); q.Next()) {
+            for (std::size_t i = 0; i < q.FieldCount(); ++i) s += (i ? "," : "") + q.Fields(i).AsString();
+            s += ";";
+        }
+        q.Close();
+        if (started) dm->IBTransactionDAT.Commit();
+        return s;
+    };
+    auto dialog = [&](TBSDI& box) {
+        box.setObjectName(QStringLiteral("TestForm"));
+        box.setWindowTitle(QStringLiteral("テスト画面"));
+        box.Store = &store;
+        box.ProcRireki = box.SizeMemory = true;
+    };
+    const std::string history = "SELECT PCNAME,STATE,TRIM(IIF(CLOSETIME IS NULL,'open','closed')) FROM OPINF ORDER BY OPENTIME";
+    {
+        TBSDI box(nullptr);
+        dialog(box);
+        box.show();
+        EXPECT_EQ(text(history), "PC-DEMO,,open;");
+        EXPECT_EQ(text("SELECT FMTOP,FMLEFT,FMHEIGHT,FMWIDTH,DEFHEIGHT,DEFWIDTH FROM FORMRSIZE WHERE FMNAME='TestForm'"),
+                  "0,0,648,1012,648,1012;");
+        EXPECT_EQ(box.geometry().size(), QSize(1012, 648));
+        box.setGeometry(40, 30, 700, 500);
+        box.accept();
+        EXPECT_EQ(text(history), "PC-DEMO,正常終了,closed;");
+    }
+    {
+        TBSDI box(nullptr);
+        dialog(box);
+        box.show();
+        EXPECT_EQ(box.geometry(), QRect(40, 30, 700, 500));
+        box.hide();  // never closed normally, as after a crash
+    }
+    {
+        TBSDI box(nullptr);
+        dialog(box);
+        box.show();
+        EXPECT_EQ(text(history), "PC-DEMO,正常終了,closed;PC-DEMO,エラー終了,closed;PC-DEMO,,open;");
+        box.reject();
+    }
+    EXPECT_TRUE(ui.Messages().empty());
+
+    // Without the company database: the error is told once and the dialog still works.
+    dm->AccDatRelease(Folder(2), 0, 0);
+    TBSDI box(nullptr);
+    dialog(box);
+    box.ProcRireki = false;
+    box.show();
+    EXPECT_TRUE(box.isVisible());
+    box.accept();
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    std::ifstream log(ctx.SysDef.LogDir + "/ErrFbAccess.log");
+    const std::string logText((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(logText.find("TBSDI.GetFormSize"), std::string::npos);
+}
+
+TEST_F(DataSentakuTest, SearchConditionsNarrowTheListAndAreKept) {
+    auto pickConditions = [&](TDataSentakuBox& box, const std::function<void(TDataListKensakuBox&)>& set) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* k = qobject_cast<TDataListKensakuBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(k, nullptr);
+            seen = true;
+            set(*k);
+            k->btnOK->click();
+        });
+        box.btnKensaku->click();
+        EXPECT_TRUE(seen);
+    };
+    {
+        auto box = Prepared({"SyoriType=0"});
+        ASSERT_TRUE(box->btnKensaku->isEnabled());
+        EXPECT_FALSE(box->btnKensakuKaijo->isEnabled());
+        pickConditions(*box, [](TDataListKensakuBox& k) {
+            EXPECT_EQ(k.cmbKind->currentText(), "選択なし");
+            EXPECT_EQ(k.edtCode->maxLength(), 8);
+            k.edtCode->setText(QStringLiteral("m"));
+        });
+        EXPECT_EQ(Codes(*box), (std::vector<std::string>{"M001"}));
+        EXPECT_TRUE(box->btnKensakuKaijo->isEnabled());
+        box->btnKensakuKaijo->click();
+        EXPECT_EQ(Codes(*box).size(), 9u);
+        pickConditions(*box, [](TDataListKensakuBox& k) {
+            EXPECT_EQ(k.edtCode->text(), "");  // the cleared filter
+            k.cmbKind->setCurrentIndex(4);     // 医療法人
+            k.chkEveryTime->setChecked(true);
+        });
+        EXPECT_EQ(Codes(*box), (std::vector<std::string>{"M001"}));
+        box->SortByColumn(SentakuCol::Name);
+        box->reject();
+    }
+    // Every time: the conditions come back with the sort.
+    auto again = Prepared({"SyoriType=0"});
+    EXPECT_EQ(Codes(*again), (std::vector<std::string>{"M001"}));
+    EXPECT_EQ(again->SortCol(), SentakuCol::Name);
+    again->reject();
+    // The wizard's fixed conditions replace them.
+    auto wizard = Prepared();
+    EXPECT_EQ(Codes(*wizard).size(), 6u);
+}
+
+TEST_F(DataSentakuTest, DataPlacesAndTheSwitch) {
+    test::Exec(*test::OpenDatabase(demo_->SysDir + "/ovaccdef.fdb"), "DELETE FROM DATAPLACEMAN WHERE REC<>1");
+    dm->IBDatabaseDEF.Close();
+    ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+    auto box = Prepared();
+    TDataPlaceBox& places = *box->PlaceBox();
+    places.FillGrid();
+    EXPECT_EQ(places.Grid->rowCount(), 1);  // not empty: nothing is seeded
+    test::Exec(*test::OpenDatabase(demo_->SysDir + "/ovaccdef.fdb"), "DELETE FROM DATAPLACEMAN");
+    dm->IBDatabaseDEF.Close();
+    ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+    places.FillGrid();
+    ASSERT_EQ(places.Grid->rowCount(), 100);
+    // Place 0 is named with SysDir, or "標準の場所" when that is longer than 40 characters.
+    const std::string standard =
+        QString::fromStdString(demo_->SysDir).size() > 40 ? std::string("標準の場所") : demo_->SysDir;
+    EXPECT_EQ(places.Grid->item(0, 1)->text().toStdString(), standard);
+    EXPECT_EQ(places.Grid->item(0, 2)->text().toStdString(), demo_->SysDir);
+    EXPECT_EQ(places.Grid->item(1, 1)->text(), "");
+    EXPECT_EQ(places.Grid->item(1, 2)->text().toStdString(), demo_->SysDir + "01");
+    EXPECT_EQ(places.NamedPlaces().size(), 1u);
+    places.Grid->setCurrentCell(0, 1);
+    EXPECT_EQ(places.btnF5->text(), "F5:");  // place 0 is never deleted
+    EXPECT_FALSE(places.btnUp->isEnabled());
+
+    // New: a free place gets a name, its folder and its list.
+    EXPECT_EQ(SysCount("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=2"), 0);
+    places.Grid->setCurrentCell(2, 1);
+    ui.QueueInput(std::string("  "));
+    places.NewPlace();
+    EXPECT_EQ(ui.Messages().back().text, "名称が入力されていません。");
+    ui.QueueInput(std::string("第三事務所"));
+    places.NewPlace();
+    EXPECT_TRUE(fs::is_directory(demo_->SysDir + "02"));
+    EXPECT_EQ(places.Grid->item(2, 1)->text(), "第三事務所");
+    EXPECT_EQ(ui.Inputs().back().maxLength, 20u);
+    EXPECT_EQ(SysCount("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=2"), 120);
+    // Rename, move up.
+    places.Grid->setCurrentCell(2, 1);
+    ui.QueueInput(std::string("第三分室"));
+    places.RenamePlace();
+    places.Grid->setCurrentCell(2, 1);
+    places.MoveUp();
+    EXPECT_EQ(places.Grid->item(1, 1)->text(), "第三分室");
+    EXPECT_EQ(places.Places().Items[1].Rec, 2);
+    EXPECT_EQ(places.NamedPlaces(), (std::vector<std::string>{standard, "第三分室"}));
+
+    // Delete: refused while a data folder of its list exists, then done with its list.
+    fs::create_directories(demo_->SysDir + "02/0001");
+    places.Grid->setCurrentCell(1, 1);
+    places.DeletePlace();
+    EXPECT_NE(ui.Messages().back().text.find("会計データが存在しているため削除することが出来ません。"), std::string::npos);
+    fs::remove(demo_->SysDir + "02/0001");
+    ui.QueueAnswer(ModalResult::Yes);
+    places.Grid->setCurrentCell(1, 1);
+    places.DeletePlace();
+    EXPECT_EQ(ui.Messages().back().text, "[第三分室]を削除します。よろしいですか？");
+    EXPECT_EQ(places.NamedPlaces().size(), 1u);
+    EXPECT_EQ(SysCount("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=2"), 0);
+}
+
+TEST_F(DataSentakuTest, ClientModeSwitchesThePlace) {
+    ctx.RunMode = 1;  // the list of places is a client's; the system database stays the demo's
+    auto box = Prepared();
+    EXPECT_EQ(box->windowTitle(), "データ選択（サーバー）");
+    ASSERT_EQ(box->cmbDataPlace->count(), 2);
+    EXPECT_EQ(box->cmbDataPlace->itemText(1), "第二事務所");
+    EXPECT_EQ(box->DataPlace(), 0);
+    EXPECT_FALSE(box->DataGrid->isColumnHidden(SentakuCol::Lock));
+    EXPECT_TRUE(box->DataGrid->isColumnHidden(SentakuCol::Shared));
+    box->cmbDataPlace->activated(1);
+    EXPECT_EQ(box->DataPlace(), 1);
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"B001"}));
+    box->cmbDataPlace->activated(0);
+    EXPECT_EQ(Codes(*box).front(), "A001");
+    ctx.RunMode = 0;
 }
 
 }  // namespace

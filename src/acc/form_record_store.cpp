@@ -1,0 +1,143 @@
+#include "acc/form_record_store.h"
+
+#include <optional>
+
+#include "acc/app_context.h"
+#include "acc/data_module.h"
+#include "acc/transaction_guard.h"
+#include "platform/date_time.h"
+
+namespace rendo {
+
+namespace {
+
+constexpr const char* kHistoryFailed = "処理履歴の記録に失敗しました。";
+constexpr const char* kSizeReadFailed = "画面の位置とサイズの取得に失敗しました。";
+constexpr const char* kSizeWriteFailed = "画面の位置とサイズの保存に失敗しました。";
+
+}  // namespace
+
+struct TFormRecordDb::Impl {
+    explicit Impl(db::Database& db) : tr(db), q(db, tr) {
+        tr.Params.Add("read_committed");
+        tr.Params.Add("rec_version");
+        tr.Params.Add("nowait");
+    }
+    db::Transaction tr;  // the form's own IBTransactionDAT
+    db::Query q;
+};
+
+TFormRecordDb::TFormRecordDb(TDM& dm) : dm_(dm), impl_(std::make_unique<Impl>(dm.IBDatabaseDAT)) {}
+TFormRecordDb::~TFormRecordDb() = default;
+
+template <class Body>
+bool TFormRecordDb::Run(const char* operation, const char* message, Body&& body) {
+    std::optional<TransactionGuard> guard;
+    try {
+        guard.emplace(impl_->tr);
+        body(impl_->q);
+        impl_->q.Close();
+        guard->Commit();
+        return true;
+    } catch (const db::DbError& e) {
+        impl_->q.Close();
+        if (guard) guard->Rollback();
+        dm_.ReportDbError(e, operation, message);
+    } catch (const std::exception& e) {
+        impl_->q.Close();
+        if (guard) guard->Rollback();
+        dm_.ShowErrorDetail(message, e.what());
+    }
+    return false;
+}
+
+namespace {
+
+void CloseOpenRows(db::Query& q, std::int32_t opCode, const std::string& job, const char* state) {
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("EXECUTE PROCEDURE OPINF_DELETE(:OPCODE,:JOBNAME,:STATE)");
+    q.ParamByName("OPCODE").SetInteger(opCode);
+    q.ParamByName("JOBNAME").SetString(job);
+    q.ParamByName("STATE").SetString(state);
+    q.ExecSQL();
+}
+
+}  // namespace
+
+bool TFormRecordDb::RecordOpen(const std::string& jobName) {
+    const auto& sd = dm_.Ctx().SysDef;
+    return Run("TBSDI.PutProcRirekiInfo", kHistoryFailed, [&](db::Query& q) {
+        CloseOpenRows(q, sd.OperatorCode, jobName, "エラー終了");
+        q.SQL.Clear();
+        q.SQL.Add("INSERT INTO OPINF(OPCODE,JOBNAME,PCNAME,OPENTIME)");
+        q.SQL.Add("VALUES(:OPCODE,:JOBNAME,:PCNAME,:OPENTIME)");
+        q.ParamByName("OPCODE").SetInteger(sd.OperatorCode);
+        q.ParamByName("JOBNAME").SetString(jobName);
+        q.ParamByName("PCNAME").SetString(sd.ComputerName);
+        q.ParamByName("OPENTIME").SetDateTime(Now());
+        q.ExecSQL();
+    });
+}
+
+bool TFormRecordDb::RecordClose(const std::string& jobName) {
+    const auto& sd = dm_.Ctx().SysDef;
+    return Run("TBSDI.PutProcRirekiInfo", kHistoryFailed,
+               [&](db::Query& q) { CloseOpenRows(q, sd.OperatorCode, jobName, "正常終了"); });
+}
+
+std::optional<TFormPlace> TFormRecordDb::GetFormSize(const std::string& formName, bool* failed) {
+    std::optional<TFormPlace> place;
+    const bool ok = Run("TBSDI.GetFormSize", kSizeReadFailed, [&](db::Query& q) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("SELECT FMTOP,FMLEFT,FMHEIGHT,FMWIDTH FROM FORMRSIZE");
+        q.SQL.Add("WHERE FMNAME=:FMNAME AND OPCODE=:OPCODE");
+        q.ParamByName("FMNAME").SetString(formName);
+        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().SysDef.OperatorCode);
+        q.Open();
+        if (!q.Eof()) {
+            place = TFormPlace{q.FieldByName("FMTOP").AsInteger(), q.FieldByName("FMLEFT").AsInteger(),
+                               q.FieldByName("FMHEIGHT").AsInteger(), q.FieldByName("FMWIDTH").AsInteger()};
+        }
+    });
+    if (failed != nullptr) *failed = !ok;
+    return place;
+}
+
+bool TFormRecordDb::InsertFormSize(const std::string& formName, const TFormPlace& p, std::int32_t defHeight,
+                                   std::int32_t defWidth) {
+    return Run("TBSDI.GetFormSize", kSizeReadFailed, [&](db::Query& q) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("INSERT INTO FORMRSIZE");
+        q.SQL.Add("VALUES(:OPCODE ,:FNAME,:TOP,:LEFT,:HEIGHT,:WIDTH,:DEFHEIGHT,:DEFWIDTH)");
+        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().SysDef.OperatorCode);
+        q.ParamByName("FNAME").SetString(formName);
+        q.ParamByName("TOP").SetInteger(p.Top);
+        q.ParamByName("LEFT").SetInteger(p.Left);
+        q.ParamByName("HEIGHT").SetInteger(p.Height);
+        q.ParamByName("WIDTH").SetInteger(p.Width);
+        q.ParamByName("DEFHEIGHT").SetInteger(defHeight);
+        q.ParamByName("DEFWIDTH").SetInteger(defWidth);
+        q.ExecSQL();
+    });
+}
+
+bool TFormRecordDb::PutFormSize(const std::string& formName, const TFormPlace& p) {
+    return Run("TBSDI.PutFormSize", kSizeWriteFailed, [&](db::Query& q) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("UPDATE FORMRSIZE SET FMTOP=:FMTOP,FMLEFT=:FMLEFT,FMHEIGHT=:FMHEIGHT,FMWIDTH=:FMWIDTH");
+        q.SQL.Add("WHERE OPCODE=:OPCODE AND FMNAME=:FMNAME");
+        q.ParamByName("FMTOP").SetInteger(p.Top);
+        q.ParamByName("FMLEFT").SetInteger(p.Left);
+        q.ParamByName("FMHEIGHT").SetInteger(p.Height);
+        q.ParamByName("FMWIDTH").SetInteger(p.Width);
+        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().SysDef.OperatorCode);
+        q.ParamByName("FMNAME").SetString(formName);
+        q.ExecSQL();
+    });
+}
+
+}  // namespace rendo

@@ -1,0 +1,46 @@
+#pragma once
+// What the library's base dialog keeps in the company database: the process history of its
+// openings (OPINF) and each operator's place and size of a form (FORMRSIZE). Statements run in
+// a read-committed, no-wait transaction of their own; failures are reported and give false.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace rendo {
+
+class TDM;
+
+struct TFormPlace {
+    std::int32_t Top = 0;
+    std::int32_t Left = 0;
+    std::int32_t Height = 0;
+    std::int32_t Width = 0;
+};
+
+class TFormRecordDb {
+public:
+    explicit TFormRecordDb(TDM& dm);
+    ~TFormRecordDb();
+
+    // Opening: rows the operator left open for the job become "エラー終了", then a new row.
+    bool RecordOpen(const std::string& jobName);
+    // Closing: the open rows become "正常終了".
+    bool RecordClose(const std::string& jobName);
+    // nullopt when there is no row (or it cannot be read: `failed` then says so).
+    std::optional<TFormPlace> GetFormSize(const std::string& formName, bool* failed = nullptr);
+    bool InsertFormSize(const std::string& formName, const TFormPlace& place, std::int32_t defHeight,
+                        std::int32_t defWidth);
+    bool PutFormSize(const std::string& formName, const TFormPlace& place);
+
+private:
+    template <class Body>
+    bool Run(const char* operation, const char* message, Body&& body);
+
+    TDM& dm_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rendo
