@@ -35,37 +35,49 @@ int CheckDataFolderQuietly(TDM& dm, const std::string& folder) {
     return rec.State == DataState::Free || rec.State == DataState::InUse ? 1 : -1;
 }
 
-bool Accepted(TDM& dm, const TDataListRec& row) {
+// 1 accepted, -1 refused only for its state (in use, locked), else 0.
+int Acceptance(TDM& dm, const TDataListRec& row) {
     const auto& ctx = dm.Ctx();
-    if (row.DataStatus != 0) return false;
-    if (IsBlankSlotName(row.EntText)) return false;
-    if (ctx.RunMode == 0 && row.NetDrive == 1 && row.KyoyuLock == 0 && ctx.SysDef.SharedAuto == 0) return false;
+    if (row.DataStatus != 0) return 0;
+    if (IsBlankSlotName(row.EntText)) return 0;
+    if (ctx.RunMode == 0 && row.NetDrive == 1 && row.KyoyuLock == 0 && ctx.SysDef.SharedAuto == 0) return 0;
     try {
-        return CheckDataFolderQuietly(dm, row.LocalPath) == 1;
+        const int check = CheckDataFolderQuietly(dm, row.LocalPath);
+        return check == 1 || check == -1 ? check : 0;
     } catch (const std::exception&) {
-        return false;
+        return 0;
     }
 }
 
 }  // namespace
 
-std::vector<TDataListRec> SelectableExportData(TDM& dm, std::int32_t majorVersion) {
+std::vector<ExportCandidate> ExportDataCandidates(TDM& dm, std::int32_t majorVersion) {
     auto& ctx = dm.Ctx();
-    std::vector<TDataListRec> rows;
+    std::vector<ExportCandidate> rows;
     TDataSentakuListCtl ctl(dm);
     ctl.RunMode = ctx.RunMode;
     if (ctx.RunMode == 1 || ctx.RunMode == 2) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
     // The dialog's first load: list order, ascending.
     if (!ctl.Execute(0, 1, "", false)) return rows;
+    auto add = [&](const TDataListRec& row) {
+        const int acceptance = Acceptance(dm, row);
+        if (acceptance != 0) rows.push_back({row, acceptance < 0});
+    };
     for (const auto& parent : ctl.DataSentakuRecArray) {
         // The dialog's fixed conditions: data kinds 1 and 3 of the exporter's major version.
         if (parent.DataType != 1 && parent.DataType != 3) continue;
         if (parent.VerMajor != majorVersion) continue;
-        if (Accepted(dm, parent)) rows.push_back(parent);
+        add(parent);
         // Children follow their shown parent untested by the filter, but must still be accepted.
-        for (const auto& child : parent.Children)
-            if (Accepted(dm, child)) rows.push_back(child);
+        for (const auto& child : parent.Children) add(child);
     }
+    return rows;
+}
+
+std::vector<TDataListRec> SelectableExportData(TDM& dm, std::int32_t majorVersion) {
+    std::vector<TDataListRec> rows;
+    for (auto& c : ExportDataCandidates(dm, majorVersion))
+        if (!c.Blocked) rows.push_back(std::move(c.Row));
     return rows;
 }
 

@@ -22,4 +22,12 @@ inline constexpr std::int32_t kExportMajorDataVersion = 13;
 // Each row's LocalPath is the folder to open. Nothing is shown to the user.
 std::vector<TDataListRec> SelectableExportData(TDM& dm, std::int32_t majorVersion = kExportMajorDataVersion);
 
+// A row the batch export takes: one the dialog would accept, or one it refuses only for its state
+// (in use or locked, for example after a crash), which a batch must count rather than skip.
+struct ExportCandidate {
+    TDataListRec Row;
+    bool Blocked = false;
+};
+std::vector<ExportCandidate> ExportDataCandidates(TDM& dm, std::int32_t majorVersion = kExportMajorDataVersion);
+
 }  // namespace rendo

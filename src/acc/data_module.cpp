@@ -1,11 +1,15 @@
 #include "acc/data_module.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "acc/app_context.h"
@@ -55,9 +59,39 @@ std::string OneLine(std::string s) {
     return s;
 }
 
+// Only into a regular file: opening a FIFO put there for writing would wait for a reader.
 void AppendFile(const std::string& path, const std::string& text, bool append) {
-    std::ofstream out(path, append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
-    out << text;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0),
+                          0666);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (append || ::ftruncate(fd, 0) == 0) {
+            std::string_view rest = text;
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+    }
+    ::close(fd);
+}
+
+// Over TCP a dead server shows as a failed read or write, or as a connection shut down; those end
+// the process like the network error, unless the shutdown is this process's own.
+bool ConnectionLost(const db::DbError& error) {
+    switch (error.GdsCode()) {
+        case db::kNetworkError:
+        case db::kNetworkRead:
+        case db::kNetworkWrite:
+            return true;
+        case db::kConnectionShutdown:
+            return !db::ClientShuttingDown();
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -465,7 +499,7 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
     }
 
     std::string text;
-    if (error.GdsCode() == db::kNetworkError) {
+    if (ConnectionLost(error)) {
         ctx_.DbFatal = true;
         text = std::string(kNetworkLostText) + kRestartText;
     } else if (error.GdsCode() == db::kConsistencyCheck) {

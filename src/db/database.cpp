@@ -1,8 +1,10 @@
 #include "db/database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "db/fb_common.h"
 #include "db/query_impl.h"
@@ -14,6 +16,30 @@
 namespace rendo::db {
 
 using namespace Firebird;
+
+namespace {
+
+std::atomic<bool> g_clientShuttingDown{false};
+
+// Asked for confirmation before the client library shuts down, and told when it does.
+int OnClientShutdown(const int reason, const int mask, void*) {
+    if ((mask & fb_shut_confirmation) != 0) return reason == fb_shutrsn_signal ? 1 : 0;
+    g_clientShuttingDown = true;
+    return 0;
+}
+
+}  // namespace
+
+void KeepConnectionsOnSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ISC_STATUS_ARRAY status{};
+        if (fb_shutdown_callback(status, OnClientShutdown, fb_shut_confirmation | fb_shut_preproviders, nullptr) != 0)
+            throw DbError(status[1], 0, "cannot register the client library's shutdown callback");
+    });
+}
+
+bool ClientShuttingDown() { return g_clientShuttingDown; }
 
 DbError::DbError(std::int64_t gdsCode, int sqlCode, std::string message)
     : std::runtime_error(message), gdsCode_(gdsCode), sqlCode_(sqlCode), message_(std::move(message)) {}

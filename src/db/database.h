@@ -44,6 +44,17 @@ constexpr std::int64_t kUniqueViolation = 335544665;  // primary or unique key t
 inline bool LostInsertRace(const DbError& e) {
     return e.GdsCode() == kUniqueViolation || e.GdsCode() == kLockConflict || e.GdsCode() == kUpdateConflict;
 }
+constexpr std::int64_t kNetworkRead = 335544726;      // error reading data from the connection
+constexpr std::int64_t kNetworkWrite = 335544727;     // error writing data to the connection
+constexpr std::int64_t kConnectionShutdown = 335544856; // connection shut down
+
+// The client library catches SIGINT and SIGTERM itself and shuts every connection down before the
+// program can act. After this call it refuses such a shutdown, so the program's own handler decides
+// how to stop (and can still release its data). Safe to call more than once.
+void KeepConnectionsOnSignals();
+// True once this process's client library began shutting down by itself (at exit, or a signal
+// shutdown it was not asked to refuse): a "connection shutdown" error is then our own doing.
+bool ClientShuttingDown();
 
 // A list of lines, as the components keep their SQL text and parameter lists.
 class Lines {

@@ -1,5 +1,7 @@
 #include "export/com_data_export.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -235,7 +237,8 @@ void TComDataExport::ExportToFile(const std::string& fileName) {
     SetSystemNode(doc);
     SetBasicNode(doc);
     WriteData(doc);
-    doc.SaveToFile(target);
+    doc.SaveToFile(target, [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
+                   MayCommit);
 }
 
 }  // namespace rendo

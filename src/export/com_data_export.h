@@ -3,6 +3,7 @@
 // file "Syousei.ini", the root with the SYSTEM and BASIC sections. A subclass writes DATA.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,6 +63,9 @@ public:
     // Nothing reaches the target unless every section succeeded; a large document streams into a
     // temporary file beside it meanwhile.
     void ExportToFile(const std::string& fileName = {});
+    // Asked once the file is complete, just before it replaces the target: false (an interrupted
+    // run) removes it and raises FileCommitRefused.
+    std::function<bool()> MayCommit;
 
     // 2 when KindCode contains "ST", 0 when it contains "SY", else 1.
     std::int32_t KindClass() const;

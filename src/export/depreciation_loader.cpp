@@ -70,6 +70,28 @@ THojinZeiGenka19DataMake::THojinZeiGenka19DataMake(AppContext& ctx)
 std::string_view THojinZeiGenka19DataMake::FormName(int family) { return rendo::FormName(family); }
 std::string_view THojinZeiGenka19DataMake::RowName(int family, int kind) { return rendo::RowName(family, kind); }
 
+namespace {
+
+// The name as a message may show it: control characters as blanks.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
+// One warning for each part of the file (an asset's row, the envelope) in which the writer blanked
+// characters that XML cannot hold; the file is still made.
+void WarnReplacedFields(TXmlSaveDoc& doc, UserInterface& ui, const std::string& where) {
+    const std::vector<std::string> fields = doc.TakeReplacedFields();
+    if (fields.empty()) return;
+    std::string names;
+    for (const std::string& f : fields) names += (names.empty() ? "" : "、") + f;
+    ui.Message(MessageKind::Warning, "XMLで使用できない文字を空白に置き換えました。\r" + where + "\r項目: " + names,
+               Buttons::Ok);
+}
+
+}  // namespace
+
 // Assets of one family read from the ledger; the family's last batch says that its query ended.
 struct THojinZeiGenka19DataMake::Batch {
     int family = 0;
@@ -81,15 +103,24 @@ struct THojinZeiGenka19DataMake::Batch {
 // closing rows after its last.
 class THojinZeiGenka19DataMake::FamilyWriter {
 public:
-    FamilyWriter(TXmlSaveDoc& doc, const ScheduleContext& ctx, int roundingMode)
-        : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), data_(doc.AddNode(nullptr, "DATA")) {}
+    FamilyWriter(TXmlSaveDoc& doc, const ScheduleContext& ctx, int roundingMode, UserInterface& ui)
+        : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), ui_(ui) {
+        // The envelope's texts (the company name) were written before the data.
+        WarnReplacedFields(doc_, ui_, "基本情報");
+        data_ = doc.AddNode(nullptr, "DATA");
+    }
 
     // True once any family had a row.
     bool Wrote() const { return wrote_; }
 
     void Write(const Batch& batch) {
         if (batch.family != family_) Begin(batch.family);
-        for (const LedgerRow& row : batch.rows) WriteRow(Build(row));
+        for (const LedgerRow& row : batch.rows) {
+            WriteRow(Build(row));
+            WarnReplacedFields(doc_, ui_,
+                               "減価償却資産: " + Printable(row.MEISYOU) + "（" + std::string(FormName(family_)) + " " +
+                                   std::to_string(rows_) + "行目）");
+        }
         if (batch.last) End();
     }
 
@@ -150,7 +181,8 @@ private:
     TXmlSaveDoc& doc_;
     const ScheduleContext& ctx_;
     const int roundingMode_;
-    const TXmlNode data_;
+    UserInterface& ui_;
+    TXmlNode data_;
     int family_ = 0;
     std::span<const char* const> cellNames_;
     std::string rowName_;
@@ -217,7 +249,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
             started = true;
         }
         const ScheduleContext ctx{source_.Facts, source_.Eras};
-        FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1);
+        FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1, source_.Ui);
         BatchPipeline<Batch> pipeline(kQueuedBatches);
         pipeline.Run([this](const std::function<bool(Batch &&)>& push) { ReadLedger(push); },
                      [&writer](const Batch& batch) { writer.Write(batch); });

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 
 namespace rendo {
@@ -34,7 +35,7 @@ constexpr std::size_t kDrainBytes = 256 * 1024;
 constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 
 // Bytes that some step of the escaping changes; most cells contain none of them.
-enum : unsigned char { kEscapedByEscapeText = 1, kEscapedInText = 2, kEscapedInAttribute = 4 };
+enum : unsigned char { kEscapedByEscapeText = 1, kEscapedInText = 2, kEscapedInAttribute = 4, kMaybeNotXml = 8 };
 
 constexpr std::array<unsigned char, 256> MakeSpecialBytes() {
     std::array<unsigned char, 256> t{};
@@ -42,6 +43,10 @@ constexpr std::array<unsigned char, 256> MakeSpecialBytes() {
     for (unsigned char c : {'&', '<', '>', '"', '\r'}) t[c] |= kEscapedInText;
     // The attribute serialiser also stops at a NUL byte, so that takes its path too.
     for (unsigned char c : {'&', '<', '>', '"', '\r', '\n', '\t', '\0'}) t[c] |= kEscapedInAttribute;
+    // C0 controls other than tab, line feed and carriage return; 0xEF starts U+FFFE and U+FFFF.
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\t' && c != '\n' && c != '\r') t[static_cast<std::size_t>(c)] |= kMaybeNotXml;
+    t[0xEF] |= kMaybeNotXml;
     return t;
 }
 constexpr std::array<unsigned char, 256> kSpecialBytes = MakeSpecialBytes();
@@ -50,6 +55,36 @@ bool Has(std::string_view s, unsigned char kind) {
     for (char c : s)
         if (kSpecialBytes[static_cast<unsigned char>(c)] & kind) return true;
     return false;
+}
+
+bool IsNotXmlAt(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c != 0xEF) return c < 0x20;
+    return i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+           (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
+}
+
+// True when the text holds a character XML 1.0 cannot hold.
+bool HasNotXml(std::string_view s) {
+    if (!Has(s, kMaybeNotXml)) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (kSpecialBytes[static_cast<unsigned char>(s[i])] & kMaybeNotXml && IsNotXmlAt(s, i)) return true;
+    return false;
+}
+
+// Each such character as one blank.
+std::string BlankNotXml(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (IsNotXmlAt(s, i)) {
+            out += ' ';
+            if (static_cast<unsigned char>(s[i]) == 0xEF) i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 // Escaped names must still be XML names; libxml2 would otherwise write whatever it is given.
@@ -70,10 +105,6 @@ std::size_t IncompleteUtf8Tail(std::string_view s) {
         ++back;
     }
     return 0;
-}
-
-[[noreturn]] void ThrowSaveError(const std::string& fileName, const std::string& reason) {
-    throw EXmlSaveError("ファイルを保存できませんでした。\r" + fileName + "\r" + reason);
 }
 
 // A block of the converted document. Its memory is aligned for huge pages and asks for them, since a
@@ -117,108 +148,65 @@ struct TXmlSaveDoc::Output {
     std::string target;
     WriteFunction write;
     std::string declaration;
-    std::string temp;
-    int fd = -1;
+    std::unique_ptr<AtomicFileWriter> file;
     std::uint64_t written = 0;  // bytes of the body in the file, after the declaration
     std::string openError;      // the file could not be made: reported first, as a save reports it
     std::string writeError;
 
     Output(std::string fileName, WriteFunction w, std::string decl)
         : target(std::move(fileName)), write(std::move(w)), declaration(std::move(decl)) {}
-    ~Output() { Discard(); }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
 
     bool Failed() const { return !openError.empty() || !writeError.empty(); }
 
     // Removes the unfinished file.
-    void Discard() noexcept {
-        if (fd < 0) return;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        fd = -1;
-    }
+    void Discard() noexcept { file.reset(); }
 
     bool Open() {
-        if (fd >= 0) return true;
+        if (file) return true;
         if (Failed()) return false;
-        namespace fs = std::filesystem;
-        const fs::path path(target);
-        if (path.filename().empty()) {
-            openError = "ファイル名がありません。";
-            return false;
-        }
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            openError = "同じ名前のフォルダがあります。";
-            return false;
-        }
-        // Appended rather than "." + name: GCC 12 warns falsely (-Wrestrict) about the operator+ form.
-        std::string hidden = ".";
-        hidden += path.filename().string();
-        hidden += ".XXXXXX";
-        temp = (Folder() / hidden).string();
-        fd = ::mkstemp(temp.data());
-        if (fd < 0) {
-            openError = std::strerror(errno);
+        try {
+            file = std::make_unique<AtomicFileWriter>(target, write);
+        } catch (const FileWriteError& e) {
+            openError = e.what();
             return false;
         }
         return WriteAll(declaration, false);
     }
 
-    std::filesystem::path Folder() const {
-        const std::filesystem::path path(target);
-        return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    }
-
     bool WriteAll(std::string_view bytes, bool body = true) {
-        if (Failed() || fd < 0) return false;
+        if (Failed() || !file) return false;
         if (body) written += bytes.size();
-        while (!bytes.empty()) {
-            const ssize_t n = write(fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                writeError = n < 0 ? std::strerror(errno) : "書き込めませんでした。";
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+        try {
+            file->Write(bytes);
+        } catch (const FileWriteError& e) {
+            writeError = e.what();
+            file.reset();
+            return false;
         }
         return true;
     }
 
     // Back to `body` bytes after the declaration.
     void Truncate(std::uint64_t body) {
-        if (Failed() || fd < 0) return;
-        const auto size = static_cast<off_t>(declaration.size() + body);
-        if (::ftruncate(fd, size) != 0 || ::lseek(fd, size, SEEK_SET) != size) writeError = std::strerror(errno);
+        if (Failed() || !file) return;
+        try {
+            file->Truncate(declaration.size() + body);
+        } catch (const FileWriteError& e) {
+            writeError = e.what();
+            file.reset();
+        }
         written = body;
     }
 
-    [[noreturn]] void Throw(const std::string& reason) {
-        Discard();
-        ThrowSaveError(target, reason);
-    }
-
-    // Writes what is left, makes the file durable and renames it over the target.
-    void Complete() {
-        if (!openError.empty()) Throw(openError);
-        if (!writeError.empty()) Throw(writeError);
-        // A replaced file keeps its permissions; a new one gets the usual ones.
-        struct stat st {};
-        const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) Throw(std::strerror(errno));
-        const int closing = fd;
-        fd = -1;
-        if (::close(closing) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
-            const std::string reason = std::strerror(errno);
-            ::unlink(temp.c_str());
-            ThrowSaveError(target, reason);
-        }
-        // Make the rename itself durable; the file is complete either way.
-        const int dirFd = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
+    // Makes the file durable and renames it over the target, unless `mayCommit` refuses it.
+    void Complete(const std::function<bool()>& mayCommit) {
+        if (!openError.empty()) throw EXmlSaveError(openError);
+        if (!writeError.empty()) throw EXmlSaveError(writeError);
+        const std::unique_ptr<AtomicFileWriter> f = std::move(file);
+        try {
+            f->Commit(mayCommit);
+        } catch (const FileWriteError& e) {
+            throw EXmlSaveError(e.what());
         }
     }
 };
@@ -244,6 +232,7 @@ struct TXmlSaveDoc::Stream {
     std::array<RecentName, 256> recent{};
     std::vector<OpenElement> open;
     std::uint64_t lastId = 0;
+    std::vector<std::string> replaced;  // fields whose text lost characters XML cannot hold
 
     std::string utf8;             // serialised, not yet converted
     std::vector<Block> cp932;     // the document so far, or what a streamed one has not written yet
@@ -498,6 +487,12 @@ TXmlNode TXmlSaveDoc::Open(TXmlNode parent, std::string_view name, std::string_v
 
     s.StartElement(n);
     s.open.push_back({++s.lastId, &n, false});
+    std::string blanked;
+    if (an != nullptr && HasNotXml(attrValue)) {
+        blanked = BlankNotXml(attrValue);
+        attrValue = blanked;
+        s.replaced.push_back(n + "@" + *an);
+    }
     if (an != nullptr) {
         if (!Has(attrValue, kEscapedByEscapeText))
             s.WriteAttribute(*an, attrValue);
@@ -517,6 +512,12 @@ TXmlNode TXmlSaveDoc::AddNode(TXmlNode parent, std::string_view name, std::strin
 void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::string_view attrValue,
                               std::string_view attrName, std::string_view text) {
     Stream& s = *stream_;
+    std::string blanked;
+    if (HasNotXml(text)) {
+        blanked = BlankNotXml(text);
+        text = blanked;
+        s.replaced.emplace_back(name);
+    }
     // The usual cell: no attribute, below the innermost open element. Written whole, never opened.
     if (attrName.empty() && !s.open.empty() && s.open.back().id == (parent ? parent.id_ : 1)) {
         const std::string& n = CheckedName(name, "要素");
@@ -578,6 +579,12 @@ void TXmlSaveDoc::Rewind(const Mark& mark) {
     s.open = mark.open_;
 }
 
+std::vector<std::string> TXmlSaveDoc::TakeReplacedFields() {
+    std::vector<std::string> fields;
+    fields.swap(stream_->replaced);
+    return fields;
+}
+
 TXmlNode TXmlSaveDoc::RootNode() const { return stream_->lastId != 0 ? TXmlNode(1) : TXmlNode(); }
 
 std::string TXmlSaveDoc::Declaration() const {
@@ -620,7 +627,8 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName) const {
     SaveToFile(fileName, [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); });
 }
 
-void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& write) const {
+void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& write,
+                             const std::function<bool()>& mayCommit) const {
     Stream& s = *stream_;
     if (s.saved) throw EXmlSaveError("XML 文書は既にファイルへ書き出されています。");
     if (s.out && fileName != s.out->target)
@@ -630,8 +638,8 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& w
     const bool streamed = s.out != nullptr;
     const std::unique_ptr<Output> out =
         streamed ? std::move(s.out) : std::make_unique<Output>(fileName, write, Declaration());
-    if (streamed) s.saved = true;       // its bytes are gone into the file, whatever happens now
-    if (!out->Open()) out->Complete();  // raises why the file could not be made
+    if (streamed) s.saved = true;           // its bytes are gone into the file, whatever happens now
+    if (!out->Open()) out->Complete({});  // raises why the file could not be made
     std::string tail;
     try {
         tail = Finish();
@@ -642,7 +650,7 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& w
     for (const Block& block : s.cp932) out->WriteAll(block.Bytes());
     out->WriteAll(tail);
     if (streamed) std::vector<Block>().swap(s.cp932);
-    out->Complete();
+    out->Complete(mayCommit);
 }
 
 }  // namespace rendo

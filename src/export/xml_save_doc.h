@@ -100,10 +100,19 @@ public:
     // Writes a temporary file beside `fileName` and renames it over the target, so a failure leaves no
     // file behind and an existing file untouched. Throws EXmlSaveError. A streamed document is
     // completed in its temporary file and cannot grow any more.
+    // A target that is not a regular file is refused; `mayCommit`, asked before the rename, can still
+    // refuse the file (FileCommitRefused), which then leaves nothing behind.
     void SaveToFile(const std::string& fileName) const;
-    void SaveToFile(const std::string& fileName, const WriteFunction& write) const;
+    void SaveToFile(const std::string& fileName, const WriteFunction& write,
+                    const std::function<bool()>& mayCommit = {}) const;
 
     TXmlNode RootNode() const;
+
+    // A text or attribute value holding a character XML 1.0 cannot hold (a C0 control other than
+    // tab, line feed and carriage return; U+FFFE, U+FFFF) is written with a blank for each, so the
+    // file stays well-formed. The names of the elements so changed ("element@attribute" for an
+    // attribute) since the last call, in document order.
+    std::vector<std::string> TakeReplacedFields();
 
 private:
     struct Stream;

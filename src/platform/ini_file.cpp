@@ -1,17 +1,12 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/safe_file.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 
@@ -19,6 +14,8 @@ namespace rendo {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Settings files are small; anything larger is not one.
+constexpr std::size_t kMaxIniBytes = 4 * 1024 * 1024;
 
 // Names are stored without surrounding blanks, so a name asked for is compared the same way;
 // otherwise " KEY" would be written as "KEY" and then not found.
@@ -26,30 +23,22 @@ bool SameName(std::string_view stored, std::string_view asked) {
     return SameAsciiNoCase(stored, Trim(asked, Padding::WhiteSpace));
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
-
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return;
-        throw IniFileError("cannot open " + path_ + ": " + ErrnoText());
-    }
-    std::string bytes;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const std::string why = ErrnoText();
-            ::close(fd);
+    std::string bytes, why;
+    switch (ReadRegularFile(path_, kMaxIniBytes, bytes, &why)) {
+        case ReadFileResult::Read:
+            break;
+        case ReadFileResult::Missing:
+            return;
+        case ReadFileResult::Failed:
             throw IniFileError("cannot read " + path_ + ": " + why);
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
+        case ReadFileResult::NotRegular:
+            throw IniFileError("cannot read " + path_ + ": not a regular file");
+        case ReadFileResult::TooLarge:
+            throw IniFileError("cannot read " + path_ + ": larger than " + std::to_string(kMaxIniBytes) + " bytes");
     }
-    ::close(fd);
     Parse(bytes);
 }
 
@@ -242,44 +231,12 @@ void IniFile::UpdateFile() {
         }
     }
 
-    namespace fs = std::filesystem;
-    const fs::path target(path_);
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw IniFileError("cannot create a temporary file beside " + path_ + ": " + ErrnoText());
-    struct stat st {};
-    ::fchmod(fd, ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char* p = out.data();
-    std::size_t left = out.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    std::string why = ok ? std::string() : ErrnoText();
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        why = ErrnoText();
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = ErrnoText();
-    }
-    if (ok && ::rename(pattern.c_str(), path_.c_str()) != 0) {
-        ok = false;
-        why = ErrnoText();
-    }
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        throw IniFileError("cannot write " + path_ + ": " + why);
+    try {
+        AtomicFileWriter file(path_);
+        file.Write(out);
+        file.Commit();
+    } catch (const FileWriteError& e) {
+        throw IniFileError(e.what());
     }
     modified_ = false;
 }

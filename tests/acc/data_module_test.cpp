@@ -225,6 +225,20 @@ TEST(DataModule, NetworkLossEntersTheFatalStateAndSilencesLaterErrors) {
     EXPECT_EQ(terminate, 2);
 }
 
+// Over TCP a dead server arrives as a failed read or write or as a shut-down connection.
+TEST(DataModule, ConnectionLossCodesOverTcpAreTheNetworkLoss) {
+    for (const std::int64_t code : {db::kNetworkRead, db::kNetworkWrite, db::kConnectionShutdown}) {
+        SCOPED_TRACE(code);
+        DataModuleFixture f;
+        f.dm.ReportDbError(db::DbError(code, -902, "gone"), "TDM.X", "msg");
+        f.dm.ReportDbError(db::DbError(code, -902, "gone"), "TDM.Y", "msg");
+        EXPECT_TRUE(f.ctx.DbFatal);
+        EXPECT_TRUE(f.ctx.TerminateRequested);
+        ASSERT_EQ(f.ui.Messages().size(), 1u);
+        EXPECT_EQ(f.LastMessage().text.rfind("何らかの原因でネットワークが物理的に切断されている", 0), 0u);
+    }
+}
+
 TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
     DataModuleFixture f;
     f.ctx.RunMode = 1;  // the shared-data note belongs to stand-alone only

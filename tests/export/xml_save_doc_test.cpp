@@ -175,6 +175,33 @@ TEST(XmlSaveDoc, AttributeValuesKeepTheirCharactersAndEscapeWhitespace) {
     EXPECT_EQ(Body(bytes), "<R><A name=\"匠星～&#9;改&#10;行\"/></R>\n");
 }
 
+// Text of the ledger can hold control characters; the file must still parse.
+TEST(XmlSaveDoc, CharactersXmlCannotHoldBecomeBlanksAndAreReported) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("A\x01" "B"), "A B"},
+        {std::string("\x1B[0m"), " [0m"},
+        {std::string("N\0L", 3), "N L"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBFx", "  x"},
+        {"tab\tlf\ncr\r～", "tab\tlf\ncr\r～"},  // allowed: kept as they are
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(expected);
+        TXmlSaveDoc doc;
+        const TXmlNode root = doc.CreateRootNode("R", "");
+        doc.AddTextNode(root, "NAME", "", "", text);
+        doc.AddTextNode(root, "LINE", text, "no", "x");
+        const bool changed = text != expected;
+        const std::vector<std::string> replaced = changed ? std::vector<std::string>{"NAME", "LINE@no"}
+                                                          : std::vector<std::string>{};
+        EXPECT_EQ(doc.TakeReplacedFields(), replaced);
+        EXPECT_TRUE(doc.TakeReplacedFields().empty());
+        const std::string bytes = doc.SaveToBytes();
+        const ParsedFile parsed(bytes);
+        ASSERT_NE(parsed.doc, nullptr);
+        EXPECT_EQ(parsed.Text("NAME"), expected);
+    }
+}
+
 TEST(XmlSaveDoc, AddingToAClosedElementIsRefusedAndChangesNothing) {
     TXmlSaveDoc doc;
     TXmlNode root = doc.CreateRootNode("R", "");

@@ -179,6 +179,9 @@ TEST(IniFile, UnreadableFileIsAnError) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder.ini");  // exists, but cannot be read as a file
     EXPECT_THROW(IniFile(dir / "folder.ini"), IniFileError);
+    // A FIFO would block the read until something writes to it.
+    ASSERT_EQ(::mkfifo((dir / "ovacc.ini").c_str(), 0600), 0);
+    EXPECT_THROW(IniFile(dir / "ovacc.ini"), IniFileError);
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "platform/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace rendo {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+}
+
+// A socket file bound at `path`; the descriptor stays open until the test ends.
+int BindSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    return fd;
+}
+
+// The pid of a process that has already ended.
+pid_t DeadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST(ReadRegularFile, RefusesWhatIsNotASmallRegularFile) {
+    TempDir dir;
+    WriteBytes(dir / "pw", "secret\n");
+    WriteBytes(dir / "big", std::string(4097, 'x'));
+    dir.MakeDir("folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        ReadFileResult expected;
+    };
+    const Case cases[] = {
+        {dir / "pw", ReadFileResult::Read},          {dir / "none", ReadFileResult::Missing},
+        {dir / "folder", ReadFileResult::NotRegular}, {dir / "fifo", ReadFileResult::NotRegular},
+        {"/dev/zero", ReadFileResult::NotRegular},    {dir / "big", ReadFileResult::TooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes = "old";
+        EXPECT_EQ(ReadRegularFile(c.path, 4096, bytes), c.expected);
+        EXPECT_EQ(bytes, c.expected == ReadFileResult::Read ? "secret\n" : "");
+    }
+    EXPECT_EQ(ReadFileResultText(ReadFileResult::NotRegular, 4096), "通常のファイルではありません。");
+}
+
+TEST(AtomicFileWriter, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask) {
+    TempDir dir;
+    const std::string kept = dir / "kept.xml";
+    WriteBytes(kept, "old");
+    ::chmod(kept.c_str(), 0600);
+    {
+        AtomicFileWriter w(kept);
+        w.Write("new");
+        w.Commit();
+    }
+    EXPECT_EQ(ModeOf(kept) & 07777, 0600u);
+    EXPECT_EQ(ReadBytes(kept), "new");
+
+    const mode_t old = ::umask(027);
+    {
+        AtomicFileWriter w(dir / "fresh.xml");
+        w.Write("x");
+        w.Commit();
+    }
+    ::umask(old);
+    EXPECT_EQ(ModeOf(dir / "fresh.xml") & 07777, 0640u);
+    EXPECT_EQ(dir.Entries().size(), 2u);  // no temporary file left
+}
+
+TEST(AtomicFileWriter, TargetThatIsNotARegularFileIsRefusedAndLeftAlone) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const int sock = BindSocket(dir / "sock");
+    dir.MakeDir("folder");
+    for (const char* name : {"fifo", "sock", "folder"}) {
+        SCOPED_TRACE(name);
+        const mode_t before = ModeOf(dir / name);
+        try {
+            AtomicFileWriter w(dir / name);
+            ADD_FAILURE() << "not refused";
+        } catch (const FileWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find(dir / name), std::string::npos);
+        }
+        EXPECT_EQ(ModeOf(dir / name), before);
+    }
+    ::close(sock);
+    EXPECT_EQ(dir.Entries().size(), 3u);
+}
+
+TEST(AtomicFileWriter, FailedWriteNamesTheTargetAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string target = dir / "out.xml";
+    WriteBytes(target, "precious");
+    int calls = 0;
+    std::string message;
+    try {
+        AtomicFileWriter w(target, [&](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (++calls > 1) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        w.Write("first");
+        w.Write("second");
+        w.Commit();
+    } catch (const FileWriteError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, FileWriteErrorText(target, std::strerror(ENOSPC)));
+    EXPECT_EQ(message.find(".part-"), std::string::npos);
+    EXPECT_EQ(ReadBytes(target), "precious");
+    EXPECT_EQ(dir.Entries().size(), 1u);
+}
+
+TEST(AtomicFileWriter, RefusedCommitLeavesNothing) {
+    TempDir dir;
+    const std::string target = dir / "out.xml";
+    WriteBytes(target, "precious");
+    AtomicFileWriter w(target);
+    w.Write("half");
+    EXPECT_THROW(w.Commit([] { return false; }), FileCommitRefused);
+    EXPECT_EQ(ReadBytes(target), "precious");
+    EXPECT_EQ(dir.Entries().size(), 1u);
+}
+
+TEST(RemoveStaleTempFiles, OnlyFilesOfEndedProcesses) {
+    TempDir dir;
+    const std::string dead = std::to_string(DeadPid());
+    const std::string live = std::to_string(::getpid());
+    const std::string names[] = {
+        ".out.xml.part-" + dead + ".aB3xYz",  // removed
+        ".out.xml.part-" + dead,              // removed: the older form without a suffix
+        ".out.xml.part-" + live + ".aB3xYz",  // a writer still at work
+        "out.xml.part-" + dead + ".aB3xYz",   // not hidden: not ours
+        ".out.xml.part-" + dead + ".toolong",
+        "out.xml",
+    };
+    for (const auto& n : names) WriteBytes(dir / n, "x");
+    EXPECT_EQ(RemoveStaleTempFiles(dir.Str()), 2);
+    EXPECT_EQ(dir.Entries().size(), 4u);
+    EXPECT_FALSE(std::filesystem::exists(dir / names[0]));
+    EXPECT_TRUE(std::filesystem::exists(dir / names[2]));
+}
+
+}  // namespace
+}  // namespace rendo
