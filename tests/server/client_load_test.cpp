@@ -34,12 +34,12 @@ void CopyDataFolder(const std::string& from, const std::string& to) {
 }
 
 TEST_F(ServerTest, EightClientsAtOnceOverFourData) {
-    // The two demo data with assets and a copy of each.
+    // The two demo data with assets and a copy of each, in folders the demo does not use.
     std::vector<std::string> data = {client_.Data.at(0).Folder, client_.Data.at(1).Folder};
-    CopyDataFolder(data[0], client_.ServerFolder + "/DATA/0004");
-    CopyDataFolder(data[1], client_.ServerFolder + "/DATA/0005");
-    data.push_back(client_.ServerFolder + "/DATA/0004");
-    data.push_back(client_.ServerFolder + "/DATA/0005");
+    CopyDataFolder(data[0], client_.ServerFolder + "/DATA/9004");
+    CopyDataFolder(data[1], client_.ServerFolder + "/DATA/9005");
+    data.push_back(client_.ServerFolder + "/DATA/9004");
+    data.push_back(client_.ServerFolder + "/DATA/9005");
 
     // One operator per workstation, allowed to process every data.
     {
