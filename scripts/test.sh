@@ -19,8 +19,6 @@ module=$build/src/server/librendo_udr.so
 RENDO_UDR_MODULE=$module bash scripts/firebird-server.sh start
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-# The XML target stays out until the writer blanks characters that XML cannot hold: today such a
-# text gives a document that is not well-formed, which the target reports at once.
-RENDO_FUZZ_SKIP=${RENDO_FUZZ_SKIP-xml_escape_fuzz} bash scripts/fuzz.sh "${RENDO_FUZZ_SECONDS:-5}"
+bash scripts/fuzz.sh "${RENDO_FUZZ_SECONDS:-5}"
 deb=$(bash scripts/package.sh)
 bash scripts/package-check.sh "$deb" "${RENDO_PACKAGE_BUILD_DIR:-build-package}"

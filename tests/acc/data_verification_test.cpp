@@ -174,10 +174,12 @@ TEST_F(DataVerificationTest, FileHeldByAnotherAttachmentOfThisProcess) {
     EXPECT_EQ(DataStatus(1), 0);
 }
 
-// Run as a child process: holds the database given in RENDO_HOLD_DB until the stop file appears.
+// Not a test of its own: FileHeldByAnotherProcessCountsAsIntact starts this binary again with
+// RENDO_HOLD_DB set, so that another process holds the database until the stop file appears.
+// A fresh process is needed because the engine cannot be forked.
 TEST(DataVerificationHelper, HoldDatabase) {
     const char* path = std::getenv("RENDO_HOLD_DB");
-    if (!path) GTEST_SKIP() << "helper for another test";
+    if (!path) GTEST_SKIP() << "runs only as the child process of FileHeldByAnotherProcessCountsAsIntact";
     auto held = test::OpenDatabase(path);
     const std::string marker = std::string(path) + ".held";
     std::ofstream(marker) << "held";

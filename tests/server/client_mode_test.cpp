@@ -171,9 +171,8 @@ TEST_F(ServerTest, NoServerListeningGivesTheServiceHint) {
 }
 
 // A killed server ends the connection with "error reading/writing data" (335544726, 335544727),
-// not with the unreachable-host code 335544721 that alone enters the fatal state today, so the run
-// still shows a box per failing step. Enabled once every lost-connection code counts as one.
-TEST_F(ServerTest, DISABLED_ServerKilledMidExport) {
+// which must count like the unreachable host: one message, the run ends, no file.
+TEST_F(ServerTest, ServerKilledMidExport) {
     const std::string out = tmp_.MakeDir("out");
     const std::string file = out + "/killed.xml";
     const auto r = Run(client_, {"--operator", "10", "--output", file}, [](std::string_view step) {

@@ -236,9 +236,8 @@ TEST_F(DemoSession, LogonCancelledEndsTheRunWithFailure) {
     EXPECT_FALSE(fs::exists(tmp.File("x.xml")));
 }
 
-// The real program from logon to the written file, the data chosen from the data list.
-// Disabled: the run does not get past the form's first showing under the test's event loop yet.
-TEST_F(DemoSession, DISABLED_LogonChooseDataAndFinish) {
+// The real program from logon to the written file, the data chosen in the selection dialog.
+TEST_F(DemoSession, LogonChooseDataAndFinish) {
     test::CallerWindowStandIn caller(demo.RuntimeDir, 123);
     ProductionBackend backend(ctx);
     LocalProgramPlatform platform(demo.RuntimeDir);
@@ -270,8 +269,11 @@ TEST_F(DemoSession, DISABLED_LogonChooseDataAndFinish) {
             if (step == 1) {
                 step = 2;
                 rowsWhileOn = LogonRows();
-                // Runs the choice box modally: outside this timer, which does not fire while busy.
-                QTimer::singleShot(0, form, [form] { form->btnDataSentaku->click(); });
+                // The selection dialog runs modally: outside this timer, which does not fire while busy.
+                QTimer::singleShot(0, form, [form] {
+                    form->Button2->click();  // page1 -> page2, where the data button lives
+                    form->btnDataSentaku->click();
+                });
             } else if (step == 3) {
                 step = 4;
                 poll.stop();
