@@ -1,11 +1,12 @@
 #include "acc/data_kensaku.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "acc/data_module.h"
-#include "acc/transaction_guard.h"
+#include "acc/reported_statement.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
+#include "platform/utf8.h"
 
 namespace rendo {
 
@@ -14,31 +15,21 @@ namespace {
 constexpr const char* kSelectFailed = "検索条件レコードの参照に失敗しました。";
 constexpr const char* kUpdateFailed = "検索条件レコードの更新に失敗しました。";
 
-std::string TrimBlanks(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
-
 int ToInt(const std::string& s, int fallback) {
     try {
-        return std::stoi(TrimBlanks(s));
+        return std::stoi(std::string(TrimBlanks(s)));
     } catch (const std::exception&) {
         return fallback;
     }
 }
 
-std::u32string Decode(const std::string& s) {
+// A byte that starts no well-formed sequence stands for itself.
+std::u32string Decode(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (i + std::size_t(len) > s.size()) len = 1;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
-        out += cp;
-        i += std::size_t(len);
+        const Utf8Char c = DecodeUtf8(s.substr(i));
+        out += c.Size != 0 ? c.CodePoint : char32_t(static_cast<unsigned char>(s[i]));
+        i += c.Size != 0 ? c.Size : 1;
     }
     return out;
 }
@@ -184,7 +175,7 @@ bool PassesKensaku(const TDataListRec& row, const TDataKensakuRec& k) {
             if (k.DataVer != text) return false;
         }
     }
-    const std::string code = TrimBlanks(k.DataCode);
+    const std::string code(TrimBlanks(k.DataCode));
     if (!code.empty() && UpperAscii(row.DataCode.substr(0, code.size())) != UpperAscii(code)) return false;
     return true;
 }
@@ -220,7 +211,7 @@ TDataSentakuParams ParseDataSentakuParams(const std::vector<std::string>& lines)
         } versions[] = {{"DataVer", 0}, {"DataVerMajor", 1}, {"DataVerMore", 2}};
         for (const auto& ver : versions) {
             if (find(ver.key, v)) {
-                p.Fixed.DataVer = TrimBlanks(v);
+                p.Fixed.DataVer = std::string(TrimBlanks(v));
                 p.Fixed.DataVer2.clear();
                 p.Fixed.VerCompare = ver.compare;
             }
@@ -241,38 +232,11 @@ std::string WizardDataSentakuParams(int kindClass, const std::string& productNum
     return text + "\rDataVerMajor=" + productNumber;
 }
 
-struct TDataKensakuStore::Impl {
-    explicit Impl(db::Database& db) : tr(db), q(db, tr) {
-        tr.Params.Add("read_committed");
-        tr.Params.Add("rec_version");
-        tr.Params.Add("nowait");
-    }
-    db::Transaction tr;
-    db::Query q;
-};
-
-TDataKensakuStore::TDataKensakuStore(TDM& dm) : dm_(dm), impl_(std::make_unique<Impl>(dm.IBDatabaseDEF)) {}
+TDataKensakuStore::TDataKensakuStore(TDM& dm) : stmt_(std::make_unique<ReportedStatement>(dm, dm.IBDatabaseDEF)) {}
 TDataKensakuStore::~TDataKensakuStore() = default;
 
-template <class Body>
-bool TDataKensakuStore::Run(const char* operation, const char* message, Body&& body) {
-    std::optional<TransactionGuard> guard;
-    try {
-        guard.emplace(impl_->tr);
-        body(impl_->q);
-        impl_->q.Close();
-        guard->Commit();
-        return true;
-    } catch (const db::DbError& e) {
-        impl_->q.Close();
-        if (guard) guard->Rollback();
-        dm_.ReportDbError(e, std::string("TDataListKensakuBox.") + operation, message);
-    } catch (const std::exception& e) {
-        impl_->q.Close();
-        if (guard) guard->Rollback();
-        dm_.ShowErrorDetail(message, e.what());
-    }
-    return false;
+bool TDataKensakuStore::Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body) {
+    return stmt_->Run("TDataListKensakuBox." + std::string(operation), message, body);
 }
 
 bool TDataKensakuStore::SelectRecord(TDataKensakuRec& rec) {

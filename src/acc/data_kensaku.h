@@ -4,6 +4,7 @@
 // test a data-list row must pass to be shown.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,10 @@
 namespace rendo {
 
 class TDM;
+class ReportedStatement;
+namespace db {
+class Query;
+}
 
 struct TDataKensakuRec {
     std::int32_t OpCode = 0;
@@ -83,12 +88,9 @@ public:
     bool UpdateRecordSortField(const TDataKensakuRec& rec);
 
 private:
-    template <class Body>
-    bool Run(const char* operation, const char* message, Body&& body);
+    bool Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body);
 
-    TDM& dm_;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<ReportedStatement> stmt_;
 };
 
 }  // namespace rendo

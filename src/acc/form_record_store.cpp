@@ -4,7 +4,7 @@
 
 #include "acc/app_context.h"
 #include "acc/data_module.h"
-#include "acc/transaction_guard.h"
+#include "acc/reported_statement.h"
 #include "platform/date_time.h"
 
 namespace rendo {
@@ -17,38 +17,11 @@ constexpr const char* kSizeWriteFailed = "画面の位置とサイズの保存�
 
 }  // namespace
 
-struct TFormRecordDb::Impl {
-    explicit Impl(db::Database& db) : tr(db), q(db, tr) {
-        tr.Params.Add("read_committed");
-        tr.Params.Add("rec_version");
-        tr.Params.Add("nowait");
-    }
-    db::Transaction tr;  // the form's own IBTransactionDAT
-    db::Query q;
-};
-
-TFormRecordDb::TFormRecordDb(TDM& dm) : dm_(dm), impl_(std::make_unique<Impl>(dm.IBDatabaseDAT)) {}
+TFormRecordDb::TFormRecordDb(TDM& dm) : dm_(dm), stmt_(std::make_unique<ReportedStatement>(dm, dm.IBDatabaseDAT)) {}
 TFormRecordDb::~TFormRecordDb() = default;
 
-template <class Body>
-bool TFormRecordDb::Run(const char* operation, const char* message, Body&& body) {
-    std::optional<TransactionGuard> guard;
-    try {
-        guard.emplace(impl_->tr);
-        body(impl_->q);
-        impl_->q.Close();
-        guard->Commit();
-        return true;
-    } catch (const db::DbError& e) {
-        impl_->q.Close();
-        if (guard) guard->Rollback();
-        dm_.ReportDbError(e, operation, message);
-    } catch (const std::exception& e) {
-        impl_->q.Close();
-        if (guard) guard->Rollback();
-        dm_.ShowErrorDetail(message, e.what());
-    }
-    return false;
+bool TFormRecordDb::Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body) {
+    return stmt_->Run(operation, message, body);
 }
 
 namespace {

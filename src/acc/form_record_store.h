@@ -4,6 +4,7 @@
 // a read-committed, no-wait transaction of their own; failures are reported and give false.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@
 namespace rendo {
 
 class TDM;
+class ReportedStatement;
+namespace db {
+class Query;
+}
 
 struct TFormPlace {
     std::int32_t Top = 0;
@@ -35,12 +40,10 @@ public:
     bool PutFormSize(const std::string& formName, const TFormPlace& place);
 
 private:
-    template <class Body>
-    bool Run(const char* operation, const char* message, Body&& body);
+    bool Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body);
 
     TDM& dm_;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<ReportedStatement> stmt_;
 };
 
 }  // namespace rendo

@@ -21,6 +21,7 @@
 #include "acc/operator_settings.h"
 #include "platform/file_paths.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "ui/bsdi_record_store.h"
 #include "ui/data_list_kensaku_box.h"
 #include "ui/data_place_box.h"
@@ -73,14 +74,7 @@ void SetHint(QWidget* w, const std::string& hint) {
     w->setProperty(kLongHintProperty, longHint);
 }
 
-std::string Trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-bool IsBlankName(const std::string& name) { return Trimmed(name).empty() || IsBlankSlotName(name); }
+bool IsBlankName(const std::string& name) { return TrimControls(name).empty() || IsBlankSlotName(name); }
 
 }  // namespace
 
@@ -616,7 +610,7 @@ void TDataSentakuBox::SelectCurrent() {
 }
 
 int TDataSentakuBox::CheckDataFolder(const std::string& folder, bool messages) {
-    if (Trimmed(folder).empty()) {
+    if (TrimControls(folder).empty()) {
         if (params_.SyoriType == 3) return -2;
         throw std::runtime_error("データフォルダパスが不正です。\r処理を中止します。");
     }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "acc/app_context.h"
+#include "acc/data_helpers.h"
 #include "acc/data_infomation.h"
 #include "acc/data_module.h"
 #include "acc/data_rebuild.h"
@@ -25,15 +26,6 @@ constexpr const char* kNotSet = "設定なし";
 
 QString OrNotSet(const std::string& s) { return s.empty() ? QString::fromUtf8(kNotSet) : Q(s); }
 
-std::string Trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    std::string out = s.substr(b, e - b);
-    while (out.size() >= 3 && out.compare(out.size() - 3, 3, "\u3000") == 0) out.resize(out.size() - 3);
-    while (out.size() >= 3 && out.compare(0, 3, "\u3000") == 0) out.erase(0, 3);
-    return out;
-}
 
 void SetHint(QWidget* w, const QString& hint) {
     const int bar = hint.indexOf(QLatin1Char('|'));
@@ -188,7 +180,7 @@ void TDataSyosaiInfoBox::ReadFields() {
 
     const bool recovery = RecoveryOffered();
     bool editable = rowEditable_ && state != DataState::NoData && state != DataState::Locked &&
-                    !Trimmed(info_.CompanyName).empty() && !recovery;
+                    !TrimWide(info_.CompanyName).empty() && !recovery;
     chkRecover->setVisible(recovery && state != DataState::Damaged);
     chkRecover->setChecked(false);
     edtDataName->setReadOnly(!editable);
@@ -206,7 +198,7 @@ void TDataSyosaiInfoBox::ReadFields() {
     const TDataVersion version{info_.VerMajor, info_.VerMinor1, info_.VerMinor2};
     chkReadOnly->setEnabled(editable && version.Number() >= TDataVersion{12, 0, 0}.Number());
     btnOK->setVisible((editable || recovery) && state != DataState::NoData && state != DataState::Damaged);
-    const bool rebuildable = !Trimmed(info_.CompanyName).empty() && (row_.NetDrive == 0 || row_.KyoyuLock == 1) &&
+    const bool rebuildable = !TrimWide(info_.CompanyName).empty() && (row_.NetDrive == 0 || row_.KyoyuLock == 1) &&
                              hasData_;
     btnRebuild->setText(rebuildable ? QStringLiteral("F7:再構築") : QStringLiteral("F7:"));
     btnRebuild->setEnabled(rebuildable);
@@ -221,7 +213,7 @@ int TDataSyosaiInfoBox::ShowModal() {
 
 void TDataSyosaiInfoBox::OkClick() {
     if (!btnOK->isVisibleTo(this)) return;
-    const std::string name = Trimmed(edtDataName->text().toStdString());
+    const std::string name = TrimWide(edtDataName->text().toStdString());
     if (name.empty()) {
         MessageRequest ask;
         ask.kind = MessageKind::Confirmation;
