@@ -181,16 +181,16 @@ const std::vector<Asset>& MedicalAssets() {
     return assets;
 }
 
-struct CompanySpec {
+struct CompanySeed {
     DemoData data;
     const char* kana;
     int codeType;
     const std::vector<Asset>* assets;
 };
 
-void BuildCompany(const CompanySpec& spec, const std::string& reference) {
-    fs::create_directories(spec.data.Folder);
-    const std::string path = (fs::path(spec.data.Folder) / kCompanyFile).string();
+void BuildCompany(const CompanySeed& seed, const std::string& reference) {
+    fs::create_directories(seed.data.Folder);
+    const std::string path = (fs::path(seed.data.Folder) / kCompanyFile).string();
     fs::copy_file(reference, path);
     auto db = Connect(path);
     Writer w(*db);
@@ -198,12 +198,12 @@ void BuildCompany(const CompanySpec& spec, const std::string& reference) {
         "UPDATE ACCDEF1 SET "
         "ENTTEXT=:ENTTEXT,SCODE1=:SCODE1,SHOUGOU=:SHOUGOU,SKANA=:SKANA,DATATYPE=:DATATYPE,CODETYPE=:CODETYPE,"
         "NENDO=:NENDO,KISHU=:KISHU,KIMATU=:KIMATU,KAISI=:KISHU,SIME=99,KAISINO=4 WHERE REC=1");
-    q.ParamByName("ENTTEXT").SetString(spec.data.Name);
-    q.ParamByName("SCODE1").SetString(spec.data.Code);
-    q.ParamByName("SHOUGOU").SetString(spec.data.Name);
-    q.ParamByName("SKANA").SetString(spec.kana);
-    q.ParamByName("DATATYPE").SetInteger(spec.data.DataType);
-    q.ParamByName("CODETYPE").SetInteger(spec.codeType);
+    q.ParamByName("ENTTEXT").SetString(seed.data.Name);
+    q.ParamByName("SCODE1").SetString(seed.data.Code);
+    q.ParamByName("SHOUGOU").SetString(seed.data.Name);
+    q.ParamByName("SKANA").SetString(seed.kana);
+    q.ParamByName("DATATYPE").SetInteger(seed.data.DataType);
+    q.ParamByName("CODETYPE").SetInteger(seed.codeType);
     q.ParamByName("NENDO").SetInteger(kNendo);
     q.ParamByName("KISHU").SetDate(kKishu);
     q.ParamByName("KIMATU").SetDate(kKimatu);
@@ -235,24 +235,24 @@ void BuildCompany(const CompanySpec& spec, const std::string& reference) {
         w.Run();
     }
     int rec = 0;
-    for (const auto& a : *spec.assets) InsertAsset(w, ++rec, a);
+    for (const auto& a : *seed.assets) InsertAsset(w, ++rec, a);
     db->Close();
 
     // The folder's information file, as the package leaves a free data.
     TDataInfomationRec info;
     info.State = DataState::Free;
-    info.DataName = spec.data.Name;
-    info.DataCode = spec.data.Code;
-    info.CompanyName = spec.data.Name;
-    info.CompanyKana = spec.kana;
-    info.DataKind = spec.data.DataType;
-    info.CodeType = spec.codeType;
+    info.DataName = seed.data.Name;
+    info.DataCode = seed.data.Code;
+    info.CompanyName = seed.data.Name;
+    info.CompanyKana = seed.kana;
+    info.DataKind = seed.data.DataType;
+    info.CodeType = seed.codeType;
     info.Nendo = kNendo;
     info.Kishu = "2024/04/01";
     info.Kimatu = "2025/03/31";
     info.VerMajor = 13;
-    if (!WriteDataInfoFile(DataInfoFilePath(spec.data.Folder, kCompanyFile), "", info)) {
-        throw std::runtime_error("cannot write the information file of " + spec.data.Folder);
+    if (!WriteDataInfoFile(DataInfoFilePath(seed.data.Folder, kCompanyFile), "", info)) {
+        throw std::runtime_error("cannot write the information file of " + seed.data.Folder);
     }
 }
 
@@ -588,7 +588,7 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
     fs::permissions(env.RuntimeDir, fs::perms::owner_all, fs::perm_options::replace);
 
     const std::string companies = server ? env.ServerFolder + "/DATA" : (root / "DATA").string();
-    const CompanySpec specs[] = {
+    const CompanySeed seeds[] = {
         {{1, "A001", "連動商事株式会社", companies + "/0001", 1, true}, "レンドウショウジ", 1, &TradingAssets()},
         {{2, "M001", "医療法人社団 健康会", companies + "/0002", 3, true}, "ケンコウカイ", 1, &MedicalAssets()},
         {{3, "Z001", "空白工業株式会社", companies + "/0003", 1, false}, "クウハクコウギョウ", 1, nullptr},
@@ -597,10 +597,10 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
     // Building a database from the schema takes far longer than copying one.
     const std::string company = references ? references->Company : (root / ".reference-company.fdb").string();
     if (!references) db::CreateCompanyDatabase(company, kDbUser, "", true);
-    for (auto spec : specs) {
-        if (spec.assets == nullptr) spec.assets = &kNone;
-        BuildCompany(spec, company);
-        env.Data.push_back(spec.data);
+    for (auto seed : seeds) {
+        if (seed.assets == nullptr) seed.assets = &kNone;
+        BuildCompany(seed, company);
+        env.Data.push_back(seed.data);
     }
     WriteAppInfo(env);
     WriteRegistry(env);
