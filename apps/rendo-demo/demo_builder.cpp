@@ -15,6 +15,7 @@
 
 #include "acc/data_info_file.h"
 #include "acc/data_password.h"
+#include "acc/transaction_guard.h"
 #include "db/database.h"
 #include "db/reference_schema.h"
 #include "env/local_settings.h"
@@ -77,10 +78,10 @@ public:
         return *q_;
     }
     void Run() {
-        if (!tr_.InTransaction()) tr_.StartTransaction();
+        TransactionGuard guard(tr_);
         q_->ExecSQL();
         q_->Close();
-        tr_.Commit();
+        guard.Commit();
         q_.reset();
     }
 

@@ -123,27 +123,20 @@ bool fnGetExistsOpeDefSisetu(TDM& dm) {
 std::string fnGetDataBaseVer(TDM& dm) {
     std::string result = "0.0.0";
     auto& tr = dm.IBTransactionDAT;
-    auto& q = dm.IBQACC1;
     try {
-        q.Close();
         // A fresh transaction sees the version an upgrade may just have written.
         if (tr.InTransaction()) tr.Commit();
-        tr.StartTransaction();
-        q.SQL.Clear();
+        TransactionGuard guard(tr);
+        db::Query q(dm.IBDatabaseDAT, tr);
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
         q.Open();
         if (!q.Eof()) {
             result = TDataVersion{q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger()}.Text();
         }
         q.Close();
-        tr.Commit();
+        guard.Commit();
     } catch (const db::DbError& e) {
-        q.Close();
         dm.ReportDbError(e, "TDM.fnGetDataBaseVer", "データベースのバージョンの取得に失敗しました。");
-        try {
-            tr.Rollback();
-        } catch (const std::exception&) {
-        }
         result = "0.0.0";
     }
     return result;

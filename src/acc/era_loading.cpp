@@ -5,22 +5,16 @@
 #include "acc/app_context.h"
 #include "acc/data_module.h"
 #include "acc/query_value.h"
+#include "acc/transaction_guard.h"
 #include "platform/text_trim.h"
 
 namespace rendo {
 
 std::vector<Era> ReadGengo(TDM& dm) {
     std::vector<Era> eras;
-    auto& tr = dm.IBTransactionDEF;
-    auto& q = dm.IBSQLDEF;
-    bool started = false;
     try {
-        if (!tr.InTransaction()) {
-            tr.StartTransaction();
-            started = true;
-        }
-        q.Close();
-        q.SQL.Clear();
+        TransactionGuard guard(dm.IBTransactionDEF);
+        db::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
         q.SQL.Add("SELECT COUNT(*) AS RECCNT FROM GENGO");
         const auto count = ReadScalar(q);
         eras.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
@@ -37,21 +31,11 @@ std::vector<Era> ReadGengo(TDM& dm) {
             eras.push_back(std::move(e));
         }
         q.Close();
+        guard.Commit();
     } catch (const std::exception&) {
-        // An unreadable table falls back to the built-in eras; nothing is shown.
+        // An unreadable table falls back to the built-in eras; nothing is shown. The read changed
+        // nothing, so the guard's rollback loses nothing.
         eras.clear();
-        q.Close();
-    }
-    // Committed also after an error: the read changed nothing.
-    if (started) {
-        try {
-            if (tr.InTransaction()) tr.Commit();
-        } catch (const std::exception&) {
-            try {
-                tr.Rollback();
-            } catch (const std::exception&) {
-            }
-        }
     }
     if (eras.empty()) eras = EraTable::BuiltInEras();
     return eras;

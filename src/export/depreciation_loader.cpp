@@ -6,6 +6,7 @@
 
 #include "acc/app_context.h"
 #include "acc/data_module.h"
+#include "acc/transaction_guard.h"
 #include "export/batch_pipeline.h"
 #include "export/data_export_error.h"
 #include "export/depreciation_cell_names.h"
@@ -239,27 +240,21 @@ void THojinZeiGenka19DataMake::ReadLedger(const std::function<bool(Batch&&)>& pu
 
 std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
     result_ = kResultNoAsset;
-    db::Transaction& tr = source_.Transaction;
-    bool started = false;
     // A failed run takes back what it wrote, also from a document already streaming into its file.
     const TXmlSaveDoc::Mark before = doc.MarkPosition();
     try {
-        if (!tr.InTransaction()) {
-            tr.StartTransaction();
-            started = true;
-        }
+        TransactionGuard guard(source_.Transaction);
         const ScheduleContext ctx{source_.Facts, source_.Eras};
         FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1, source_.Ui);
         BatchPipeline<Batch> pipeline(kQueuedBatches);
         pipeline.Run([this](const std::function<bool(Batch &&)>& push) { ReadLedger(push); },
                      [&writer](const Batch& batch) { writer.Write(batch); });
-        if (started) tr.Commit();
+        guard.Commit();
         if (writer.Wrote()) result_ = kResultWritten;
     } catch (const std::exception& e) {
         doc.Rewind(before);
         try {
             source_.Query.Close();
-            if (started && tr.InTransaction()) tr.Commit();
         } catch (const std::exception&) {  // the failure being reported is the one that matters
         }
         std::string text;
