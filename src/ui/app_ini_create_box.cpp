@@ -6,29 +6,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "platform/text_case.h"
 #include "platform/file_paths.h"
+#include "platform/text_case.h"
 #include "ui/computer_list.h"
+#include "ui/widget_factory.h"
 
 namespace rendo::ui {
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-template <typename W>
-W* Make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geometry);
-    return w;
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
-    auto* label = Make<QLabel>(parent, name, geometry);
-    label->setText(text);
-    return label;
-}
 
 const char* const kBrowsePrompt =
     "サーバーのコンピュータを選択して下さい。サーバーのコンピュータがリストに無い場合は、"
@@ -47,11 +34,12 @@ TAppIniCreateBox::TAppIniCreateBox(AppContext& ctx, QWidget* mainForm, QWidget* 
     setObjectName(QStringLiteral("AppIniCreateBox"));
     setWindowTitle(QStringLiteral("データサーバーの設定"));
     setFixedSize(440, 250);
-    Label1 = Caption(this, "Label1", QStringLiteral("データサーバーを利用するための設定を行います。"),
-                     QRect(16, 12, 408, 20));
-    Label2 = Caption(this, "Label2", QStringLiteral("データサーバーの情報を入力して下さい。"), QRect(16, 34, 408, 20));
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("データサーバーを利用するための設定を行います。"),
+                       QRect(16, 12, 408, 20), Wrap::No);
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("データサーバーの情報を入力して下さい。"), QRect(16, 34, 408, 20),
+                       Wrap::No);
 
-    Caption(this, "lblHostName", QStringLiteral("コンピュータ名:"), QRect(16, 72, 150, 24));
+    MakeLabel(this, "lblHostName", QStringLiteral("コンピュータ名:"), QRect(16, 72, 150, 24), Wrap::No);
     txtHostName = Make<QLineEdit>(this, "txtHostName", QRect(170, 72, 170, 24));
     txtHostName->setToolTip(QStringLiteral("接続先のコンピューター名またはIPアドレスを入力して下さい。"));
     btnCompShow = Make<QPushButton>(this, "btnCompShow", QRect(346, 71, 78, 26));
@@ -59,7 +47,7 @@ TAppIniCreateBox::TAppIniCreateBox(AppContext& ctx, QWidget* mainForm, QWidget* 
     btnCompShow->setToolTip(QStringLiteral("ネットワークに接続されているコンピュータを表示します。"));
     btnCompShow->setAutoDefault(false);
 
-    Caption(this, "lblDrive", QStringLiteral("データの場所:"), QRect(16, 106, 150, 24));
+    MakeLabel(this, "lblDrive", QStringLiteral("データの場所:"), QRect(16, 106, 150, 24), Wrap::No);
     cmbDrive = Make<QComboBox>(this, "cmbDrive", QRect(170, 106, 60, 24));
     for (char c = 'C'; c <= 'Z'; ++c) cmbDrive->addItem(QStringLiteral("%1:").arg(QLatin1Char(c)));
     cmbDrive->setToolTip(QStringLiteral("データを置いてあるドライブを選択して下さい。"));
@@ -69,11 +57,13 @@ TAppIniCreateBox::TAppIniCreateBox(AppContext& ctx, QWidget* mainForm, QWidget* 
     txtDataPath->setToolTip(QStringLiteral("データパス名を入力して下さい。"));
 
     // Kept for the settings they carry; the user does not edit them.
-    Caption(this, "lblUserName", QStringLiteral("データベースのユーザー:"), QRect(16, 140, 150, 24))->hide();
+    MakeLabel(this, "lblUserName", QStringLiteral("データベースのユーザー:"), QRect(16, 140, 150, 24), Wrap::No)
+        ->hide();
     txtUserName = Make<QLineEdit>(this, "txtUserName", QRect(170, 140, 170, 24));
     txtUserName->hide();
     txtUserName->setEnabled(false);
-    Caption(this, "lblPassWord", QStringLiteral("データベースのパスワード:"), QRect(16, 170, 150, 24))->hide();
+    MakeLabel(this, "lblPassWord", QStringLiteral("データベースのパスワード:"), QRect(16, 170, 150, 24), Wrap::No)
+        ->hide();
     txtPassWord = Make<QLineEdit>(this, "txtPassWord", QRect(170, 170, 170, 24));
     txtPassWord->setEchoMode(QLineEdit::Password);
     txtPassWord->hide();

@@ -10,24 +10,11 @@
 
 #include "acc/logon.h"
 #include "ui/app_ini_create_box.h"
+#include "ui/widget_factory.h"
 
 namespace rendo::ui {
 
 namespace {
-
-template <typename W>
-W* Make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geometry);
-    return w;
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
-    auto* label = Make<QLabel>(parent, name, geometry);
-    label->setText(text);
-    return label;
-}
 
 // The logon reads and stores the settings through the dialog that owns them.
 class SettingsDialogStore : public LogonSettingsStore {
@@ -57,27 +44,27 @@ TLogonBox::TLogonBox(AppContext& ctx, TDM& dm, QWidget* mainForm) : TBSDI(mainFo
     setWindowTitle(QStringLiteral("ログイン"));
     setFixedSize(420, 270);
 
-    Label1 = Caption(this, "Label1",
-                     QStringLiteral("%1 を利用するには、").arg(QString::fromStdString(ctx_.SysDef.AppCaption)),
-                     QRect(16, 12, 388, 20));
-    Label2 = Caption(this, "Label2", QStringLiteral("オペレータコードとパスワードを入力して下さい。"),
-                     QRect(16, 34, 388, 20));
+    Label1 = MakeLabel(this, "Label1",
+                       QStringLiteral("%1 を利用するには、").arg(QString::fromStdString(ctx_.SysDef.AppCaption)),
+                       QRect(16, 12, 388, 20), Wrap::No);
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("オペレータコードとパスワードを入力して下さい。"),
+                       QRect(16, 34, 388, 20), Wrap::No);
 
     const QRegularExpression digits(QStringLiteral("[0-9]*"));
-    Caption(this, "lblOpCode", QStringLiteral("コード:"), QRect(40, 70, 90, 24));
+    MakeLabel(this, "lblOpCode", QStringLiteral("コード:"), QRect(40, 70, 90, 24), Wrap::No);
     txtOpCode = Make<QLineEdit>(this, "txtOpCode", QRect(134, 70, 120, 24));
     txtOpCode->setToolTip(QStringLiteral("オペレータコードを入力します。"));
     txtOpCode->setMaxLength(9);
     txtOpCode->setValidator(new QRegularExpressionValidator(digits, txtOpCode));
 
-    Caption(this, "lblPassword", QStringLiteral("パスワード:"), QRect(40, 102, 90, 24));
+    MakeLabel(this, "lblPassword", QStringLiteral("パスワード:"), QRect(40, 102, 90, 24), Wrap::No);
     txtPassword = Make<QLineEdit>(this, "txtPassword", QRect(134, 102, 180, 24));
     txtPassword->setToolTip(QStringLiteral("パスワードを入力します。"));
     txtPassword->setMaxLength(16);
     txtPassword->setEchoMode(QLineEdit::Password);
 
     // No group logon in this system.
-    lblGroupID = Caption(this, "lblGroupID", QStringLiteral("グループ:"), QRect(40, 134, 90, 24));
+    lblGroupID = MakeLabel(this, "lblGroupID", QStringLiteral("グループ:"), QRect(40, 134, 90, 24), Wrap::No);
     txtGroupID = Make<QLineEdit>(this, "txtGroupID", QRect(134, 134, 120, 24));
     txtGroupID->setMaxLength(16);
     txtGroupID->setEchoMode(QLineEdit::Password);

@@ -19,6 +19,7 @@
 #include "platform/field_split.h"
 #include "ui/anime_progress_dialog.h"
 #include "ui/kikan_panel16.h"
+#include "ui/widget_factory.h"
 #include "ui/x_wizard.h"
 
 namespace rendo::ui {
@@ -30,21 +31,6 @@ std::optional<std::int64_t> ToDecimal(const QString& text) {
     const qlonglong v = text.trimmed().toLongLong(&ok, 10);
     if (!ok) return std::nullopt;
     return v;
-}
-
-template <typename W>
-W* Make(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
-    auto* label = Make<QLabel>(parent, name);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setGeometry(geometry);
-    return label;
 }
 
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, const QRect& geometry) {
