@@ -18,7 +18,7 @@ std::int32_t ReadNumber(const IniFile& ini, const char* section, const char* key
 
 }  // namespace
 
-int ReadAppInfo(const std::string& programFolder, TAppInfoRec& info) {
+AppInfoResult ReadAppInfo(const std::string& programFolder, TAppInfoRec& info) {
     const std::string name = IncludeTrailingPathDelimiter(programFolder) + kAppInfoFileName;
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) return AppInfoResult::Missing;

@@ -55,15 +55,11 @@ inline constexpr const char* kAppInfoFileName = "AppInfo.ini";
 // The OEM value of the co-op edition.
 inline constexpr const char* kCoopOem = "RavelonData";
 
-namespace AppInfoResult {
-constexpr int Read = 1;
-constexpr int Missing = 0;
-constexpr int NoOem = -1;
-constexpr int Failed = -10;
-}  // namespace AppInfoResult
+// What reading AppInfo.ini found.
+enum class AppInfoResult : std::int32_t { Read = 1, Missing = 0, NoOem = -1, Failed = -10 };
 
 // Reads <programFolder>/AppInfo.ini into `info`. Never throws.
-int ReadAppInfo(const std::string& programFolder, TAppInfoRec& info);
+AppInfoResult ReadAppInfo(const std::string& programFolder, TAppInfoRec& info);
 
 bool IsCoopEdition(const TAppInfoRec& info);
 

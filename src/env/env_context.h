@@ -25,8 +25,6 @@ struct EnvContext {
     std::uint8_t CoopEdition = 0;
     TAppInfoRec AppInfo;
     TProductSettings Prd;
-    // Text shown when start-up fails (set by the failing step).
-    std::string FailureText;
 };
 
 }  // namespace rendo

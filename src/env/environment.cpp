@@ -18,10 +18,7 @@ std::string Join(const std::string& dir, const std::string& name) {
     return ExcludeTrailingPathDelimiter((base == "/" ? std::string() : base) + "/" + name);
 }
 
-[[noreturn]] void Fail(EnvContext& ctx, const std::string& text) {
-    ctx.FailureText = text;
-    throw EnvironmentError("environment step failed");
-}
+[[noreturn]] void Fail(EnvContext&, const std::string& text) { throw EnvironmentError(text); }
 
 bool SectionEmpty(const std::string& iniFile) { return IniFile(iniFile).ReadSectionValues("LOCAL").empty(); }
 

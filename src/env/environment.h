@@ -9,6 +9,7 @@
 
 namespace rendo {
 
+// What() is the text to show the user.
 class EnvironmentError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -43,7 +44,7 @@ std::string FormatText(const std::string& format, const std::string& text);
 
 // Fills ctx.SysDef from ctx.AppInfo and the folders, makes the working folders and reads [LOCAL]
 // of the local settings file (writing the file with defaults when it is missing or [LOCAL] is
-// empty). On failure sets ctx.FailureText and throws EnvironmentError.
+// empty). On failure throws EnvironmentError with the text to show.
 void InitEnvironment(EnvContext& ctx, const EnvironmentFolders& folders = EnvironmentFolders::FromSystem(),
                      const ScreenMetrics& metrics = ScreenMetrics{});
 

@@ -1,13 +1,14 @@
 #pragma once
-// The wizard's backend over the real layers: the data module, the logon dialog, the operator's
-// settings, the chosen data with its checks, the export and the release at the end.
+// The wizard's backend over the export session: the logon dialog, the data choice, and the view of
+// the chosen data that the form shows. The road itself (checks, shared and cloud steps, export,
+// release) is the session's.
 
 #include <functional>
 #include <memory>
 
 #include "acc/app_context.h"
-#include "export/com_data_export.h"
 #include "platform/syori_kidou.h"
+#include "session/export_session.h"
 #include "ui/wizard_backend.h"
 
 namespace rendo {
@@ -23,29 +24,25 @@ public:
 
     void InstallHooks(bool install) override;
     QString SystemDrive() override;
-    int ReadAppInfo(AppInfoValues& values) override;
+    AppInfoResult ReadAppInfo(AppInfoValues& values) override;
     std::unique_ptr<WizardExporter> CreateExporter(const QString& exePath, std::int32_t wparam,
                                                    const QString& file) override;
     bool InstalledVersionAccepted(const QString& requiredVersion) override;
     QString DocumentsDir() override;
-    bool InitEnvironment() override;
+    bool InitEnvironment(QString& failureText) override;
     bool CreateDataModule() override;
     LogonOutcome Logon(QWidget* form) override;
     bool GetSysDef() override;
     void LoadGengo() override;
-    void DeleteLogonInfo() override;
-    bool SysDbConnected() override;
-    void ConnectSysDb() override;
+    void EndLogon() override { session_.EndLogon(); }
     void DisconnectSysDb() override;
     int SelectData(int processKind, int openDialog) override;
     bool AccDbConnected() override;
     void AccDatRelease(bool updateList) override;
     const ChosenDataFacts& Facts() override { return facts_; }
     QString DataPath() override { return QString::fromStdString(ctx_.SysDef.DataPath); }
-    void ClearLastData() override;
-    int CloudShareSend() override { return CloudShareStep(false); }
-    bool AccDatConnect(bool mark) override;
-    int SharedStore() override;
+    void ClearLastData() override { session_.ClearLastData(); }
+    void ReleaseData() override { session_.ReleaseData(); }
     ExportOutcome ExportFile(WizardExporter& exporter) override;
     QString DateText(const QDate& date) override;
 
@@ -61,26 +58,16 @@ public:
     // Where the dialogs of the data page attach.
     QWidget* MainForm = nullptr;
 
-    TDM* DataModule() const { return dm_.get(); }
+    TDM* DataModule() const { return session_.DataModule(); }
+    ExportSession& Session() { return session_; }
 
 private:
-    bool Ask(const std::vector<std::string>& problemLines);
-    int CheckAfterSelect();
-    void ReleaseForReselect();
-    int SharedReceive(bool automatic);
-    int CloudShareStep(bool receive);
     void FillFacts();
-    void ReleaseCompanyDb(int unmark);
 
     AppContext& ctx_;
+    ExportSession session_;
     ChosenDataFacts facts_;
-    std::string installedVersion_;
-    TComDataExport* exporter_ = nullptr;
-    std::unique_ptr<TDM> dm_;
     bool hooks_ = false;
-    bool dataChosen_ = false;
-    bool dataConnected_ = false;
-    std::string lastDataPath_;
     TSyoriKidou launcher_;
 };
 

@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "env/app_info.h"
+#include "session/session_outcomes.h"
+
 class QWidget;
 
 namespace rendo::ui {
@@ -61,10 +64,6 @@ struct AppInfoValues {
     QString OptionUrl;
 };
 
-struct ExportOutcome {
-    int Result = 4;  // 1 written, 3 stopped with information, 4 failed
-};
-
 enum class LogonOutcome { Unusable, Ok, Cancelled };
 
 class WizardBackend {
@@ -74,23 +73,22 @@ public:
     // Start-up.
     virtual void InstallHooks(bool install) = 0;
     virtual QString SystemDrive() = 0;
-    // 1 read; 0 missing; -1 a value unreadable; below -1 the file unreadable.
-    virtual int ReadAppInfo(AppInfoValues& values) = 0;
+    virtual AppInfoResult ReadAppInfo(AppInfoValues& values) = 0;
     virtual std::unique_ptr<WizardExporter> CreateExporter(const QString& exePath, std::int32_t wparam,
                                                            const QString& file) = 0;
     virtual bool InstalledVersionAccepted(const QString& requiredVersion) = 0;
     virtual QString DocumentsDir() = 0;
-    // Environment record and local settings; false when it failed (it may leave a failure text).
-    virtual bool InitEnvironment() = 0;
+    // Environment record and local settings; false when it failed, with a more specific text in
+    // `failureText` when there is one.
+    virtual bool InitEnvironment(QString& failureText) = 0;
     virtual bool CreateDataModule() = 0;
 
     // Logon and the operator's settings.
     virtual LogonOutcome Logon(QWidget* form) = 0;
     virtual bool GetSysDef() = 0;
     virtual void LoadGengo() = 0;
-    virtual void DeleteLogonInfo() = 0;
-    virtual bool SysDbConnected() = 0;
-    virtual void ConnectSysDb() = 0;
+    // Deletes the operator's logon record and disconnects the system database.
+    virtual void EndLogon() = 0;
     virtual void DisconnectSysDb() = 0;
 
     // The data page: select and connect a data; 1 when one is chosen and connected.
@@ -101,10 +99,8 @@ public:
     virtual QString DataPath() = 0;
     virtual void ClearLastData() = 0;
 
-    // Shutdown of a connected data: cloud send result, reconnect without the mark, shared store.
-    virtual int CloudShareSend() = 0;
-    virtual bool AccDatConnect(bool mark) = 0;
-    virtual int SharedStore() = 0;
+    // Shutdown of a connected data: cloud send, release with the data-list row, shared store.
+    virtual void ReleaseData() = 0;
 
     // The finish step: writes the file through the exporter and reports failures itself.
     virtual ExportOutcome ExportFile(WizardExporter& exporter) = 0;

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "platform/field_split.h"
+#include "session/export_session.h"
 #include "ui/anime_progress_dialog.h"
 #include "ui/kikan_panel16.h"
 #include "ui/widget_factory.h"
@@ -316,32 +317,22 @@ bool TForm1::FormCreate() {
         Wizard1->RemovePage(QStringLiteral("page4"));
     }
 
+    // The backend decides the co-op edition while reading the file.
     AppInfoValues info;
-    const int appInfo = backend_.ReadAppInfo(info);
-    if (appInfo <= 0) {
-        QString text;
-        if (appInfo == 0)
-            text = QStringLiteral("アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。");
-        else if (appInfo == -1)
-            text = QStringLiteral("アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。");
-        else
-            text = QStringLiteral("アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。");
-        Warn(MessageKind::Error, text);
+    const AppInfoResult appInfo = backend_.ReadAppInfo(info);
+    if (appInfo != AppInfoResult::Read) {
+        Warn(MessageKind::Error, QString::fromStdString(ExportSession::AppInfoFailureText(appInfo)));
         return false;
     }
-    if (info.Oem == QLatin1String("RavelonData")) ctx_.CoopEdition = 1;
 
     exporter_ = backend_.CreateExporter(exePath_, CallerWParam, CallerFile);
     if (!exporter_ || exporter_->TargetName().isEmpty()) {
-        Warn(MessageKind::Error, QStringLiteral("起動情報の初期化に失敗しました。アプリケーションを強制終了します。"));
+        Warn(MessageKind::Error, QString::fromUtf8(ExportSession::kExporterFailedText));
         return false;
     }
     if (!backend_.InstalledVersionAccepted(exporter_->RequiredVersion())) {
-        Warn(MessageKind::Error, QStringLiteral("このアプリケーションはインストールされている「") + info.AppTitle +
-                                     QStringLiteral("」のバージョンに対応していません。") + QStringLiteral("\r") +
-                                     QStringLiteral("バージョン:") + exporter_->RequiredVersion() +
-                                     QStringLiteral("以降をインストールしてください。") + QStringLiteral("\r") +
-                                     QStringLiteral("\r") + QStringLiteral("アプリケーションを強制終了します。"));
+        Warn(MessageKind::Error, QString::fromStdString(ExportSession::VersionRefusalText(
+                                     info.AppTitle.toStdString(), exporter_->RequiredVersion().toStdString())));
         return false;
     }
     DocumentDir = backend_.DocumentsDir();
@@ -432,10 +423,10 @@ void TForm1::SakuseiCheck9Click() {
 }
 
 bool TForm1::InitApplication() {
-    ctx_.FailureText = QStringLiteral("アプリケーションの初期化に失敗しました。\r%1を終了します。").arg(QString()).toStdString();
+    QString failure = QStringLiteral("アプリケーションの初期化に失敗しました。\r%1を終了します。").arg(QString());
     bool success = false;
     try {
-        if (backend_.InitEnvironment()) {
+        if (backend_.InitEnvironment(failure)) {
             // The application title lives beside the application object; window titles stay as set.
             QCoreApplication::instance()->setProperty("applicationTitle", exporter_->TitleText());
             setWindowTitle(exporter_->TitleText());
@@ -444,7 +435,7 @@ bool TForm1::InitApplication() {
     } catch (...) {
         success = false;
     }
-    if (!success) Warn(MessageKind::Error, QString::fromStdString(ctx_.FailureText), Buttons::Yes);
+    if (!success) Warn(MessageKind::Error, failure, Buttons::Yes);
     return success;
 }
 
@@ -467,7 +458,7 @@ void TForm1::FirstShow() {
             backend_.LoadGengo();
             return;
         }
-        backend_.DeleteLogonInfo();
+        backend_.EndLogon();
         Terminate();
         return;
     }
@@ -505,20 +496,9 @@ void TForm1::btnCancelClick() {
 }
 
 void TForm1::ReleaseData() {
-    if (DataConnected == 1 && !backend_.DataPath().trimmed().isEmpty()) {
-        const int sent = backend_.CloudShareSend();
-        if (DataConnected == 1 && !backend_.DataPath().trimmed().isEmpty()) {
-            if (!backend_.AccDbConnected()) backend_.AccDatConnect(false);
-            if (backend_.AccDbConnected()) backend_.AccDatRelease(true);
-        }
-        DataConnected = 0;
-        if (sent == 1) backend_.SharedStore();
-    }
-    if (LoggedOn == 1) {
-        if (!backend_.SysDbConnected()) backend_.ConnectSysDb();
-        backend_.DeleteLogonInfo();
-        backend_.DisconnectSysDb();
-    }
+    if (DataConnected == 1 && !backend_.DataPath().trimmed().isEmpty()) backend_.ReleaseData();
+    DataConnected = 0;
+    if (LoggedOn == 1) backend_.EndLogon();
     LoggedOn = 0;
 }
 
@@ -529,6 +509,8 @@ void TForm1::Wizard1PageChanged() {
 
 void TForm1::btnDataSentakuClick() {
     const int ok = backend_.SelectData(3, 1);
+    if (ok == 1) DataConnected = 1;
+    if (EndAfterFatalError()) return;
     if (ok == 1) {
         DataConnected = 1;
         const ChosenDataFacts& f = backend_.Facts();
@@ -552,6 +534,14 @@ void TForm1::btnDataSentakuClick() {
     listDataInfo->setRowCount(0);
     if (backend_.AccDbConnected()) backend_.AccDatRelease(false);
     DataConnected = 0;
+}
+
+bool TForm1::EndAfterFatalError() {
+    if (!ctx_.TerminateRequested) return false;
+    // The data module told the user; what can still be released goes as the form closes.
+    ResultCode = 2;
+    CloseForm();
+    return true;
 }
 
 void TForm1::BitBtn4aClick() {
@@ -686,19 +676,20 @@ void TForm1::Wizard1NextClick(bool finalState) {
     xAnimeProgressDialog1->CancelBtnShow = false;
     xAnimeProgressDialog1->Show(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    int result = 4;
+    ExportOutcome result = ExportOutcome::Failed;
     try {
-        result = backend_.ExportFile(*exporter_).Result;
+        result = backend_.ExportFile(*exporter_);
     } catch (...) {
-        result = 4;
+        result = ExportOutcome::Failed;
     }
     xAnimeProgressDialog1->Hide();
     QApplication::restoreOverrideCursor();
-    if (result == 1) {
+    if (EndAfterFatalError()) return;
+    if (result == ExportOutcome::Made) {
         if (!HasCaller()) Warn(MessageKind::Information, QStringLiteral("中間ファイルが作成されました。\r"));
         ResultCode = 0;
         CloseForm();
-    } else if (result == 3) {
+    } else if (result == ExportOutcome::Information || result == ExportOutcome::Interrupted) {
         ResultCode = 1;
     } else {
         Warn(MessageKind::Error, QStringLiteral("中間ファイルの作成に失敗しました。\r"));

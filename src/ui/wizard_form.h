@@ -78,6 +78,8 @@ public:
 
     // Closes the form with the result code as it stands.
     void CloseForm();
+    // After a fatal database error: reports failure and closes the form; true when it did.
+    bool EndAfterFatalError();
 
     TxWizard* Wizard1 = nullptr;
     QPushButton* Button1 = nullptr;

@@ -32,7 +32,7 @@ TEST(ReadAppInfo, ResultForEachKindOfFile) {
         const char* name;
         std::string bytes;
         bool folder;
-        int expected;
+        AppInfoResult expected;
     };
     const Case cases[] = {
         {"missing", {}, false, AppInfoResult::Missing},

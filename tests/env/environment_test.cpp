@@ -69,7 +69,6 @@ TEST_F(Environment, BuildsTheFolderLayoutAndCreatesTheSettingsFile) {
     EXPECT_EQ(s.GroupId, 10000);
     EXPECT_FALSE(s.ComputerName.empty());
     EXPECT_EQ(s.ExtraFrame, 0);
-    EXPECT_TRUE(ctx.FailureText.empty());
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -140,9 +139,12 @@ TEST_F(Environment, FailuresSetTheTextAndThrow) {
     for (const auto& c : cases) {
         SetUp();
         c.arrange();
-        ctx.FailureText.clear();
-        EXPECT_THROW(InitEnvironment(ctx, folders), EnvironmentError) << c.name;
-        EXPECT_EQ(ctx.FailureText, c.text) << c.name;
+        try {
+            InitEnvironment(ctx, folders);
+            ADD_FAILURE() << c.name << ": no EnvironmentError";
+        } catch (const EnvironmentError& e) {
+            EXPECT_EQ(std::string(e.what()), c.text) << c.name;
+        }
         std::filesystem::remove_all(dir / "common");
     }
 }

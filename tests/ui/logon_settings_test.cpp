@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "acc/data_module.h"
 #include "db/database.h"
@@ -21,6 +23,7 @@
 #include "env/app_info.h"
 #include "env/environment.h"
 #include "env/product_settings.h"
+#include "export_command.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "platform/scripted_user_interface.h"
@@ -34,6 +37,7 @@
 #include "ui/production_backend.h"
 #include "ui/program_platform.h"
 #include "ui/wizard_form.h"
+#include "ui/x_wizard.h"
 #include "ui/wizard_program.h"
 #include "wizard_fakes.h"
 
@@ -68,6 +72,10 @@ protected:
 
     std::string Ini(const char* section, const char* key) const {
         return IniFile(ctx.SysDef.IniFile).ReadString(section, key, "<missing>");
+    }
+    // The in-use state of the first demo data (1 free).
+    std::int64_t DataState() const {
+        return IniFile(demo.Data.at(0).Folder + "/ovacc.ini").ReadInteger("DATASTS", "STATUS", -1);
     }
     std::int64_t LogonRows() {
         auto db = test::OpenDatabase(demo.SysDir + "/ovaccdef.fdb");
@@ -236,26 +244,33 @@ TEST_F(DemoSession, LogonCancelledEndsTheRunWithFailure) {
     EXPECT_FALSE(fs::exists(tmp.File("x.xml")));
 }
 
-// The real program from logon to the written file, the data chosen in the selection dialog.
-TEST_F(DemoSession, LogonChooseDataAndFinish) {
-    test::CallerWindowStandIn caller(demo.RuntimeDir, 123);
+// Drives the real program with the real backend: logon, Next to the data page, the data chosen
+// from the data list, Next to the summary, then Finish or Cancel there.
+struct WizardScript {
+    bool finish = true;
+    int step = 0;
+    std::int64_t logonRowsWhileOn = -1;
+    int listRows = -1;
+    QString company;
+    QString pageAtChoice;
+};
+
+ProgramRun RunWizardThrough(AppContext& ctx, ScriptedUserInterface& ui, const demo::DemoEnvironment& demo,
+                            const QString& argument, WizardScript& script, const std::function<std::int64_t()>& logonRows) {
     ProductionBackend backend(ctx);
     LocalProgramPlatform platform(demo.RuntimeDir);
-    const std::string file = tmp.File("renketsu.xml");
-    int step = 0;
-    std::int64_t rowsWhileOn = -1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<TLogonBox*>(modal); box != nullptr && step == 0) {
-            step = 1;
+        if (auto* box = qobject_cast<TLogonBox*>(modal); box != nullptr && script.step == 0) {
+            script.step = 1;
             box->txtOpCode->setText("10");
             box->txtPassword->setText(QString::fromStdString(demo.Password));
             box->OKBtn->click();
             return;
         }
-        if (auto* choice = qobject_cast<TDataSentakuBox*>(modal); choice != nullptr && step == 2) {
-            step = 3;
+        if (auto* choice = qobject_cast<TDataSentakuBox*>(modal); choice != nullptr && script.step == 2) {
+            script.step = 3;
             for (int r = 0; r < choice->DataGrid->rowCount(); ++r) {
                 if (choice->DataGrid->item(r, SentakuCol::Code)->text() == "A001")
                     choice->DataGrid->setCurrentCell(r, SentakuCol::Code);
@@ -266,38 +281,83 @@ TEST_F(DemoSession, LogonChooseDataAndFinish) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* form = qobject_cast<TForm1*>(w);
             if (form == nullptr || !form->isVisible() || form->LoggedOn != 1 || modal != nullptr) continue;
-            if (step == 1) {
-                step = 2;
-                rowsWhileOn = LogonRows();
-                // The selection dialog runs modally: outside this timer, which does not fire while busy.
-                QTimer::singleShot(0, form, [form] {
-                    form->Button2->click();  // page1 -> page2, where the data button lives
+            if (script.step == 1) {
+                script.step = 2;
+                script.logonRowsWhileOn = logonRows();
+                // The choice box runs modally: outside this timer, which does not fire while busy.
+                QTimer::singleShot(0, form, [form, &script] {
+                    form->Button2->click();  // page1 -> page2
+                    script.pageAtChoice = form->Wizard1->ActivePageCaption();
                     form->btnDataSentaku->click();
                 });
-            } else if (step == 3) {
-                step = 4;
+            } else if (script.step == 3) {
+                script.step = 4;
                 poll.stop();
-                EXPECT_EQ(form->listDataInfo->rowCount(), 4);
-                EXPECT_EQ(form->listDataInfo->item(1, 1)->text(), "連動商事株式会社");
-                QTimer::singleShot(0, form, [form] {
-                    form->Button2->click();  // page2 -> page5
-                    form->Button2->click();  // finish
+                script.listRows = form->listDataInfo->rowCount();
+                if (script.listRows > 1) script.company = form->listDataInfo->item(1, 1)->text();
+                QTimer::singleShot(0, form, [form, &script, &ui] {
+                    form->Button2->click();  // page2 -> summary
+                    if (script.finish) {
+                        form->Button2->click();  // finish
+                    } else {
+                        ui.QueueAnswer(ModalResult::Yes);
+                        form->btnCancel->click();
+                    }
                 });
             }
         }
     });
     poll.start(20);
-    const ProgramRun run = RunWizardProgram(ctx, backend, platform, {"123,1024,7," + QString::fromStdString(file)},
-                                            QString::fromStdString(demo.ProgramDir + "/rendo-wizard"));
+    return RunWizardProgram(ctx, backend, platform, {argument}, QString::fromStdString(demo.ProgramDir + "/rendo-wizard"));
+}
+
+// The whole road through the real program writes the file rendo-export writes for the same data,
+// tells the caller it was made and leaves no logon record and no data in use.
+TEST_F(DemoSession, LogonChooseDataAndFinish) {
+    test::CallerWindowStandIn caller(demo.RuntimeDir, 123);
+    const std::string file = tmp.File("renketsu.xml");
+    WizardScript script;
+    const ProgramRun run = RunWizardThrough(ctx, ui, demo, "123,1024,1," + QString::fromStdString(file), script,
+                                            [this] { return LogonRows(); });
     EXPECT_TRUE(run.loopRan);
-    EXPECT_EQ(step, 4);
-    EXPECT_EQ(rowsWhileOn, 1);
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_NE(ReadAll(file).find("Shift_JIS"), std::string::npos);
+    EXPECT_EQ(script.step, 4);
+    EXPECT_EQ(script.pageAtChoice, "page2");
+    EXPECT_EQ(script.logonRowsWhileOn, 1);
+    EXPECT_EQ(script.listRows, 4);
+    EXPECT_EQ(script.company, "連動商事株式会社");
     ASSERT_FALSE(caller.Received().empty());
-    EXPECT_EQ(caller.Received().back(), "POST 1024 7 0");
-    EXPECT_EQ(LogonRows(), 0);  // the logon record went at the end
+    EXPECT_EQ(caller.Received().back(), "POST 1024 1 0");
+    EXPECT_EQ(LogonRows(), 0);
+    EXPECT_EQ(DataState(), 1);
     for (const auto& m : ui.Messages()) ADD_FAILURE() << m.text;
+
+    const std::string cliFile = tmp.File("cli.xml");
+    std::ostringstream out, err;
+    cli::ExportRunOptions options;
+    options.ExePath = demo.ProgramDir + "/rendo-export";
+    ASSERT_EQ(cli::RunExport({"--operator", "10", "--data", demo.Data.at(0).Folder, "--output", cliFile}, out, err,
+                             options),
+              0)
+        << err.str();
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(ReadAll(file), ReadAll(cliFile));
+}
+
+// Cancelling on the summary page reports "cancelled" and gives the data back.
+TEST_F(DemoSession, CancelAtTheSummaryReleasesTheData) {
+    test::CallerWindowStandIn caller(demo.RuntimeDir, 123);
+    const std::string file = tmp.File("renketsu.xml");
+    WizardScript script;
+    script.finish = false;
+    const ProgramRun run = RunWizardThrough(ctx, ui, demo, "123,1024,7," + QString::fromStdString(file), script,
+                                            [this] { return LogonRows(); });
+    EXPECT_TRUE(run.loopRan);
+    EXPECT_EQ(script.step, 4);
+    ASSERT_FALSE(caller.Received().empty());
+    EXPECT_EQ(caller.Received().back(), "POST 1024 7 1");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(LogonRows(), 0);
+    EXPECT_EQ(DataState(), 1);
 }
 
 class SettingsDialog : public DemoSession {};

@@ -7,9 +7,11 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "session/session_outcomes.h"
 #include "ui/wizard_backend.h"
 
 namespace rendo::test {
@@ -51,14 +53,14 @@ class FakeBackend : public ui::WizardBackend {
 public:
     QString kind = QStringLiteral("RC_G");
     QString exportFile = QStringLiteral("/work/out/rendo.xml");
-    int appInfoResult = 1;
+    AppInfoResult appInfoResult = AppInfoResult::Read;
     int appInfoReads = 0;
     bool versionOk = true;
     bool emptyTarget = false;
     ui::LogonOutcome logon = ui::LogonOutcome::Ok;
     bool sysDefOk = true;
     int selectResult = 1;
-    int exportResult = 1;
+    ExportOutcome exportResult = ExportOutcome::Made;
     int exports = 0;
     bool accConnected = false;
     std::vector<std::string> calls;
@@ -66,6 +68,8 @@ public:
     QString dataPath;
     FakeExporter* exporter = nullptr;
     int hookInstalls = 0;
+    // Runs inside SelectData and ExportFile (a fatal database error, for instance).
+    std::function<void()> during;
 
     FakeBackend() {
         facts.DataType = 1;
@@ -79,7 +83,7 @@ public:
 
     void InstallHooks(bool install) override { hookInstalls += install ? 1 : -1; }
     QString SystemDrive() override { return QStringLiteral("/"); }
-    int ReadAppInfo(ui::AppInfoValues& v) override {
+    AppInfoResult ReadAppInfo(ui::AppInfoValues& v) override {
         ++appInfoReads;
         v.AppTitle = QStringLiteral("Orvane財務");
         return appInfoResult;
@@ -92,7 +96,7 @@ public:
     }
     bool InstalledVersionAccepted(const QString&) override { return versionOk; }
     QString DocumentsDir() override { return QStringLiteral("/home/user/Documents"); }
-    bool InitEnvironment() override { return true; }
+    bool InitEnvironment(QString&) override { return true; }
     bool CreateDataModule() override { return true; }
     ui::LogonOutcome Logon(QWidget*) override {
         calls.push_back("Logon");
@@ -100,12 +104,14 @@ public:
     }
     bool GetSysDef() override { return sysDefOk; }
     void LoadGengo() override { calls.push_back("LoadGengo"); }
-    void DeleteLogonInfo() override { calls.push_back("DeleteLogonInfo"); }
-    bool SysDbConnected() override { return true; }
-    void ConnectSysDb() override {}
+    void EndLogon() override {
+        calls.push_back("DeleteLogonInfo");
+        calls.push_back("DisconnectSysDb");
+    }
     void DisconnectSysDb() override { calls.push_back("DisconnectSysDb"); }
     int SelectData(int, int) override {
         calls.push_back("SelectData");
+        if (during) during();
         if (selectResult == 1) {
             dataPath = QStringLiteral("/data/0001");
             accConnected = true;
@@ -120,15 +126,14 @@ public:
     const ui::ChosenDataFacts& Facts() override { return facts; }
     QString DataPath() override { return dataPath; }
     void ClearLastData() override {}
-    int CloudShareSend() override { return 1; }
-    bool AccDatConnect(bool) override { return accConnected = true; }
-    int SharedStore() override {
-        calls.push_back("SharedStore");
-        return 1;
+    void ReleaseData() override {
+        calls.push_back("ReleaseData");
+        accConnected = false;
     }
-    ui::ExportOutcome ExportFile(ui::WizardExporter&) override {
+    ExportOutcome ExportFile(ui::WizardExporter&) override {
         ++exports;
-        return {exportResult};
+        if (during) during();
+        return exportResult;
     }
     QString DateText(const QDate& d) override {
         return QString::asprintf("%4d年%2d月%2d日", d.year(), d.month(), d.day());

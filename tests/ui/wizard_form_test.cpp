@@ -209,16 +209,16 @@ TEST_F(WizardForm, FailedSelectionEmptiesTheListAndReleases) {
 
 TEST_F(WizardForm, FinishOutcomes) {
     struct Case {
-        int exportResult;
+        ExportOutcome exportResult;
         int resultCode;
         bool closes;
         const char* message;
     } const cases[] = {
-        {3, 1, false, ""},
-        {4, 2, true, "中間ファイルの作成に失敗しました。\r"},
+        {ExportOutcome::Information, 1, false, ""},
+        {ExportOutcome::Failed, 2, true, "中間ファイルの作成に失敗しました。\r"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.exportResult);
+        SCOPED_TRACE(static_cast<int>(c.exportResult));
         backend.exportResult = c.exportResult;
         auto form = Create({kCaller});
         form->show();
@@ -238,6 +238,36 @@ TEST_F(WizardForm, FinishOutcomes) {
             EXPECT_EQ(LastMessage(), c.message);
         }
     }
+}
+
+// A fatal database error while choosing or exporting ends the program: failure is reported and
+// what can still be released goes with the close.
+TEST_F(WizardForm, FatalDatabaseErrorClosesTheForm) {
+    for (const bool whileExporting : {false, true}) {
+        SCOPED_TRACE(whileExporting);
+        ctx.DbFatal = ctx.TerminateRequested = false;
+        backend.calls.clear();
+        backend.during = {};
+        auto form = Create({kCaller});
+        form->show();
+        form->LoggedOn = 1;
+        const auto fatal = [this] { ctx.DbFatal = ctx.TerminateRequested = true; };
+        if (whileExporting) {
+            form->btnDataSentaku->click();
+            form->Button2->click();
+            form->Button2->click();
+            backend.during = fatal;
+            form->Button2->click();  // finish
+        } else {
+            backend.during = fatal;
+            form->btnDataSentaku->click();
+        }
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->ResultCode, 2);
+        EXPECT_EQ(form->LoggedOn, 0);
+        EXPECT_EQ(backend.calls.back(), "DisconnectSysDb");
+    }
+    ctx.DbFatal = ctx.TerminateRequested = false;
 }
 
 TEST_F(WizardForm, FileDialogPresetsOnlyAnExistingFile) {
@@ -297,8 +327,7 @@ TEST_F(WizardForm, FrameCloseCountsAsCancelAndReleasesTheData) {
     form->close();
     EXPECT_EQ(form->ResultCode, 1);
     EXPECT_EQ(form->DataConnected, 0);
-    EXPECT_NE(std::find(backend.calls.begin(), backend.calls.end(), "AccDatRelease(list)"), backend.calls.end());
-    EXPECT_EQ(backend.calls.back(), "SharedStore");
+    EXPECT_EQ(backend.calls.back(), "ReleaseData");
 }
 
 TEST_F(WizardForm, StartUpFailuresEndWithTheirMessage) {
@@ -313,11 +342,11 @@ TEST_F(WizardForm, StartUpFailuresEndWithTheirMessage) {
          "不正な引数が渡されました。\r\rアプリケーションを強制終了します。", 0},
         {"not a number", [](FakeBackend&) {}, {"abc,2,3,/f"},
          "不正な引数が渡されました。\r\rアプリケーションを強制終了します。", 0},
-        {"no AppInfo", [](FakeBackend& b) { b.appInfoResult = 0; }, {},
+        {"no AppInfo", [](FakeBackend& b) { b.appInfoResult = AppInfoResult::Missing; }, {},
          "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。", 1},
-        {"AppInfo value", [](FakeBackend& b) { b.appInfoResult = -1; }, {},
+        {"AppInfo value", [](FakeBackend& b) { b.appInfoResult = AppInfoResult::NoOem; }, {},
          "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。", 1},
-        {"AppInfo file", [](FakeBackend& b) { b.appInfoResult = -2; }, {},
+        {"AppInfo file", [](FakeBackend& b) { b.appInfoResult = AppInfoResult::Failed; }, {},
          "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。", 1},
         {"exporter", [](FakeBackend& b) { b.emptyTarget = true; }, {},
          "起動情報の初期化に失敗しました。アプリケーションを強制終了します。", 1},

@@ -1,0 +1,143 @@
+#pragma once
+// One run of the linkage from start-up to the end: the application information and the exporter,
+// the environment and the data module, the operator's settings after the logon, the chosen data
+// with its checks and its shared and cloud copies, the export, and the release at the end. The
+// wizard and the command line both drive it; whatever asks the user goes through the context's
+// user interface.
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acc/app_context.h"
+#include "env/app_info.h"
+#include "session/session_outcomes.h"
+
+namespace rendo {
+
+class TDM;
+class TComDataExport;
+class THojinZeiGenkaDataExport;
+struct TACCINF;
+
+struct SessionOptions {
+    // A problem with the chosen data is a question "choose another?"; a face that cannot choose
+    // again reports it as an error instead.
+    bool ChooseAgain = true;
+    // Pause after the company database was given up, before it is connected again.
+    std::chrono::milliseconds Settle{100};
+    // Set from a signal handler: the road stops at its next step.
+    const volatile std::sig_atomic_t* Stop = nullptr;
+    // Told the name of each step as it begins ("open", "export", "saved", "release").
+    std::function<void(std::string_view step)> OnStep;
+};
+
+class ExportSession {
+public:
+    explicit ExportSession(AppContext& ctx, SessionOptions options = {});
+    // Ends the run: the data released, the logon record deleted.
+    ~ExportSession();
+    ExportSession(const ExportSession&) = delete;
+    ExportSession& operator=(const ExportSession&) = delete;
+
+    // --- Start-up, after the single-instance guards ---
+    // Reads AppInfo.ini; when read, decides the co-op edition and fills the product settings.
+    AppInfoResult ReadAppInfo();
+    // The message for a result other than Read.
+    static std::string AppInfoFailureText(AppInfoResult result);
+    // The exporter with the caller's WPARAM and file; the caller owns it and the session uses it
+    // until ForgetExporter.
+    std::unique_ptr<THojinZeiGenkaDataExport> CreateExporter(const std::string& exePath, std::int32_t startValue,
+                                                             const std::string& file);
+    void ForgetExporter() { exporter_ = nullptr; }
+    THojinZeiGenkaDataExport* Exporter() const { return exporter_; }
+    static constexpr const char* kExporterFailedText =
+        "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+    // The installed product is new enough for the exporter; else the refusal text.
+    bool InstalledVersionAccepted() const;
+    std::string InstalledVersionRefusal() const;
+    static std::string VersionRefusalText(const std::string& appTitle, const std::string& required);
+    // The environment record and the data module; the text to show when it failed.
+    std::optional<std::string> InitApplication();
+    std::optional<std::string> InitEnvironment();
+    bool CreateDataModule();
+    TDM* DataModule() const { return dm_.get(); }
+
+    // --- The operator ---
+    // The logon succeeded (its record now exists and goes at the end).
+    void SetLoggedOn() { loggedOn_ = true; }
+    bool LoggedOn() const { return loggedOn_; }
+    // The operator's settings and the era table. On failure the logon record is deleted.
+    bool LoadOperatorSettings();
+    bool GetSysDef();
+    void LoadGengo();
+    // Deletes the operator's logon record and disconnects the system database.
+    void EndLogon();
+
+    // --- The data ---
+    // Lets the user pick a data and writes SysDef.DataPath; false when nothing was picked.
+    std::function<bool()> ChooseData;
+    // The selection dialog's check of a folder: the company database is there and its state lets
+    // this run mode open it. Shows the data-state box otherwise.
+    bool CheckFolderState(const std::string& folder);
+    // Chooses (d: open the chooser, else take SysDef.DataPath as it is), connects with the in-use
+    // mark, and checks the data until one passes or the user gives up. True: connected and usable.
+    bool SelectData(bool openChooser = true);
+    bool DataConnected() const { return dataConnected_; }
+    // Gives up a data that was not taken: the in-use mark goes, the data list stays as it was.
+    void GiveUpData();
+    // Forgets the data chosen earlier (a new run of the wizard page).
+    void ClearLastData();
+    // The chosen data's facts into the exporter.
+    void CopyDataToExporter();
+    // Writes the exporter's file (or `file`, leaving the remembered name alone) beside the target
+    // under a temporary name and renames it over the target only when complete. Tells the user
+    // about an export error.
+    ExportOutcome Export(const std::string& file = {});
+    // Releases the connected data at the end: cloud send, release with the in-use mark and the
+    // data-list row, shared store.
+    void ReleaseData();
+    // ReleaseData and EndLogon; safe to call again.
+    void End();
+
+    // A fatal database error asked the program to end.
+    bool Terminating() const { return ctx_.TerminateRequested; }
+    bool Stopped() const { return options_.Stop != nullptr && *options_.Stop != 0; }
+
+    // --- Steps of the road, named as the faces and tests know them ---
+    StepResult CheckAfterSelect();
+    void ReleaseForReselect();
+    StepResult SharedReceive(bool automatic);
+    StepResult SharedStore();
+    StepResult CloudShareStep(ShareDirection direction);
+
+private:
+    void Step(std::string_view name) const {
+        if (options_.OnStep) options_.OnStep(name);
+    }
+    bool Ask(const std::vector<std::string>& problem);
+    void ReleaseCompanyDb(bool unmark);
+    void Settle();
+    std::string RequiredVersion() const;
+
+    AppContext& ctx_;
+    SessionOptions options_;
+    std::unique_ptr<TDM> dm_;
+    THojinZeiGenkaDataExport* exporter_ = nullptr;
+    std::string installedVersion_;
+    bool loggedOn_ = false;
+    bool dataChosen_ = false;
+    bool dataConnected_ = false;
+    std::string lastDataPath_;
+};
+
+// The data's facts as the exporter takes them.
+void CopyDataToExporter(const TACCINF& info, const std::string& folder, TComDataExport& exporter);
+
+}  // namespace rendo
