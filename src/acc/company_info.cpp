@@ -383,7 +383,9 @@ bool TDM::fnGetAccInfo() {
         // A missing password reads as none (not the registry's usual "0").
         if (cur.DataVerMajor > 6) {
             const std::string stored = TrimWide(GetAccRegText(dm, kBasic, "データパスワードV2", ""));
-            cur.DataPassword = UnscrambleText(stored, Settings.DataPasswordKey).value_or("");
+            const auto plain = UnscrambleText(stored, Settings.DataPasswordKey);
+            cur.DataPassword = plain.value_or("");
+            cur.DataPasswordUnreadable = !stored.empty() && !plain;
         } else {
             cur.DataPassword = TrimWide(GetAccRegText(dm, kBasic, "データパスワード", ""));
         }

@@ -35,6 +35,10 @@ enum FixedAccount : std::size_t {
 };
 
 // Company information: one process-wide instance in the application context.
+// The refusal of a data whose stored password cannot be read back.
+inline constexpr const char* kDataPasswordUnreadableText =
+    "このデータに設定されている「パスワード」を読み取れませんでした。";
+
 struct TACCINF {
     std::int32_t GROUPID = 0;
     std::string ENTTEXT;  // data name
@@ -111,6 +115,9 @@ struct TACCINF {
     std::uint8_t KamokuKeta = 0, HojoKeta = 0, BumonKeta = 0;
     std::int32_t IkkatuZeinuki = 0;  // always 0
     std::string DataPassword;        // secret: the unscrambled password for checks
+    // A stored password that could not be unscrambled (wrong or missing key, damaged text): the
+    // data is protected, but by a password nobody can check, so it is refused.
+    bool DataPasswordUnreadable = false;
     std::int32_t PrintKikanUse = 0;
     Date PrintKishu{};
     Date PrintKimatu{};

@@ -391,7 +391,9 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
     try {
         if (dm_.fnGetAccInfo()) {
             const auto password = TrimWide(ctx.AccInf.DataPassword);
-            if (password.empty()) {
+            if (ctx.AccInf.DataPasswordUnreadable) {
+                ShowRefusal(ctx.Ui, kDataPasswordUnreadableText, "他のデータを選択して下さい。");
+            } else if (password.empty()) {
                 ok = true;
             } else {
                 InputRequest request;

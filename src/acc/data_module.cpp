@@ -202,7 +202,11 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         disconnect();
         SetConnectionParams(IBDatabaseDAT, ConnectionString(h, f, Settings.DataFile));
         IBDatabaseDAT.Open();
-        if (mark == 1 && Hooks.MarkDataInUse) Hooks.MarkDataInUse(h, f);
+        if (mark == 1 && Hooks.MarkDataInUse && !Hooks.MarkDataInUse(h, f)) {
+            // Unmarked data is not used: another program would take it as free.
+            disconnect();
+            return false;
+        }
         return IBDatabaseDAT.Connected();
     } catch (const db::DbError& e) {
         try {
@@ -226,9 +230,10 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
 
 bool TDM::AccDatRelease(const std::string& folder, int unmark, int updateList) {
     const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
+    bool released = true;
     if ((unmark == 1 || updateList == 1) && Hooks.ReleaseData) {
         try {
-            Hooks.ReleaseData(f, unmark == 1, updateList == 1);
+            released = Hooks.ReleaseData(f, unmark == 1, updateList == 1);
         } catch (const db::DbError& e) {
             ReportDbError(e, "TDM.AccDatRelease", "");
         } catch (const std::exception&) {
@@ -244,7 +249,7 @@ bool TDM::AccDatRelease(const std::string& folder, int unmark, int updateList) {
     }
     IBDatabaseDAT.Close();
     IBDatabaseDAT.Params.Clear();
-    return true;
+    return released;
 }
 
 bool TDM::fnFileManConnected(const std::string& host) {

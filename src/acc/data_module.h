@@ -28,11 +28,13 @@ struct TDMSettings {
 // Steps other parts of the program plug in. Unset hooks do nothing.
 struct TDMHooks {
     // After fnAccDatConnected connected with the mark flag: mark the data in use.
-    std::function<void(const std::string& host, const std::string& folder)> MarkDataInUse;
+    // False when the mark could not be written: the connection is then given up.
+    std::function<bool(const std::string& host, const std::string& folder)> MarkDataInUse;
     // After a failed connection (not an I/O error): VerifyData(host, folder, force, silent).
     std::function<int(const std::string& host, const std::string& folder, bool force, bool silent)> VerifyData;
     // AccDatRelease's information-file and data-list steps, run while the data is still connected.
-    std::function<void(const std::string& folder, bool unmark, bool updateList)> ReleaseData;
+    // False when the in-use mark could not be removed.
+    std::function<bool(const std::string& folder, bool unmark, bool updateList)> ReleaseData;
     // Asked once the process entered the fatal state (lost network, consistency check).
     std::function<void()> Terminate;
 };
@@ -80,6 +82,7 @@ public:
     // Connections. Empty host: ServerName; empty folder: DataPath.
     bool fnAccDefConnected(const std::string& host, int report);
     bool fnAccDatConnected(const std::string& host, const std::string& folder, int mark);
+    // False when the in-use mark stays (the data is disconnected all the same).
     bool AccDatRelease(const std::string& folder, int unmark, int updateList);
     bool fnFileManConnected(const std::string& host);
     bool AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder);

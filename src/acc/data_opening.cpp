@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "acc/app_context.h"
+#include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
 #include "acc/data_list.h"
 #include "acc/data_module.h"
@@ -23,17 +24,17 @@ bool ReadInfoRecord(TDM& dm, TDataInfomation& info, TDataInfomationRec& rec) {
     return false;
 }
 
+constexpr const char* kMarkFailed = "データの使用状態を書き込めませんでした。\rデータを使用中にできません。";
+constexpr const char* kUnmarkFailed = "データの使用状態を書き込めませんでした。\rデータは使用中のままです。";
+
 // The whole record when it could be read, else only its state, so the summary in the file is kept.
-void WriteRecordOrState(TDataInfomation& info, const std::string& folder, const TDataInfomationRec& rec, bool filled) {
-    if (filled) {
-        info.WriteInfomation(folder, "", rec);
-    } else {
-        info.WriteState(folder, rec.State);
-    }
+// False when the file could not be written.
+bool WriteRecordOrState(TDataInfomation& info, const std::string& folder, const TDataInfomationRec& rec, bool filled) {
+    return filled ? info.WriteInfomation(folder, "", rec) : info.WriteState(folder, rec.State);
 }
 
-// The record of the connected data with the given state.
-void WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
+// The record of the connected data with the given state; false when the file could not be written.
+bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     auto& ctx = dm.Ctx();
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
@@ -48,8 +49,8 @@ void WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
         rec.OpName = ctx.SysDef.OperatorName;
     }
     info.Rec = rec;
-    if (ctx.RunMode != 0) return;  // the server's attachment list shows the use
-    WriteRecordOrState(info, folder, rec, filled);
+    if (ctx.RunMode != 0) return true;  // the server's attachment list shows the use
+    return WriteRecordOrState(info, folder, rec, filled);
 }
 
 std::string Folder(TDM& dm, const std::string& folder) {
@@ -61,18 +62,24 @@ std::string Folder(TDM& dm, const std::string& folder) {
 void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList) {
     if (!updateDataList) updateDataList = &TDataSentakuListCtl::UpdateDataListOnRelease;
     if (!dm.Hooks.VerifyData) InstallVerifyDataHook(dm);
-    dm.Hooks.MarkDataInUse = [&dm](const std::string&, const std::string& folder) { MarkDataInUse(dm, folder); };
+    dm.Hooks.MarkDataInUse = [&dm](const std::string&, const std::string& folder) {
+        return MarkDataInUse(dm, folder);
+    };
     dm.Hooks.ReleaseData = [&dm, step = std::move(updateDataList)](const std::string& folder, bool unmark,
                                                                     bool updateList) {
-        ReleaseDataSteps(dm, folder, unmark, updateList, step);
+        return ReleaseDataSteps(dm, folder, unmark, updateList, step);
     };
 }
 
-void MarkDataInUse(TDM& dm, const std::string& folder) { WriteStateRecord(dm, Folder(dm, folder), DataState::InUse); }
+bool MarkDataInUse(TDM& dm, const std::string& folder) {
+    if (WriteStateRecord(dm, Folder(dm, folder), DataState::InUse)) return true;
+    dm.ShowErrorDetail(kMarkFailed, Folder(dm, folder));
+    return false;
+}
 
-void ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool updateList,
+bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool updateList,
                       const UpdateDataListStep& updateDataList) {
-    if (!unmark && !updateList) return;
+    if (!unmark && !updateList) return true;
     auto& ctx = dm.Ctx();
     const auto folder = Folder(dm, folderArg);
     TDataInfomation info(dm);
@@ -80,10 +87,26 @@ void ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     TDataInfomationRec rec;
     const bool filled = ReadInfoRecord(dm, info, rec);
     rec.State = DataState::Free;
-    if (unmark && ctx.RunMode == 0) {
-        WriteRecordOrState(info, folder, rec, filled);
+    bool unmarked = true;
+    if (unmark && ctx.RunMode == 0 && !WriteRecordOrState(info, folder, rec, filled)) {
+        unmarked = false;
+        dm.ShowErrorDetail(kUnmarkFailed, folder);
     }
     if (updateList && filled && updateDataList) updateDataList(dm, folder, rec);
+    return unmarked;
+}
+
+bool ClearInUseState(TDM& dm, const std::string& folder) {
+    auto& ctx = dm.Ctx();
+    if (ctx.RunMode != 0) return true;  // no file holds the use
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    const TDataInfomationRec rec = ReadDataInfoFile(info.InfoFilePath(folder));
+    // Only this operator's own mark is ours to clear.
+    if (rec.State != DataState::InUse || rec.OpCode != ctx.SysDef.OperatorCode) return true;
+    if (info.WriteState(folder, DataState::Free)) return true;
+    dm.ShowErrorDetail(kUnmarkFailed, folder);
+    return false;
 }
 
 bool fnGetExistsOpeDefSisetu(TDM& dm) {

@@ -19,12 +19,15 @@ using UpdateDataListStep = std::function<void(TDM& dm, const std::string& folder
 void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList = {});
 
 // After a connection with the mark flag: state 2 with the operator, written to the folder's
-// information file in stand-alone.
-void MarkDataInUse(TDM& dm, const std::string& folder);
+// information file in stand-alone. False, with a message, when the file could not be written.
+bool MarkDataInUse(TDM& dm, const std::string& folder);
 // AccDatRelease's steps while the data is still connected: state 1 (stand-alone file) and the
-// data-list row.
-void ReleaseDataSteps(TDM& dm, const std::string& folder, bool unmark, bool updateList,
+// data-list row. False, with a message, when the state could not be written: the data stays marked.
+bool ReleaseDataSteps(TDM& dm, const std::string& folder, bool unmark, bool updateList,
                       const UpdateDataListStep& updateDataList);
+// This operator's in-use state of a data that can no longer be connected, cleared in its
+// information file (stand-alone). False, with a message, when the file could not be written.
+bool ClearInUseState(TDM& dm, const std::string& folder);
 
 // The operator may process the connected data.
 bool fnGetExistsOpeDefSisetu(TDM& dm);

@@ -6,6 +6,7 @@
 
 #include "acc/app_context.h"
 #include "acc/data_module.h"
+#include "acc/data_opening.h"
 #include "acc/error_explanations.h"
 #include "acc/transaction_guard.h"
 
@@ -176,6 +177,14 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
 
     const std::string failedText = "ログイン処理に失敗しました。\r" + sd.AppCaption + "を終了します。";
     std::optional<TransactionGuard> guard;
+    // Once the logon procedure committed, a record exists that a later failure must take back.
+    bool recordMade = false;
+    auto takeBackRecord = [&] {
+        if (!recordMade) return;
+        DeleteLogonInfo(dm);
+        ctx.Session.LoggedOn = false;
+        sd.OperatorCode = 0;
+    };
     try {
         guard.emplace(dm.IBTransactionDEF);
         sd.OperatorCode = 0;
@@ -216,6 +225,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
         }
 
         sd.OperatorCode = sd.GroupId * 10000 + loginCode;
+        recordMade = true;
         sd.LoginCode = loginCode;
         ReadOperator(dm, loginCode);
         sd.JobLevel = jobLevel;
@@ -235,6 +245,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
         dm.ReportDbError(db::DbError(e.GdsCode(), e.SqlCode(), Scrub(e.Message(), password)), "TLogonBox.OKBtnClick",
                          "");
         ctx.Ui.Message(MessageKind::Error, failedText);
+        takeBackRecord();
     } catch (const std::exception& e) {
         if (guard) {
             try {
@@ -243,6 +254,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
             }
         }
         dm.ShowErrorDetail(failedText, Scrub(e.what(), password));
+        takeBackRecord();
     }
     result.Outcome = LogonOutcome::Failed;
     return result;

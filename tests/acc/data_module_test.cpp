@@ -66,7 +66,10 @@ TEST(DataModule, ConnectsCompanyDataWithTheParameterListInOrder) {
     DataModuleFixture f;
     f.MakeCompany();
     std::vector<std::string> marked;
-    f.dm.Hooks.MarkDataInUse = [&](const std::string&, const std::string& folder) { marked.push_back(folder); };
+    f.dm.Hooks.MarkDataInUse = [&](const std::string&, const std::string& folder) {
+        marked.push_back(folder);
+        return true;
+    };
 
     ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
     EXPECT_TRUE(marked.empty());
@@ -335,7 +338,7 @@ TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {
     f.ctx.SysDef.DataPath = f.dataDir;
     ASSERT_TRUE(f.dm.fnAccDatConnected("", "", 0));
     std::vector<std::string> steps;
-    f.dm.Hooks.ReleaseData = [&](const std::string& folder, bool unmark, bool updateList) {
+    f.dm.Hooks.ReleaseData = [&](const std::string& folder, bool unmark, bool updateList) -> bool {
         EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
         steps.push_back(folder + (unmark ? " unmark" : "") + (updateList ? " list" : ""));
         throw std::runtime_error("list row missing");

@@ -1,0 +1,328 @@
+// The export session on real demo databases, without Qt: every road out ends with the data free
+// and no logon record.
+
+#include "session/export_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "acc/data_module.h"
+#include "acc/data_opening.h"
+#include "acc/data_password.h"
+#include "acc/logon.h"
+#include "db/database.h"
+#include "demo_builder.h"
+#include "export/depreciation_export.h"
+#include "platform/ini_file.h"
+#include "platform/scripted_user_interface.h"
+#include "support/schema_fixture.h"
+#include "support/temp_dir.h"
+
+namespace rendo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The local settings file, except that storing the connection kind can be made to fail.
+class SettingsStore : public LogonSettingsStore {
+public:
+    explicit SettingsStore(TSystemDef& sys) : inner_(sys) {}
+    void ReadSettings(int runMode) override { inner_.ReadSettings(runMode); }
+    void StoreConnectKind(int kind) override {
+        if (failStore) throw std::runtime_error("settings file not writable");
+        inner_.StoreConnectKind(kind);
+    }
+    bool failStore = false;
+
+private:
+    LocalSettingsLogonStore inner_;
+};
+
+class ExportSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo = demo::BuildDemoEnvironment(tmp.File("demo" + std::to_string(round)), "Session-Pass-1");
+        for (const auto& [name, value] : demo.Variables) setenv(name.c_str(), value.c_str(), 1);
+    }
+    void TearDown() override {
+        session.reset();
+        for (const auto& [name, value] : demo.Variables) unsetenv(name.c_str());
+    }
+
+    // Start-up and logon as both faces run them.
+    void StartAndLogOn(const std::function<void(SettingsStore&)>& arrange = {}) {
+        SessionOptions options;
+        options.Settle = std::chrono::milliseconds(0);
+        options.Stop = &stop;
+        session.reset();
+        exporter.reset();
+        session = std::make_unique<ExportSession>(*ctx, options);
+        ASSERT_EQ(session->ReadAppInfo(), AppInfoResult::Read);
+        exporter = session->CreateExporter(demo.ProgramDir + "/rendo-wizard", 0, "");
+        ASSERT_TRUE(session->InstalledVersionAccepted());
+        ASSERT_FALSE(session->InitApplication().has_value());
+        SettingsStore settings(ctx->SysDef);
+        if (arrange) arrange(settings);
+        if (!LogonAttempt(*session->DataModule(), settings, 0, "10", demo.Password).Success()) return;
+        session->SetLoggedOn();
+        ASSERT_TRUE(session->LoadOperatorSettings());
+    }
+    // The chooser offers these folders one after another, then gives up.
+    void Offer(std::vector<std::string> folders) {
+        offers = std::move(folders);
+        session->ChooseData = [this] {
+            if (offers.empty()) return false;
+            ctx->SysDef.DataPath = offers.front();
+            offers.erase(offers.begin());
+            return true;
+        };
+    }
+    void EndSession() {
+        session->End();
+        session->ForgetExporter();
+        exporter.reset();
+    }
+
+    // The output file of this round, in a folder of its own.
+    std::string Out() {
+        const std::string dir = tmp.File("out" + std::to_string(round));
+        fs::create_directories(dir);
+        return dir + "/out.xml";
+    }
+    std::string Folder(int data) const { return demo.Data.at(static_cast<std::size_t>(data - 1)).Folder; }
+    std::int64_t DataState(int data) const {
+        return IniFile(Folder(data) + "/ovacc.ini").ReadInteger("DATASTS", "STATUS", -1);
+    }
+    std::int64_t LogonRows() {
+        auto db = test::OpenDatabase(demo.SysDir + "/ovaccdef.fdb");
+        db::Transaction tr(*db);
+        tr.StartTransaction();
+        db::Query q(*db, tr);
+        q.SQL.Add("SELECT COUNT(*) FROM LOGONUSERLIST");
+        q.Open();
+        const auto n = q.Fields(0).AsInt64();
+        q.Close();
+        tr.Commit();
+        return n;
+    }
+    void ExecDat(int data, const std::string& sql) {
+        auto db = test::OpenDatabase(Folder(data) + "/ovacc.fdb");
+        test::Exec(*db, sql);
+    }
+    void ExpectAllFreeAndNoLogon(const std::string& label) {
+        EXPECT_EQ(LogonRows(), 0) << label;
+        for (int d = 1; d <= 3; ++d) EXPECT_EQ(DataState(d), 1) << label << " data " << d;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : ui.Messages()) texts.push_back(m.text);
+        return texts;
+    }
+
+    test::TempDir tmp;
+    demo::DemoEnvironment demo;
+    ScriptedUserInterface ui;
+    std::unique_ptr<AppContext> ctx = std::make_unique<AppContext>(ui);
+    int round = 0;
+    volatile std::sig_atomic_t stop = 0;
+    std::unique_ptr<ExportSession> session;
+    std::unique_ptr<THojinZeiGenkaDataExport> exporter;
+    std::vector<std::string> offers;
+};
+
+TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
+    const std::string kKindRefused = "このデータは連動できないデータ区分（";
+    const std::string kOldData = "このプログラムで処理できるデータバージョンに達していません。";
+    const auto oldData = [this] { ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1"); };
+    const auto newData = [this] { ExecDat(1, "UPDATE ACCVERSION SET MAJOR=13 WHERE REC=1"); };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        std::vector<int> offered;
+        std::vector<int> answers;  // to the "choose another?" questions
+        bool selected;
+        ExportOutcome outcome;  // when selected
+        std::string firstMessage;
+    };
+    const Case cases[] = {
+        {"made", {}, {}, {1}, {}, true, ExportOutcome::Made, ""},
+        {"medical corporation made", {}, {}, {2}, {}, true, ExportOutcome::Made, ""},
+        {"no assets: information", {}, {}, {3}, {}, true, ExportOutcome::Information,
+         "対象の減価償却資産が登録されていません。"},
+        {"output folder missing: failed", [this] { exporter->ExportFileName = tmp.File("no/such/x.xml"); }, {}, {1},
+         {}, true, ExportOutcome::Failed, ""},
+        {"individual data refused", [this] { ExecDat(2, "UPDATE ACCDEF1 SET DATATYPE=2 WHERE REC=1"); },
+         [this] { ExecDat(2, "UPDATE ACCDEF1 SET DATATYPE=3 WHERE REC=1"); }, {2}, {ModalResult::Cancel}, false,
+         ExportOutcome::Failed, kKindRefused},
+        {"old data refused", oldData, newData, {1}, {ModalResult::Cancel}, false, ExportOutcome::Failed, kOldData},
+        {"old data, another chosen", oldData, newData, {1, 2}, {ModalResult::Ok}, true, ExportOutcome::Made, kOldData},
+        {"unreadable data password refused",
+         [this] {
+             ExecDat(1, "INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('基本設定','データパスワードV2','文字','" +
+                            ScrambleText("secret", "another-key") + "')");
+         },
+         [this] { ExecDat(1, "DELETE FROM ACCREG WHERE ATYPE='文字' AND ACODE='データパスワードV2'"); }, {1},
+         {ModalResult::Cancel}, false, ExportOutcome::Failed, kDataPasswordUnreadableText},
+        {"chooser cancelled", {}, {}, {}, {}, false, ExportOutcome::Failed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        ui = ScriptedUserInterface();
+        const std::string out = Out();
+        StartAndLogOn();
+        ASSERT_TRUE(session->LoggedOn());
+        exporter->ExportFileName = out;
+        if (c.arrange) c.arrange();
+        std::vector<std::string> folders;
+        for (int d : c.offered) folders.push_back(Folder(d));
+        Offer(folders);
+        for (int a : c.answers) ui.QueueAnswer(a);
+
+        ASSERT_EQ(session->SelectData(), c.selected);
+        if (c.selected) {
+            EXPECT_EQ(DataState(c.offered.back()), 2);  // in use while chosen
+            session->CopyDataToExporter();
+            EXPECT_EQ(session->Export(), c.outcome);
+            EXPECT_EQ(fs::exists(out), c.outcome == ExportOutcome::Made);
+        } else {
+            session->GiveUpData();
+        }
+        if (!c.firstMessage.empty()) {
+            ASSERT_FALSE(ui.Messages().empty());
+            EXPECT_EQ(ui.Messages()[0].text.rfind(c.firstMessage, 0), 0u) << ui.Messages()[0].text;
+        }
+        EndSession();
+        if (c.undo) c.undo();
+        ExpectAllFreeAndNoLogon(c.name);
+        // No partial file is left beside the target.
+        for (const auto& e : fs::directory_iterator(fs::path(out).parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    }
+}
+
+// A face that cannot choose again reports the problem as an error, without the question.
+TEST_F(ExportSessionTest, WithoutChoosingAgainProblemsAreErrors) {
+    StartAndLogOn();
+    session = nullptr;
+    SessionOptions options;
+    options.ChooseAgain = false;
+    options.Settle = std::chrono::milliseconds(0);
+    ExportSession quiet(*ctx, options);
+    ASSERT_EQ(quiet.ReadAppInfo(), AppInfoResult::Read);
+    auto own = quiet.CreateExporter(demo.ProgramDir + "/rendo-export", 0, "");
+    ASSERT_FALSE(quiet.InitApplication().has_value());
+    SettingsStore settings(ctx->SysDef);
+    ASSERT_TRUE(LogonAttempt(*quiet.DataModule(), settings, 0, "10", demo.Password).Success());
+    quiet.SetLoggedOn();
+    ASSERT_TRUE(quiet.LoadOperatorSettings());
+    ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");
+    ui = ScriptedUserInterface();
+    bool offered = false;
+    quiet.ChooseData = [&] {
+        if (offered) return false;
+        offered = true;
+        ctx->SysDef.DataPath = Folder(1);
+        return true;
+    };
+    EXPECT_FALSE(quiet.SelectData());
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(ui.Messages()[0].text,
+              "このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" + own->RequiredVersion +
+                  "以降のデータを選択して下さい。");
+    quiet.End();
+    quiet.ForgetExporter();
+    ExpectAllFreeAndNoLogon("quiet");
+}
+
+// A stop request during the export leaves no file, whole or partial.
+TEST_F(ExportSessionTest, StopDuringTheExportLeavesNoFile) {
+    StartAndLogOn();
+    Offer({Folder(1)});
+    ASSERT_TRUE(session->SelectData());
+    session->CopyDataToExporter();
+    stop = 1;
+    EXPECT_EQ(session->Export(tmp.File("stopped.xml")), ExportOutcome::Interrupted);
+    EXPECT_FALSE(fs::exists(tmp.File("stopped.xml")));
+    EndSession();
+    ExpectAllFreeAndNoLogon("stopped");
+}
+
+// After a fatal database error nothing more is asked and the chosen data is not kept.
+TEST_F(ExportSessionTest, FatalErrorEndsTheChoiceWithoutQuestions) {
+    StartAndLogOn();
+    ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");
+    session->ChooseData = [this] {
+        ctx->SysDef.DataPath = Folder(1);
+        // As the data module does on a lost connection.
+        ctx->DbFatal = ctx->TerminateRequested = true;
+        return true;
+    };
+    ui.QueueAnswer(ModalResult::Ok);  // would choose again forever
+    EXPECT_FALSE(session->SelectData());
+    EXPECT_TRUE(session->Terminating());
+    for (const auto& m : ui.Messages()) EXPECT_NE(m.kind, MessageKind::Confirmation) << m.text;
+    ctx->DbFatal = ctx->TerminateRequested = false;
+    EndSession();
+    ExpectAllFreeAndNoLogon("fatal");
+}
+
+// Marking and unmarking that cannot write the information file are not taken for success.
+TEST_F(ExportSessionTest, InformationFileThatCannotBeWritten) {
+    StartAndLogOn();
+    TDM& dm = *session->DataModule();
+    const std::string info = Folder(1) + "/ovacc.ini";
+    fs::remove(info);
+    fs::create_directory(info);  // nothing can be renamed over a folder
+    EXPECT_FALSE(dm.fnAccDatConnected("", Folder(1), 1));
+    EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages()[0].text.rfind("データの使用状態を書き込めませんでした。\rデータを使用中にできません。", 0), 0u);
+    fs::remove(info);
+
+    ui = ScriptedUserInterface();
+    ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), 1));
+    EXPECT_EQ(DataState(1), 2);
+    fs::rename(info, info + ".saved");
+    fs::create_directory(info);
+    EXPECT_FALSE(dm.AccDatRelease(Folder(1), 1, 0));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text.rfind("データの使用状態を書き込めませんでした。\rデータは使用中のままです。", 0), 0u);
+    fs::remove(info);
+    fs::rename(info + ".saved", info);
+    EXPECT_EQ(DataState(1), 2);  // still marked, as reported
+    ctx->SysDef.DataPath = Folder(1);
+    ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), 0));
+    EXPECT_TRUE(dm.AccDatRelease(Folder(1), 1, 0));
+    EndSession();
+    ExpectAllFreeAndNoLogon("information file");
+}
+
+// The logon record made by the logon procedure goes again when a later step of the logon fails.
+TEST_F(ExportSessionTest, LogonThatFailsAfterItsRecordTakesTheRecordBack) {
+    StartAndLogOn([](SettingsStore& s) { s.failStore = true; });
+    EXPECT_FALSE(session->LoggedOn());
+    EXPECT_EQ(LogonRows(), 0);
+    EXPECT_FALSE(ui.Messages().empty());
+    EndSession();
+}
+
+// The company database cannot be reached at the end: the in-use state is cleared all the same.
+TEST_F(ExportSessionTest, ReleaseWithoutTheCompanyDatabaseClearsTheState) {
+    StartAndLogOn();
+    Offer({Folder(1)});
+    ASSERT_TRUE(session->SelectData());
+    EXPECT_EQ(DataState(1), 2);
+    session->DataModule()->IBDatabaseDAT.Close();
+    fs::rename(Folder(1) + "/ovacc.fdb", Folder(1) + "/ovacc.fdb.away");
+    EndSession();
+    ExpectAllFreeAndNoLogon("unreachable");
+}
+
+}  // namespace
+}  // namespace rendo
