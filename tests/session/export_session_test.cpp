@@ -162,10 +162,11 @@ TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
         {"old data, another chosen", oldData, newData, {1, 2}, {ModalResult::Ok}, true, ExportOutcome::Made, kOldData},
         {"unreadable data password refused",
          [this] {
-             ExecDat(1, "INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('基本設定','データパスワードV2','文字','" +
-                            ScrambleText("secret", "another-key") + "')");
+             // Reading the company information left the value (empty) in place.
+             ExecDat(1, "UPDATE OR INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('基本設定','データパスワードV2',"
+                        "'文字','" + ScrambleText("secret", "another-key") + "') MATCHING (AGROUP,ACODE)");
          },
-         [this] { ExecDat(1, "DELETE FROM ACCREG WHERE ATYPE='文字' AND ACODE='データパスワードV2'"); }, {1},
+         [this] { ExecDat(1, "UPDATE ACCREG SET ATEXT='' WHERE AGROUP='基本設定' AND ACODE='データパスワードV2'"); }, {1},
          {ModalResult::Cancel}, false, ExportOutcome::Failed, kDataPasswordUnreadableText},
         {"chooser cancelled", {}, {}, {}, {}, false, ExportOutcome::Failed, ""},
     };
