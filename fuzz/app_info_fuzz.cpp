@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile(folder + "/" + kAppInfoFileName, std::string_view(reinterpret_cast<const char*>(data), size));
     TAppInfoRec info;
     info.OEM = "untouched";
-    const int result = ReadAppInfo(folder, info);
+    const AppInfoResult result = ReadAppInfo(folder, info);
     FUZZ_CHECK(result == AppInfoResult::Read || result == AppInfoResult::NoOem || result == AppInfoResult::Failed);
     if (result == AppInfoResult::Read) {
         const IniFile ini(folder + "/" + kAppInfoFileName);
