@@ -19,6 +19,7 @@
 #include "db/database.h"
 #include "db/reference_schema.h"
 #include "env/local_settings.h"
+#include "env/tool_settings.h"
 #include "platform/currency.h"
 #include "platform/date_time.h"
 #include "platform/ini_file.h"
@@ -341,7 +342,7 @@ void WriteAppInfo(const DemoEnvironment& env) {
     ini.UpdateFile();
 
     IniFile tool((fs::path(env.ProgramDir) / kToolSettingsFile).string());
-    tool.WriteString("DATABASE", "PASSWORD", DefaultDbPassword());
+    tool.WriteString("DATABASE", "PASSWORD", ReadToolSettings().DefaultDbPassword);
     tool.UpdateFile();
 }
 
@@ -358,7 +359,7 @@ void WriteSettings(const DemoEnvironment& env, const DemoServer* server) {
     TSystemDef sys;
     sys.SysDir = server ? std::string() : env.SysDir;
     sys.DbUser = kDbUser;
-    sys.DbPassword = DefaultDbPassword();
+    sys.DbPassword = ReadToolSettings().DefaultDbPassword;
     const LocalSettingsFile settings((fs::path(env.DataDir) / (std::string(kAppName) + ".ini")).string());
     settings.CreateDefaultFile(sys, 0);
     if (server) {

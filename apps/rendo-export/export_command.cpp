@@ -263,7 +263,7 @@ bool ExportRun::Logon() {
     if (!ReadPassword(password)) return false;
     TDM& dm = *session_.DataModule();
     const int runMode = args_.RunMode ? *args_.RunMode : LocalSettingsFile(ctx_.SysDef.IniFile).ReadConnectKind();
-    LocalSettingsLogonStore settings(ctx_.SysDef);
+    LocalSettingsLogonStore settings(ctx_);
     const LogonResult result = LogonAttempt(dm, settings, runMode, args_.Operator, password);
     std::fill(password.begin(), password.end(), '\0');
     if (!result.Success()) {

@@ -119,8 +119,7 @@ TDM::TDM(AppContext& ctx)
     // The data module is made after the application information was read.
     if (!ctx_.Prd.PrdDataDefFile.empty()) Settings.DataDefFile = ctx_.Prd.PrdDataDefFile;
     if (!ctx_.Prd.PrdDataFile.empty()) Settings.DataFile = ctx_.Prd.PrdDataFile;
-    // The data password's scramble key is the installation's setting, never part of the program.
-    Settings.DataPasswordKey = DataPasswordKey();
+    Settings.DataPasswordKey = ctx_.Tool.DataPasswordKey;
     ctx_.DM = this;
 }
 

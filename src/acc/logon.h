@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "env/env_context.h"
 #include "env/local_settings.h"
 #include "env/system_def.h"
 
@@ -46,7 +47,8 @@ public:
 // The local settings file of the environment record.
 class LocalSettingsLogonStore : public LogonSettingsStore {
 public:
-    explicit LocalSettingsLogonStore(TSystemDef& sys) : sys_(sys), file_(sys.IniFile) {}
+    explicit LocalSettingsLogonStore(EnvContext& ctx)
+        : sys_(ctx.SysDef), file_(ctx.SysDef.IniFile, ctx.Tool.DefaultDbPassword) {}
     void ReadSettings(int runMode) override { file_.ReadSettings(sys_, static_cast<std::uint8_t>(runMode)); }
     void StoreConnectKind(int kind) override { file_.StoreConnectKind(kind); }
 

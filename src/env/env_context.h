@@ -4,21 +4,25 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "env/app_info.h"
 #include "env/product_settings.h"
 #include "env/system_def.h"
+#include "env/tool_settings.h"
 #include "platform/user_interface.h"
 
 namespace rendo {
 
 struct EnvContext {
-    explicit EnvContext(UserInterface& ui) : Ui(ui) {}
+    // The tool settings default to those of this process; a test passes its own.
+    explicit EnvContext(UserInterface& ui, TToolSettings tool = ReadToolSettings()) : Ui(ui), Tool(std::move(tool)) {}
     virtual ~EnvContext() = default;
     EnvContext(const EnvContext&) = delete;
     EnvContext& operator=(const EnvContext&) = delete;
 
     UserInterface& Ui;
+    TToolSettings Tool;
     TSystemDef SysDef;
     std::uint8_t ProgramKind = 0;
     std::uint8_t RunMode = 0;  // 0 stand-alone, 1 client, 2 third mode

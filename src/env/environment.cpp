@@ -74,14 +74,14 @@ void InitEnvironment(EnvContext& ctx, const EnvironmentFolders& folders, const S
     sys.DataPath.clear();
     sys.ServerName = sys.ComputerName;
     sys.DbUser = kDefaultDbUser;
-    sys.DbPassword = DefaultDbPassword();
+    sys.DbPassword = ctx.Tool.DefaultDbPassword;
 
     for (const auto* dir : {&sys.IniDir, &sys.LogDir, &sys.TempDir, &sys.UserDataDir}) MakeFolder(*dir);
 
     if (ctx.RunMode <= 2) sys.IniFile = Join(sys.DataDir, app.AppName + ".ini");
 
     if (ctx.ProgramKind == 0 || ctx.ProgramKind == 2) {
-        const LocalSettingsFile settings(sys.IniFile);
+        const LocalSettingsFile settings(sys.IniFile, ctx.Tool.DefaultDbPassword);
         const auto createDefault = [&] {
             try {
                 settings.CreateDefaultFile(sys, ctx.RunMode);

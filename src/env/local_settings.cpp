@@ -1,11 +1,9 @@
 #include "env/local_settings.h"
 
-#include <cstdlib>
 #include <limits>
 
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
-#include "platform/known_folders.h"
 #include "platform/text_case.h"
 
 namespace rendo {
@@ -23,29 +21,6 @@ void WriteSection(IniFile& ini, const char* section, const TSystemDef& sys) {
 }
 
 }  // namespace
-
-std::string DefaultDbPassword() {
-    const char* v = std::getenv("RENDO_DB_PASSWORD");
-    if (v != nullptr && *v != '\0') return v;
-    // The installation's default lives in the program folder's settings, not in the program.
-    try {
-        return IniFile(IncludeTrailingPathDelimiter(ProgramFolder()) + kToolSettingsFile)
-            .ReadString("DATABASE", "PASSWORD", "");
-    } catch (const std::exception&) {
-        return "";
-    }
-}
-
-std::string DataPasswordKey() {
-    const char* v = std::getenv("RENDO_DATA_PASSWORD_KEY");
-    if (v != nullptr && *v != '\0') return v;
-    try {
-        return IniFile(IncludeTrailingPathDelimiter(ProgramFolder()) + kToolSettingsFile)
-            .ReadString("DATA", "PASSWORD_KEY", "");
-    } catch (const std::exception&) {
-        return "";
-    }
-}
 
 bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode) const {
     if (runMode == 0) sys.ServerName.clear();
@@ -84,7 +59,7 @@ int LocalSettingsFile::ReadSettings(TSystemDef& sys, std::uint8_t runMode) const
     // Paths keep their letter case here: the file system tells cases apart.
     sys.SysDir = NormalisePathDelimiters(ini.ReadString(section, "SYSDIR"));
     sys.DbUser = UpperAscii(ini.ReadString(section, "USER", kDefaultDbUser));
-    sys.DbPassword = LowerAscii(ini.ReadString(section, "PASSWORD", DefaultDbPassword()));
+    sys.DbPassword = LowerAscii(ini.ReadString(section, "PASSWORD", defaultDbPassword_));
     sys.GroupMode = 0;
     sys.ServerFlag = 0;
     return 1;

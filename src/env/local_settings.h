@@ -5,26 +5,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "env/system_def.h"
-#include "platform/known_folders.h"
 
 namespace rendo {
 
-// The tool's own settings file in the program folder.
-inline constexpr const char* kToolSettingsFile = kToolSettingsFileName;
-
-// The database password a new local settings file gets: RENDO_DB_PASSWORD, else the PASSWORD
-// key of [DATABASE] in the program folder's rendo.ini, else empty. A settings file that names
-// a password replaces it.
-std::string DefaultDbPassword();
-// The scramble key of data passwords: RENDO_DATA_PASSWORD_KEY, else [DATA] PASSWORD_KEY of rendo.ini.
-std::string DataPasswordKey();
 inline constexpr const char* kDefaultDbUser = "ORVANE";
 
 class LocalSettingsFile {
 public:
-    explicit LocalSettingsFile(std::string path) : path_(std::move(path)) {}
+    // A section without a password reads as defaultDbPassword (the tool settings' default).
+    explicit LocalSettingsFile(std::string path, std::string defaultDbPassword = {})
+        : path_(std::move(path)), defaultDbPassword_(std::move(defaultDbPassword)) {}
     const std::string& Path() const { return path_; }
 
     // Writes the file with defaults from `sys` (clearing ServerName in stand-alone). Throws
@@ -41,6 +34,7 @@ public:
 
 private:
     std::string path_;
+    std::string defaultDbPassword_;
 };
 
 }  // namespace rendo

@@ -52,7 +52,7 @@ protected:
 
 private:
     void FillFromSettings();
-    LocalSettingsFile File() const { return LocalSettingsFile(ctx_.SysDef.IniFile); }
+    LocalSettingsFile File() const { return LocalSettingsFile(ctx_.SysDef.IniFile, ctx_.Tool.DefaultDbPassword); }
 
     AppContext& ctx_;
 };

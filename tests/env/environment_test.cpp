@@ -39,7 +39,7 @@ protected:
 
     TempDir dir;
     ScriptedUserInterface ui;
-    EnvContext ctx{ui};
+    EnvContext ctx{ui, TToolSettings{"toolpw", {}}};
     EnvironmentFolders folders;
 };
 
@@ -64,7 +64,7 @@ TEST_F(Environment, BuildsTheFolderLayoutAndCreatesTheSettingsFile) {
     EXPECT_EQ(ini.ReadString("APPLICATION", "WIDTH"), "1024");
     EXPECT_EQ(s.SysDir, dir / "common/Orvane/data");
     EXPECT_EQ(s.DbUser, "ORVANE");
-    EXPECT_EQ(s.DbPassword, DefaultDbPassword());
+    EXPECT_EQ(s.DbPassword, "toolpw");  // the tool settings' default
     EXPECT_EQ(s.ServerName, "");
     EXPECT_EQ(s.GroupId, 10000);
     EXPECT_FALSE(s.ComputerName.empty());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "env/tool_settings.h"
 #include "platform/ini_file.h"
 #include "support/temp_dir.h"
 
@@ -34,7 +37,7 @@ TEST(LocalSettingsFile, CreateDefaultFileWritesEverySectionAndKeepsOthers) {
 
 TEST(LocalSettingsFile, SaveAndReadBackByRunMode) {
     TempDir dir;
-    const LocalSettingsFile file(dir / "s.ini");
+    const LocalSettingsFile file(dir / "s.ini", "fromsettings");
     TSystemDef sys;
     sys.ServerName = "dbserver";
     sys.SysDir = "d:/Orvane/Data";
@@ -55,12 +58,11 @@ TEST(LocalSettingsFile, SaveAndReadBackByRunMode) {
     EXPECT_EQ(read.GroupMode, 0);
     EXPECT_EQ(read.ServerFlag, 0);
 
-    // LOCAL is absent: the defaults.
-    ::unsetenv("RENDO_DB_PASSWORD");
+    // LOCAL is absent: the defaults, the password from the tool settings.
     EXPECT_EQ(file.ReadSettings(read, 0), 1);
     EXPECT_EQ(read.ServerName, "");
     EXPECT_EQ(read.DbUser, "ORVANE");
-    EXPECT_EQ(read.DbPassword, DefaultDbPassword());
+    EXPECT_EQ(read.DbPassword, "fromsettings");
     EXPECT_EQ(read.GoGlobal, 0);
 }
 
@@ -80,15 +82,38 @@ TEST(LocalSettingsFile, ConnectionKind) {
     }
 }
 
-TEST(LocalSettingsFile, DefaultPasswordIsASetting) {
+TEST(ToolSettings, TheEnvironmentOverridesTheProgramFoldersSettingsFile) {
     TempDir dir;
     ::setenv("RENDO_PROGRAM_DIR", dir.Path().c_str(), 1);
-    ::setenv("RENDO_DB_PASSWORD", "other", 1);
-    EXPECT_EQ(DefaultDbPassword(), "other");
     ::unsetenv("RENDO_DB_PASSWORD");
-    EXPECT_EQ(DefaultDbPassword(), "");  // no settings file: no built-in password
-    WriteBytes(dir / "rendo.ini", "[DATABASE]\r\nPASSWORD=fromfile\r\n");
-    EXPECT_EQ(DefaultDbPassword(), "fromfile");
+    ::unsetenv("RENDO_DATA_PASSWORD_KEY");
+    // No settings file: no built-in password and no built-in key.
+    EXPECT_EQ(ReadToolSettings().DefaultDbPassword, "");
+    EXPECT_EQ(ReadToolSettings().DataPasswordKey, "");
+
+    WriteBytes(dir / "rendo.ini", "[DATABASE]\r\nPASSWORD=fromfile\r\n[DATA]\r\nPASSWORD_KEY=filekey\r\n");
+    EXPECT_EQ(ReadToolSettings().DefaultDbPassword, "fromfile");
+    EXPECT_EQ(ReadToolSettings().DataPasswordKey, "filekey");
+
+    ::setenv("RENDO_DB_PASSWORD", "other", 1);
+    ::setenv("RENDO_DATA_PASSWORD_KEY", "k3y", 1);
+    EXPECT_EQ(ReadToolSettings().DefaultDbPassword, "other");
+    EXPECT_EQ(ReadToolSettings().DataPasswordKey, "k3y");
+
+    // A variable set empty counts as unset.
+    ::setenv("RENDO_DB_PASSWORD", "", 1);
+    ::setenv("RENDO_DATA_PASSWORD_KEY", "", 1);
+    EXPECT_EQ(ReadToolSettings().DefaultDbPassword, "fromfile");
+    EXPECT_EQ(ReadToolSettings().DataPasswordKey, "filekey");
+
+    // A settings file that cannot be read counts as missing.
+    std::filesystem::remove(dir / "rendo.ini");
+    std::filesystem::create_directory(dir / "rendo.ini");
+    EXPECT_EQ(ReadToolSettings().DefaultDbPassword, "");
+    EXPECT_EQ(ReadToolSettings().DataPasswordKey, "");
+
+    ::unsetenv("RENDO_DB_PASSWORD");
+    ::unsetenv("RENDO_DATA_PASSWORD_KEY");
     ::unsetenv("RENDO_PROGRAM_DIR");
 }
 

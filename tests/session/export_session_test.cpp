@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // The local settings file, except that storing the connection kind can be made to fail.
 class SettingsStore : public LogonSettingsStore {
 public:
-    explicit SettingsStore(TSystemDef& sys) : inner_(sys) {}
+    explicit SettingsStore(EnvContext& ctx) : inner_(ctx) {}
     void ReadSettings(int runMode) override { inner_.ReadSettings(runMode); }
     void StoreConnectKind(int kind) override {
         if (failStore) throw std::runtime_error("settings file not writable");
@@ -46,6 +46,8 @@ protected:
     void SetUp() override {
         demo = demo::BuildDemoEnvironment(tmp.File("demo" + std::to_string(round)), "Session-Pass-1");
         for (const auto& [name, value] : demo.Variables) setenv(name.c_str(), value.c_str(), 1);
+        // The context was made before the demo's program folder was named: read its settings now.
+        ctx->Tool = ReadToolSettings();
     }
     void TearDown() override {
         session.reset();
@@ -64,7 +66,7 @@ protected:
         exporter = session->CreateExporter(demo.ProgramDir + "/rendo-wizard", 0, "");
         ASSERT_TRUE(session->InstalledVersionAccepted());
         ASSERT_FALSE(session->InitApplication().has_value());
-        SettingsStore settings(ctx->SysDef);
+        SettingsStore settings(*ctx);
         if (arrange) arrange(settings);
         if (!LogonAttempt(*session->DataModule(), settings, 0, "10", demo.Password).Success()) return;
         session->SetLoggedOn();
@@ -217,7 +219,7 @@ TEST_F(ExportSessionTest, WithoutChoosingAgainProblemsAreErrors) {
     ASSERT_EQ(quiet.ReadAppInfo(), AppInfoResult::Read);
     auto own = quiet.CreateExporter(demo.ProgramDir + "/rendo-export", 0, "");
     ASSERT_FALSE(quiet.InitApplication().has_value());
-    SettingsStore settings(ctx->SysDef);
+    SettingsStore settings(*ctx);
     ASSERT_TRUE(LogonAttempt(*quiet.DataModule(), settings, 0, "10", demo.Password).Success());
     quiet.SetLoggedOn();
     ASSERT_TRUE(quiet.LoadOperatorSettings());

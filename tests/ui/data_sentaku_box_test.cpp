@@ -60,6 +60,8 @@ protected:
 
     void SetUp() override {
         for (const auto& [name, value] : demo_->Variables) setenv(name.c_str(), value.c_str(), 1);
+        // The context was made before the demo's program folder was named: read its settings now.
+        ctx.Tool = ReadToolSettings();
         fs::copy_file(tmp_->File("ovaccdef.pristine"), demo_->SysDir + "/ovaccdef.fdb",
                       fs::copy_options::overwrite_existing);
         ASSERT_EQ(ReadAppInfo(ProgramFolder(), ctx.AppInfo), AppInfoResult::Read);
