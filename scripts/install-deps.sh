@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic
   clang-14 libclang-rt-14-dev
   dpkg-dev file lintian desktop-file-utils man-db
+  qt6-translations-l10n locales libc-l10n
 )
 
 missing=()
@@ -23,4 +24,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Japanese system error texts inside the programs' messages come from this locale.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
+  "${sudo_cmd[@]}" locale-gen
 fi

@@ -15,6 +15,7 @@
 
 #include "acc/data_info_file.h"
 #include "acc/data_password.h"
+#include "acc/operator_settings.h"
 #include "acc/transaction_guard.h"
 #include "db/database.h"
 #include "db/reference_schema.h"
@@ -297,6 +298,11 @@ void BuildSystem(const DemoEnvironment& env, bool server, const std::string& ref
     auto& s = w.Prepare("INSERT INTO SYSDEF (OPCODE,DataDir) VALUES (:OPCODE,:DATADIR)");
     s.ParamByName("OPCODE").SetInteger(OperatorCode(kDemoOperator));
     s.ParamByName("DATADIR").SetString(env.Data.front().Folder);
+    w.Run();
+    // ... and reads dates as era dates.
+    auto& era = w.Prepare("INSERT INTO SYSREG (OPCODE,SCODE,STYPE,STEXT) VALUES (:OPCODE,:SCODE,'整数','1')");
+    era.ParamByName("OPCODE").SetInteger(OperatorCode(kDemoOperator));
+    era.ParamByName("SCODE").SetString(kShowWarekiKey);
     w.Run();
 
     auto& office = w.Prepare("INSERT INTO SYSTEMINI (REC,SSTR) VALUES (10,:SSTR)");

@@ -7,6 +7,7 @@
 #include "acc/app_context.h"
 #include "platform/known_folders.h"
 #include "ui/production_backend.h"
+#include "ui/program_resources.h"
 #include "ui/program_platform.h"
 #include "ui/qt_user_interface.h"
 #include "ui/wizard_program.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     QStringList args = QApplication::arguments();
     if (!args.isEmpty()) args.removeFirst();
     const QString exePath = QApplication::applicationFilePath();
-    ui.SetAnimationFile(QString::fromStdString(rendo::ProgramDataFolder()) + QStringLiteral("/progress.png"));
-    rendo::ui::RunWizardProgram(ctx, backend, platform, args, exePath);
-    return 0;
+    ui.SetAnimationFile(rendo::ui::ProgressAnimationFile(exePath));
+    rendo::ui::InstallJapaneseTranslations(app);
+    return rendo::ui::RunWizardProgram(ctx, backend, platform, args, exePath).exitStatus;
 }

@@ -1,6 +1,7 @@
 #include "acc/data_helpers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "platform/cp932.h"
+#include "platform/system_error_text.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 
@@ -178,7 +180,7 @@ bool FolderOperation(UserInterface& ui, std::string_view systemDir, const std::s
         fs::rename(path, newPath, ec);
     }
     if (ec) {
-        if (showErrors) ShowError(ui, ec.message());
+        if (showErrors) ShowError(ui, SystemErrorText(ec));
         return false;
     }
     return true;
@@ -194,7 +196,7 @@ bool CopyMoveFolder(UserInterface& ui, std::string_view systemDir, const std::st
     }
     std::error_code ec;
     if (!fs::exists(from, ec)) {
-        ShowError(ui, std::make_error_code(std::errc::no_such_file_or_directory).message());
+        ShowError(ui, SystemErrorText(ENOENT));
         return false;
     }
     // Like the shell: into an existing folder, or as the new folder itself.
@@ -211,7 +213,7 @@ bool CopyMoveFolder(UserInterface& ui, std::string_view systemDir, const std::st
         fs::copy(from, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     }
     if (ec) {
-        ShowError(ui, ec.message());
+        ShowError(ui, SystemErrorText(ec));
         return false;
     }
     return true;

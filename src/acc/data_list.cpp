@@ -9,6 +9,7 @@
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
 #include "acc/data_module.h"
+#include "acc/date_texts.h"
 #include "acc/query_value.h"
 #include "acc/transaction_guard.h"
 #include "platform/file_paths.h"
@@ -211,6 +212,7 @@ void WriteRow(db::Query& q, const std::string& table, const std::string& where, 
 TDataSentakuListCtl::TDataSentakuListCtl(TDM& dm)
     : dm_(dm), q1_(dm.IBDatabaseDEF, dm.IBTransactionDEF), q2_(dm.IBDatabaseDEF, dm.IBTransactionDEF) {
     RunMode = dm.Ctx().RunMode;
+    ShowWareki = dm.Ctx().OpeSettings.ShowWareki;
     SetDataPlace(0);
     const auto version = dm.Ctx().OpeSettings.SystemVersion.Number();
     hasCloud_ = version >= VersionNumber(11, 0, 1);
@@ -282,17 +284,8 @@ bool TDataSentakuListCtl::Guarded(const char* operation, const char* message, bo
     return false;
 }
 
-std::string TDataSentakuListCtl::DateText(const Date& d) const {
-    if (d == Date{} || !d.ok()) return {};
-    if (!ShowWareki) return FormatDate(d);
-    const auto w = Ctx().Gengo.ToWareki(d);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %.2d/%.2u/%.2u", w.EraName.c_str(), w.Year, w.Month, w.Day);
-    return buf;
-}
-
 void TDataSentakuListCtl::BuildKikanText(TDataListRec& row) const {
-    row.KikanText = DateText(row.Kishu) + " ～ " + DateText(row.Kimatu);
+    row.KikanText = DateTexts(Ctx().Gengo, ShowWareki).Period(row.Kishu, row.Kimatu);
 }
 
 void TDataSentakuListCtl::ReadRow(const db::Query& q, TDataListRec& row) const {

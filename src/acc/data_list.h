@@ -31,7 +31,8 @@ public:
     // Only on the controller of the shared-data selection: ServerExecute works, the data list
     // operations return at once (reads empty, checks true).
     bool ServerList = false;
-    // Period texts with era dates ("令和 05/04/01") instead of "2023/04/01".
+    // Period texts with era dates ("令和 05/04/01") instead of "2023/04/01"; the operator's
+    // setting when the controller is made.
     bool ShowWareki = false;
 
     // List filters of Execute.
@@ -106,7 +107,6 @@ private:
     void BindServerDrive(db::Query& q) const;
     std::string PlaceFilter() const;
     void BuildKikanText(TDataListRec& row) const;
-    std::string DateText(const Date& d) const;
 
     TDM& dm_;
     std::string table_ = "DATALIST";

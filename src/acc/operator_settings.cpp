@@ -220,6 +220,7 @@ bool fnGetSysDef(TDM& dm) {
         ctx.SysDef.VerifyData =
             GetSysRegInteger(dm, GroupWideOpCode(ctx.SysDef.GroupId), "データ破損チェック区", "1");
         s.DataPlace = GetSysRegInteger(dm, opCode, "サーバのデータの場所", "0");
+        s.ShowWareki = GetSysRegInteger(dm, opCode, kShowWarekiKey, "0") == 1;
 
         ReadSystemVersion(dm, s);
     });

@@ -32,6 +32,8 @@ struct TOperatorSettings {
     std::int32_t NoRestriction = 0;
     // "サーバのデータの場所": the data place the data list is kept in.
     std::int32_t DataPlace = 0;
+    // "和暦表示区分": 1 = dates on screen are era dates ("令和 6年 4月 1日").
+    bool ShowWareki = false;
     // The highest VERSION row of the system database (0.0.0 when unreadable).
     TDataVersion SystemVersion;
 
@@ -42,6 +44,9 @@ struct TOperatorSettings {
     std::optional<std::int64_t> Integer(std::string_view name) const;
     void SetText(std::string_view name, std::string text);  // only columns the row has
 };
+
+// The operator's SYSREG value (整数) that switches dates on screen to era dates.
+inline constexpr const char* kShowWarekiKey = "和暦表示区分";
 
 // Colours stored for an operator without a row of his own.
 inline constexpr std::int32_t kNetColor = 14155735;

@@ -241,4 +241,17 @@ void TComDataExport::ExportToFile(const std::string& fileName) {
                    MayCommit);
 }
 
+void TComDataExport::DryRun() {
+    TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+    // Streamed like a real export, so memory stays bounded, but every byte is dropped; the empty
+    // temporary file goes with the document.
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    doc.StreamToFile((ec ? std::filesystem::path("/tmp") : temp).string() + "/rendo-dry-run.xml",
+                     [](int, const void*, std::size_t size) { return static_cast<ssize_t>(size); });
+    SetSystemNode(doc);
+    SetBasicNode(doc);
+    WriteData(doc);
+}
+
 }  // namespace rendo

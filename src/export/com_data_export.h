@@ -66,6 +66,8 @@ public:
     // Asked once the file is complete, just before it replaces the target: false (an interrupted
     // run) removes it and raises FileCommitRefused.
     std::function<bool()> MayCommit;
+    // Every section as ExportToFile makes it, without saving: what the file would hold.
+    void DryRun();
 
     // 2 when KindCode contains "ST", 0 when it contains "SY", else 1.
     std::int32_t KindClass() const;

@@ -16,10 +16,13 @@ THojinZeiGenkaDataExport::THojinZeiGenkaDataExport(const TExportEnvironment& env
 
 void THojinZeiGenkaDataExport::WriteData(TXmlSaveDoc& doc) {
     std::int32_t result = 0;
+    Summary.Clear();
     {
         THojinZeiGenka19DataMake loader(sourceFactory_());
+        loader.Summary = &Summary;
         result = loader.MakeData(doc);
     }
+    if (result != 1) Summary.Clear();
     RaiseForResult(result);
 }
 

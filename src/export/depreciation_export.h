@@ -6,6 +6,7 @@
 
 #include "export/com_data_export.h"
 #include "export/depreciation_loader.h"
+#include "export/schedule_summary.h"
 
 namespace rendo {
 
@@ -25,6 +26,9 @@ public:
 
     // The loader's result as the wizard sees it: 1 returns, 3/5/6/16 raise codes 16/1/2/7.
     static void RaiseForResult(std::int32_t result);
+
+    // The forms of the last WriteData, as written.
+    TScheduleSummary Summary;
 
 private:
     std::function<DepreciationSource()> sourceFactory_;

@@ -104,8 +104,9 @@ struct THojinZeiGenka19DataMake::Batch {
 // closing rows after its last.
 class THojinZeiGenka19DataMake::FamilyWriter {
 public:
-    FamilyWriter(TXmlSaveDoc& doc, const ScheduleContext& ctx, int roundingMode, UserInterface& ui)
-        : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), ui_(ui) {
+    FamilyWriter(TXmlSaveDoc& doc, const ScheduleContext& ctx, int roundingMode, UserInterface& ui,
+                 TScheduleSummary* summary)
+        : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), ui_(ui), summary_(summary) {
         // The envelope's texts (the company name) were written before the data.
         WarnReplacedFields(doc_, ui_, "基本情報");
         data_ = doc.AddNode(nullptr, "DATA");
@@ -162,6 +163,7 @@ private:
         if (!form_) form_ = doc_.AddNode(data_, FormName(family_));
         const TXmlNode row = doc_.AddNode(form_, rowName_, std::to_string(++rows_), "line");
         for (std::size_t c = 0; c < cellNames_.size(); ++c) doc_.AddTextNode(row, cellNames_[c], "", "", cells[c]);
+        if (summary_ != nullptr) summary_->AddRow(family_, cellNames_, cells);
     }
 
     void End() {
@@ -183,6 +185,7 @@ private:
     const ScheduleContext& ctx_;
     const int roundingMode_;
     UserInterface& ui_;
+    TScheduleSummary* const summary_;
     TXmlNode data_;
     int family_ = 0;
     std::span<const char* const> cellNames_;
@@ -245,7 +248,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
     try {
         TransactionGuard guard(source_.Transaction);
         const ScheduleContext ctx{source_.Facts, source_.Eras};
-        FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1, source_.Ui);
+        FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1, source_.Ui, Summary);
         BatchPipeline<Batch> pipeline(kQueuedBatches);
         pipeline.Run([this](const std::function<bool(Batch &&)>& push) { ReadLedger(push); },
                      [&writer](const Batch& batch) { writer.Write(batch); });

@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "export/depreciation_cells.h"
 #include "export/depreciation_ledger_row.h"
+#include "export/schedule_summary.h"
 #include "export/xml_save_doc.h"
 #include "platform/user_interface.h"
 
@@ -55,6 +56,8 @@ public:
     static std::string_view RowName(int family, int kind);
 
     std::int32_t Result() const { return result_; }
+    // Fed with every detail row as it is written; none when null.
+    TScheduleSummary* Summary = nullptr;
 
 private:
     struct Batch;

@@ -12,10 +12,12 @@
 #include <random>
 #include <string>
 
+#include "platform/system_error_text.h"
+
 namespace rendo {
 namespace {
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) { return SystemErrorText(error); }
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');

@@ -7,9 +7,15 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "ui/system_fonts.h"
+
 namespace rendo::ui {
 
-TBSDI::TBSDI(QWidget* mainForm, QWidget* parent) : QDialog(parent ? parent : mainForm), mainForm_(mainForm) {}
+TBSDI::TBSDI(QWidget* mainForm, QWidget* parent) : QDialog(parent ? parent : mainForm), mainForm_(mainForm) {
+    if (const auto* owner = dynamic_cast<const SystemFontsOwner*>(mainForm)) {
+        if (const TSystemFonts* fonts = owner->SystemFonts()) setFont(fonts->Font2);
+    }
+}
 
 QPoint TBSDI::PlacedPosition() const {
     QScreen* screen = mainForm_ != nullptr ? mainForm_->screen() : QGuiApplication::primaryScreen();

@@ -114,6 +114,7 @@ TMessageBox2::TMessageBox2(const TMessage2InfoRec& rec, const MessageBox2Env& en
         button->setAutoDefault(false);
         const int result = kMessageButtons[bit].modalResult;
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        button->setProperty("modalResult", result);
         shown_.push_back(button);
     }
     const int buttonTop = bottom + agreeHeight + (kButtonPanel - kButtonHeight) / 2;
@@ -139,8 +140,8 @@ void TMessageBox2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (agree_ != nullptr && rec_.AgreeMode == 1)
         agree_->setFocus();
-    else if (!shown_.isEmpty())
-        shown_[0]->setFocus();
+    else if (QPushButton* button = DefaultButton())
+        button->setFocus();
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
@@ -169,9 +170,22 @@ bool TMessageBox2::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+QPushButton* TMessageBox2::DefaultButton() const {
+    for (QPushButton* button : shown_)
+        if (rec_.DefaultResult != 0 && button->property("modalResult").toInt() == rec_.DefaultResult) return button;
+    return shown_.isEmpty() ? nullptr : shown_[0];
+}
+
 void TMessageBox2::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         done(2);
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The focused button, else the default one; a button waiting for the agree box stays off.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* target = shown_.contains(focused) ? focused : DefaultButton();
+        if (target != nullptr && target->isEnabled()) target->click();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {

@@ -26,6 +26,7 @@ struct TMessage2InfoRec {
     QString Caption;
     std::array<TMessage2CaptionRec, 10> Lines{};
     std::int32_t AgreeMode = 0;  // 1: the first button works only while agreed
+    std::int32_t DefaultResult = 0;  // modal result of the button that has the focus first; 0: the first
     QString AgreeText;
     std::uint8_t AgreeResult = 0;
 };
@@ -56,6 +57,8 @@ public:
     QList<QPushButton*> ShownButtons() const { return shown_; }
     QLabel* LineLabel(int i) const { return lines_.at(std::size_t(i)); }
     QCheckBox* AgreeBox() const { return agree_; }
+    // The button Enter presses when no button has the focus.
+    QPushButton* DefaultButton() const;
     // What Ctrl+C puts on the clipboard.
     QString CopyText() const;
     void OpenLink(int line);

@@ -6,6 +6,7 @@
 #include "acc/data_list_offer.h"
 #include "acc/data_module.h"
 #include "acc/data_verification.h"
+#include "acc/linkage_memo.h"
 #include "export/depreciation_export.h"
 #include "platform/known_folders.h"
 #include "ui/data_sentaku_box.h"
@@ -42,10 +43,29 @@ public:
     int FiscalYear() const override { return e_->FiscalYear; }
     QDate FiscalFrom() const override { return FromDate(e_->FiscalFrom); }
     QDate FiscalTo() const override { return FromDate(e_->FiscalTo); }
-    void SetPeriods(int first, int last, int lastNo) override {
-        e_->FirstPeriod = first;
-        e_->LastPeriod = last;
-        e_->LastPeriodNumber = lastNo;
+    ExportConditions Conditions() const override {
+        ExportConditions c;
+        c.FirstPeriod = e_->FirstPeriod;
+        c.LastPeriod = e_->LastPeriod;
+        c.LastPeriodNo = e_->LastPeriodNumber;
+        c.ClosingDay = e_->ClosingDay;
+        c.TaxExclusive = e_->TaxExclusive;
+        c.SimplifiedTax = e_->SimplifiedTax;
+        c.SalesTaxMethod = e_->SalesTaxMethod;
+        c.DataType = e_->DataType;
+        c.IncomeKind = e_->IncomeKind;
+        c.Rounding = e_->RoundingKind;
+        c.InnerDetail = e_->Flag != 0;
+        return c;
+    }
+    void SetConditions(const ExportConditions& c) override {
+        e_->FirstPeriod = c.FirstPeriod;
+        e_->LastPeriod = c.LastPeriod;
+        e_->LastPeriodNumber = c.LastPeriodNo;
+        e_->TaxExclusive = c.TaxExclusive;
+        e_->IncomeKind = c.IncomeKind;
+        e_->RoundingKind = c.Rounding;
+        e_->Flag = c.InnerDetail ? 1 : 0;
     }
 
 private:
@@ -169,6 +189,7 @@ void ProductionBackend::FillFacts() {
     facts_.TaxExclusive = a.TAXDEFUH;
     facts_.SimplifiedTax = a.TAXKANNI;
     facts_.BusinessKind = a.TAXJIGYOU;
+    facts_.Rounding = a.SDAI_HASUU1;
 }
 
 int ProductionBackend::SelectData(int /*processKind*/, int openDialog) {
@@ -177,8 +198,31 @@ int ProductionBackend::SelectData(int /*processKind*/, int openDialog) {
     return chosen ? 1 : 0;
 }
 
-QString ProductionBackend::DateText(const QDate& d) {
-    return QString::asprintf("%4d年%2d月%2d日", d.year(), d.month(), d.day());
+QStringList ProductionBackend::PreviewExport(WizardExporter&) {
+    THojinZeiGenkaDataExport* depreciation = session_.Exporter();
+    if (depreciation == nullptr || session_.DataModule() == nullptr) return {};
+    QStringList lines;
+    try {
+        BusyCursor busy(ctx_.Ui);
+        depreciation->DryRun();
+        lines << Q(TScheduleSummary::Header());
+        for (const std::string& line : depreciation->Summary.Lines()) lines << Q(line);
+    } catch (const EDataExportError& e) {
+        lines << Q(e.what());
+    } catch (const std::exception& e) {
+        lines << QStringLiteral("連動内容を集計できませんでした。") + Q(e.what());
+    }
+    return lines;
+}
+
+DateTexts ProductionBackend::Dates() { return DateTexts(ctx_.Gengo, ctx_.OpeSettings.ShowWareki); }
+
+void ProductionBackend::SaveLinkageMemo() {
+    if (TDM* dm = session_.DataModule()) rendo::SaveLinkageMemo(*dm);
+}
+
+void ProductionBackend::StoreLinkageMemo() {
+    if (TDM* dm = session_.DataModule()) rendo::StoreLinkageMemo(*dm);
 }
 
 }  // namespace rendo::ui

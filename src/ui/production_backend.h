@@ -44,7 +44,10 @@ public:
     void ClearLastData() override { session_.ClearLastData(); }
     void ReleaseData() override { session_.ReleaseData(); }
     ExportOutcome ExportFile(WizardExporter& exporter) override;
-    QString DateText(const QDate& date) override;
+    QStringList PreviewExport(WizardExporter& exporter) override;
+    DateTexts Dates() override;
+    void SaveLinkageMemo() override;
+    void StoreLinkageMemo() override;
 
     // The host-menu query of the library dialogs: nothing is launched from a menu here.
     static int MenuQueryProc(int code, const QString& text);

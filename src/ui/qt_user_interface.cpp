@@ -60,6 +60,7 @@ MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
     FillLines(request, rec);
     rec.AgreeText = Q(request.agreeText);
     rec.AgreeMode = request.agreeRequired ? 1 : 0;
+    rec.DefaultResult = request.defaultButton;
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
     MessageAnswer answer;

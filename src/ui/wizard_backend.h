@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "acc/date_texts.h"
 #include "env/app_info.h"
 #include "session/session_outcomes.h"
 
@@ -33,8 +34,23 @@ struct ChosenDataFacts {
     int TaxExclusive = 0;
     int SimplifiedTax = 0;
     int BusinessKind = 0;
-    int MidYearStartType = 0;
+    int MidYearStartType = 0;  // 1 or above: the data starts in the middle of its fiscal year
+    int Rounding = 0;          // depreciation rounding (income-tax kinds pass it on)
+};
+
+// The calculation conditions the pages hand to the exporter and the summary reads back.
+struct ExportConditions {
+    int FirstPeriod = 0;
+    int LastPeriod = 0;
+    int LastPeriodNo = 0;
+    int ClosingDay = 99;
+    int TaxExclusive = 0;
+    int SimplifiedTax = 0;
+    int SalesTaxMethod = 0;
+    int DataType = 0;
+    int IncomeKind = 0;
     int Rounding = 0;
+    bool InnerDetail = false;  // income tax: include the inner details of the return
 };
 
 // The exporter as the form sees it.
@@ -55,7 +71,8 @@ public:
     virtual int FiscalYear() const = 0;
     virtual QDate FiscalFrom() const = 0;
     virtual QDate FiscalTo() const = 0;
-    virtual void SetPeriods(int first, int last, int lastNo) = 0;
+    virtual ExportConditions Conditions() const = 0;
+    virtual void SetConditions(const ExportConditions& conditions) = 0;
 };
 
 struct AppInfoValues {
@@ -104,8 +121,18 @@ public:
 
     // The finish step: writes the file through the exporter and reports failures itself.
     virtual ExportOutcome ExportFile(WizardExporter& exporter) = 0;
-    // Era-aware date text "yyyy年m月d日" of the operator's settings.
-    virtual QString DateText(const QDate& date) = 0;
+    // What the export will write: a header and one line per form beginning with its id, from a run
+    // of the export that saves nothing; one line of explanation when it cannot run; empty when the
+    // exporter writes no forms.
+    virtual QStringList PreviewExport(WizardExporter& exporter) = 0;
+
+    // Date texts as the operator's settings want them (era or Western).
+    virtual DateTexts Dates() = 0;
+
+    // The linkage memo of the corporate-tax kinds: after a data is shown, the memo is moved into
+    // the registry and written to the work folder; after the export it is stored back.
+    virtual void SaveLinkageMemo() = 0;
+    virtual void StoreLinkageMemo() = 0;
 };
 
 // Single-instance locks and the window of the program that started the tool.

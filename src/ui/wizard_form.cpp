@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -14,12 +15,15 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/field_split.h"
 #include "session/export_session.h"
 #include "ui/anime_progress_dialog.h"
 #include "ui/kikan_panel16.h"
+#include "ui/program_resources.h"
 #include "ui/widget_factory.h"
 #include "ui/x_wizard.h"
 
@@ -33,6 +37,12 @@ std::optional<std::int64_t> ToDecimal(const QString& text) {
     if (!ok) return std::nullopt;
     return v;
 }
+
+Date ToDate(const QDate& d) {
+    return d.isValid() ? MakeDate(d.year(), unsigned(d.month()), unsigned(d.day())) : Date{};
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, const QRect& geometry) {
     auto* memo = Make<QPlainTextEdit>(parent, name);
@@ -93,6 +103,7 @@ TForm1::~TForm1() {
     if (destroyed_) return;
     destroyed_ = true;
     exporter_.reset();
+    fonts_.reset();
     backend_.InstallHooks(false);
     HandResultToCaller();
 }
@@ -186,6 +197,8 @@ void TForm1::BuildPages() {
     checkSinkokuUtiwake = Make<QCheckBox>(GroupSyotokuRendo, "checkSinkokuUtiwake");
     checkSinkokuUtiwake->setGeometry(16, 26, 390, 22);
     GroupSyotokuRendo->hide();
+    group3bHome_ = GroupBox3b->pos();
+    groupSyotokuHome_ = GroupSyotokuRendo->pos();
     lblKikanComment = MakeLabel(
         p3, "lblKikanComment",
         QStringLiteral("期首月～６ヶ月目までを選ぶと上期、７ヶ月目以降を選ぶと通期として処理します。"),
@@ -224,7 +237,12 @@ void TForm1::BuildPages() {
     Memo1 = MakeMemo(p9, "Memo1", QRect(left, 354, width, 60));
     pnlHojinIryou = Make<QFrame>(p9, "pnlHojinIryou");
     pnlHojinIryou->setFrameShape(QFrame::StyledPanel);
+    pnlHojinIryou->setAutoFillBackground(true);
     pnlHojinIryou->hide();
+    // Shown, the panel fills the page over everything else on it.
+    auto* fill9 = new QVBoxLayout(p9);
+    fill9->setContentsMargins(0, 0, 0, 0);
+    fill9->addWidget(pnlHojinIryou);
     cboxMotochoSakusei = Make<QCheckBox>(p9, "cboxMotochoSakusei");
     cboxMotochoSakusei->setText(QStringLiteral("総勘定元帳を作成する"));
     cboxMotochoSakusei->setGeometry(left, 424, 400, 22);
@@ -255,7 +273,9 @@ void TForm1::BuildPages() {
     Memo5a->setStyleSheet(QStringLiteral("background: transparent;"));
     Memo5a->setPlainText(QStringLiteral("以上で設定が完了しました。\n内容を確認し、よろしければ[完了]をクリックしてください。"));
     Memo5b = MakeMemo(p5, "Memo5b", QRect(left, 90, width, 370));
+    // Fixed pitch with double-width Japanese, so that the summary's columns line up.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontDatabase::families().contains(QStringLiteral("IPAGothic"))) fixed.setFamily(QStringLiteral("IPAGothic"));
     Memo5b->setFont(fixed);
     Memo5b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo5b->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -427,6 +447,7 @@ bool TForm1::InitApplication() {
     bool success = false;
     try {
         if (backend_.InitEnvironment(failure)) {
+            fonts_ = std::make_unique<TSystemFonts>(TSystemFonts{font(), font()});
             // The application title lives beside the application object; window titles stay as set.
             QCoreApplication::instance()->setProperty("applicationTitle", exporter_->TitleText());
             setWindowTitle(exporter_->TitleText());
@@ -486,6 +507,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
     emit Closed();
 }
 
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Enter presses the focused push button, else moves the wizard on (Finish on the last page).
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* target = focused != nullptr && focused->isVisible() ? focused : Button2;
+    if (target->isEnabled() && target->isVisible()) target->click();
+}
+
 void TForm1::btnCancelClick() {
     const int answer = Warn(MessageKind::Information,
                             QStringLiteral("[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r"),
@@ -526,9 +558,8 @@ void TForm1::btnDataSentakuClick() {
         if (f.DataType == 1) add(QStringLiteral("会社名"), f.Shougou);
         if (f.DataType == 2) add(QStringLiteral("データ名"), f.Shougou);
         add(QStringLiteral("会計年度"), QStringLiteral("%1期").arg(f.Nendo));
-        add(QStringLiteral("会計期間"),
-            QStringLiteral("%1 ～ %2").arg(f.Kishu.toString(QStringLiteral("yyyy/MM/dd")),
-                                            f.Kimatu.toString(QStringLiteral("yyyy/MM/dd"))));
+        add(QStringLiteral("会計期間"), Q(backend_.Dates().Period(ToDate(f.Kishu), ToDate(f.Kimatu))));
+        if (KindIs({"HJ", "RC"})) backend_.SaveLinkageMemo();
     }
     if (DataConnected == 1 && !backend_.DataPath().isEmpty()) return;
     listDataInfo->setRowCount(0);
@@ -580,6 +611,12 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
                  QStringLiteral("指定された会計データは個人データではありません。\rもう一度、選びなおしてください。\r"));
             return;
         }
+        if (KindIs({"ST"})) ApplyIncomeKindLayout();
+        if (KindIs({"ST_G"})) {
+            ExportConditions c = exporter_->Conditions();
+            c.Rounding = f.Rounding;
+            exporter_->SetConditions(c);
+        }
         if (KindIs({"HJ", "RC"}) && lblKikanComment != nullptr) {
             lblKikanComment->show();
             if (SakuseiCheck9 != nullptr) {
@@ -587,7 +624,7 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
                 SakuseiCheck9->setEnabled(!iryou);
                 if (iryou) SakuseiCheck9->setChecked(false);
                 pnlHojinIryou->setVisible(iryou);
-                if (iryou) pnlHojinIryou->setGeometry(pnlHojinIryou->parentWidget()->rect());
+                pnlHojinIryou->raise();
             }
         }
         if (HasCaller() && KindIs({"HJ_G", "ST_G", "RC_G"})) BuildSummary();
@@ -595,6 +632,30 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
         return;
     }
     if (page == QLatin1String("page3")) {
+        if (KindIs({"HJ", "RC"})) {
+            ApplyMidYearRule(QStringLiteral("期中開始のため、計算対象期間は通期に設定します。\r"));
+        } else if (KindIs({"SY"})) {
+            const int st = xKikanPanel3a->Stno();
+            if (TxKikanPanel16::IsAdjustmentCell(st) && st > 0) xKikanPanel3a->SetStno(st - 1);
+            if (exporter_->BusinessPrefix() == QLatin1String("SY31")) {
+                // The period checked is the one chosen on this page.
+                ExportConditions c = exporter_->Conditions();
+                c.FirstPeriod = xKikanPanel3a->Stno();
+                c.LastPeriod = xKikanPanel3a->Edno();
+                c.LastPeriodNo = xKikanPanel3a->LastNo();
+                exporter_->SetConditions(c);
+                const Date end = PeriodDate(QStringLiteral("END"));
+                if (end.ok() && end < MakeDate(2019, 10, 1)) {
+                    MessageRequest request;
+                    request.kind = MessageKind::Information;
+                    request.lines = {{"指定した集計期間は本連動コンポーネントの対象外の期間です。"},
+                                     {"※本連動コンポーネントは令和元年度以降の申告書に対応しています", 0x0000FFu}};
+                    request.text = request.lines[0].text + "\r" + request.lines[1].text;
+                    ctx_.Ui.ShowMessage(request);
+                    return;
+                }
+            }
+        }
         if (HasCaller()) BuildSummary();
         allowChange = true;
         return;
@@ -620,6 +681,10 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
             Button2->setText(QStringLiteral("次へ(&N) >"));
             return;
         }
+        if (!OutputFolderUsable(name)) {
+            Button2->setText(QStringLiteral("次へ(&N) >"));
+            return;
+        }
         BuildSummary();
         allowChange = true;
         return;
@@ -632,7 +697,9 @@ void TForm1::xKikanPanel3aMouseUp() {
     if (xKikanPanel3a == nullptr) return;
     const ChosenDataFacts& f = backend_.Facts();
     if (!xKikanPanel3a->KikanMove()) xKikanPanel3a->SetStno(f.FirstPeriod);
-    if (KindIs({"SY"})) {
+    if (KindIs({"HJ", "RC"})) {
+        ApplyMidYearRule(QStringLiteral("期中開始のため、計算対象期間は「通期」を設定します。\r"));
+    } else if (KindIs({"SY"})) {
         const int st = xKikanPanel3a->Stno();
         if (TxKikanPanel16::IsAdjustmentCell(st) && st > 0) xKikanPanel3a->SetStno(st - 1);
     } else if (KindIs({"UG_G"})) {
@@ -644,7 +711,125 @@ void TForm1::xKikanPanel3aMouseUp() {
     }
 }
 
+void TForm1::ApplyIncomeKindLayout() {
+    if (GroupBox3a == nullptr) return;
+    // Start from the design layout: another data may have moved the groups before.
+    GroupBox3a->show();
+    GroupBox3c->hide();
+    GroupBox3b->move(group3bHome_);
+    GroupSyotokuRendo->move(groupSyotokuHome_);
+    for (QWidget* w : {static_cast<QWidget*>(GroupBox3b), static_cast<QWidget*>(RadioButton3a),
+                       static_cast<QWidget*>(RadioButton3b)})
+        w->setEnabled(true);
+    const int income = exporter_->Conditions().IncomeKind;
+    if (income < 1 || income > 4) return;
+    Label3a->setText(QStringLiteral("連動情報を指定してください。"));
+    checkSinkokuUtiwake->setText(QStringLiteral("「給料賃金の内訳」を始めとした情報を含める"));
+    Label3b->setText(QStringLiteral("正しく指定されているか確認し、[次へ]をｸﾘｯｸしてください。"));
+    GroupBox3a->hide();
+    if (income <= 2) {
+        GroupBox3c->move(GroupBox3a->pos());
+        GroupBox3c->show();
+        for (QWidget* w : {static_cast<QWidget*>(GroupBox3b), static_cast<QWidget*>(RadioButton3a),
+                           static_cast<QWidget*>(RadioButton3b)})
+            w->setEnabled(false);
+        RadioButton3c->setChecked(true);
+    } else {
+        GroupSyotokuRendo->move(group3bHome_);
+        GroupBox3b->move(GroupBox3a->pos());
+        if (income == 4) checkSinkokuUtiwake->setText(QStringLiteral("「収入金額の内訳」を始めとした情報を含める"));
+    }
+}
+
+void TForm1::ApplyMidYearRule(const QString& message) {
+    if (xKikanPanel3a == nullptr) return;
+    const ChosenDataFacts& f = backend_.Facts();
+    TxKikanPanel16& panel = *xKikanPanel3a;
+    if (panel.Stno() != f.FirstPeriod) panel.SetStno(f.FirstPeriod);
+    if (f.MidYearStartType == 1) {
+        if (panel.Edno() <= 7) {
+            panel.SetEdno(7);
+        } else {
+            panel.SetStno(f.FirstPeriod);
+            panel.SetEdno(15);
+        }
+    } else if (f.MidYearStartType > 1 && !(panel.Stno() == f.FirstPeriod && panel.Edno() == 15)) {
+        panel.SetStno(f.FirstPeriod);
+        panel.SetEdno(15);
+        Warn(MessageKind::Information, message);
+    }
+}
+
+Date TForm1::PeriodDate(const QString& word) const {
+    const ExportConditions c = exporter_->Conditions();
+    const Date from = ToDate(exporter_->FiscalFrom());
+    if (word == QLatin1String("START")) return MonthDate(from, c.ClosingDay, PeriodMonthNumber(c.FirstPeriod) - 1);
+    if (word != QLatin1String("END")) return Date{};
+    // The last month of a year that ends before the adjustment period is the period before it.
+    const int end = c.LastPeriodNo != 15 && c.LastPeriodNo == c.LastPeriod ? c.LastPeriod - 1 : c.LastPeriod;
+    return MonthDate(from, c.ClosingDay, PeriodMonthNumber(end) - 1);
+}
+
+void TForm1::AddCalculationBlock(QStringList& lines, ExportConditions& c) {
+    c.FirstPeriod = xKikanPanel3a->Stno();
+    c.LastPeriod = xKikanPanel3a->Edno();
+    c.LastPeriodNo = xKikanPanel3a->LastNo();
+    c.TaxExclusive = RadioButton3a->isChecked() ? 0 : 1;
+    exporter_->SetConditions(c);
+    const DateTexts dates = backend_.Dates();
+    QString period = QStringLiteral(" 計算対象期間  : ") + Q(dates.Ym(PeriodDate(QStringLiteral("START"))));
+    if (c.FirstPeriod != c.LastPeriod) period += QStringLiteral(" ～ ") + Q(dates.YyM(PeriodDate(QStringLiteral("END"))));
+    lines << QString() << QStringLiteral("【計算条件】") << period;
+    if (!KindIs({"SY"}))
+        lines << (c.TaxExclusive != 0 ? QStringLiteral(" 消費税計算区分: 税抜き") : QStringLiteral(" 消費税計算区分: 税込み"));
+}
+
+void TForm1::AddDataKindBlock(QStringList& lines, ExportConditions& c) {
+    if (KindIs({"ST"})) {
+        if ((c.IncomeKind == 1 || c.IncomeKind == 2) && GroupBox3c != nullptr && !GroupBox3c->isHidden()) {
+            if (RadioButton3c->isChecked())
+                c.IncomeKind = 1;
+            else if (RadioButton3d->isChecked())
+                c.IncomeKind = 2;
+        }
+        c.InnerDetail = checkSinkokuUtiwake != nullptr && checkSinkokuUtiwake->isChecked();
+        static const char* const kIncomeNames[] = {"営業所得用", "その他所得用", "不動産所得用", "農業所得用"};
+        const QString name = c.IncomeKind >= 1 && c.IncomeKind <= 4 ? QString::fromUtf8(kIncomeNames[c.IncomeKind - 1])
+                                                                    : QString();
+        lines << QString() << QStringLiteral("【データ区分】") << QStringLiteral(" 所得種類      : %1").arg(name);
+    } else if (KindIs({"SY"})) {
+        const QString method = c.SalesTaxMethod != 0 ? QStringLiteral("積上方式") : QStringLiteral("原則方式");
+        lines << QString() << QStringLiteral("【データ区分】")
+              << QStringLiteral(" 法人個人区分  : %1").arg(c.DataType == 2 ? QStringLiteral("個人") : QStringLiteral("法人"))
+              << QStringLiteral(" 課税区分      : %1").arg(c.SimplifiedTax != 0 ? QStringLiteral("簡易") : QStringLiteral("原則"))
+              << QStringLiteral(" 売上税額計算  : %1").arg(method);
+        if (c.SimplifiedTax == 0) lines << QStringLiteral(" 仕入税額計算  : %1").arg(method);
+    }
+}
+
+void TForm1::AddRestrictionBlock(QStringList& lines, const ExportConditions& c) {
+    if (KindIs({"SY"})) {
+        lines << QString() << QStringLiteral("【制約事項】")
+              << QStringLiteral(" １）「課税標準額に対する消費税額の計算の特例の適用」には対応しておりません。");
+        if (c.SimplifiedTax != 0) return;
+        const QString prefix = exporter_->BusinessPrefix();
+        if (prefix == QLatin1String("SY13")) {
+            lines << QStringLiteral(" ２）付表２の項目⑩、⑪の金額については連動を行いません。");
+            return;
+        }
+        lines << QStringLiteral(" ２）以下の輸入消費税区分は連動を行いません。") << QStringLiteral("       521～523　課税輸入")
+              << QStringLiteral("       571～573　課税輸入返還") << QStringLiteral("       721～723　課税輸入")
+              << QStringLiteral("       771～773　課税輸入返還");
+        if (prefix == QLatin1String("SY26")) lines << QStringLiteral(" ３）付表２の項目⑬の金額については連動を行いません。");
+    } else if (KindIs({"HJ", "RC"})) {
+        lines << QString() << QStringLiteral("【制約事項】")
+              << QStringLiteral(" １）法人決算書＞個別注記表タブ＞テンプレートで「匠星連動」選択時に限り、")
+              << QStringLiteral(" 　　個別注記表の連動を行います。");
+    }
+}
+
 void TForm1::BuildSummary() {
+    const DateTexts dates = backend_.Dates();
     QStringList lines;
     lines << QStringLiteral("【連動元情報】");
     lines << QStringLiteral(" 会社名        : %1").arg(exporter_->KomonsakiName());
@@ -653,9 +838,18 @@ void TForm1::BuildSummary() {
     else
         lines << QStringLiteral(" 会計年度      : %1 期").arg(exporter_->FiscalYear());
     lines << QStringLiteral(" 会計期間      : %1 ～ %2")
-                 .arg(backend_.DateText(exporter_->FiscalFrom()), backend_.DateText(exporter_->FiscalTo()));
-    const ChosenDataFacts& f = backend_.Facts();
-    exporter_->SetPeriods(f.FirstPeriod, f.LastPeriod, f.LastPeriodNo);
+                 .arg(Q(dates.Ymd(ToDate(exporter_->FiscalFrom()))), Q(dates.Ymd(ToDate(exporter_->FiscalTo()))));
+    ExportConditions c = exporter_->Conditions();
+    AddDataKindBlock(lines, c);
+    if (KindIs({"HJ_G", "ST_G", "RC_G"}) || xKikanPanel3a == nullptr) {
+        const ChosenDataFacts& f = backend_.Facts();
+        c.FirstPeriod = f.FirstPeriod;
+        c.LastPeriod = f.LastPeriod;
+        c.LastPeriodNo = f.LastPeriodNo;
+    } else {
+        AddCalculationBlock(lines, c);
+    }
+    exporter_->SetConditions(c);
     if (!HasCaller() && Edit4a != nullptr) {
         const QString name = Edit4a->text();
         exporter_->SetExportFileName(name);
@@ -665,20 +859,47 @@ void TForm1::BuildSummary() {
         else
             lines << QStringLiteral(" %1/%2").arg(DocumentDir, name);
     }
+    // What Finish will write, from the same code that writes it.
+    const QStringList forms = backend_.PreviewExport(*exporter_);
+    if (!forms.isEmpty()) {
+        lines << QString() << QStringLiteral("【連動内容】");
+        for (const QString& form : forms) lines << QStringLiteral(" ") + form;
+    }
+    AddRestrictionBlock(lines, c);
     Memo5b->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+bool TForm1::OutputFolderUsable(const QString& name) {
+    // A bare name lands in the documents folder, as the summary shows it.
+    const QString folder = name.contains(QLatin1Char('/')) ? QFileInfo(name).absolutePath() : DocumentDir;
+    const QFileInfo info(folder);
+    QString problem;
+    if (!info.isDir())
+        problem = QStringLiteral("指定されたﾌｫﾙﾀﾞが存在しません。");
+    else if (!QTemporaryFile(folder + QStringLiteral("/.rendo-probe-XXXXXX")).open())
+        // Tried rather than asked: permission bits do not tell root or a read-only mount.
+        problem = QStringLiteral("指定されたﾌｫﾙﾀﾞにﾌｧｲﾙを作成できません。");
+    else if (QFileInfo(name.contains(QLatin1Char('/')) ? name : folder + QLatin1Char('/') + name).isDir())
+        problem = QStringLiteral("指定された中間ﾌｧｲﾙ名はﾌｫﾙﾀﾞです。");
+    if (problem.isEmpty()) return true;
+    Warn(MessageKind::Warning, problem + QStringLiteral("\r") + folder + QStringLiteral("\r") +
+                                   QStringLiteral("別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。") +
+                                   QStringLiteral("\r"));
+    return false;
 }
 
 void TForm1::Wizard1NextClick(bool finalState) {
     if (!finalState) return;
     xAnimeProgressDialog1->SetCaption(QStringLiteral("連動データの作成中"));
     xAnimeProgressDialog1->SetInfoLabel(QStringLiteral("連動データの作成中です…"));
-    xAnimeProgressDialog1->SetAviFile(QFileInfo(exePath_).absolutePath() + QStringLiteral("/progress.png"));
+    xAnimeProgressDialog1->SetAviFile(ProgressAnimationFile(exePath_));
     xAnimeProgressDialog1->CancelBtnShow = false;
     xAnimeProgressDialog1->Show(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ExportOutcome result = ExportOutcome::Failed;
     try {
         result = backend_.ExportFile(*exporter_);
+        if (KindIs({"HJ", "RC"})) backend_.StoreLinkageMemo();
     } catch (...) {
         result = ExportOutcome::Failed;
     }

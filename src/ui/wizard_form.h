@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "acc/app_context.h"
+#include "ui/system_fonts.h"
 #include "ui/wizard_backend.h"
 
 class QCheckBox;
@@ -40,7 +41,7 @@ QString CallerField(const QString& argument, int n);
 // nullopt when a numeric field is not a decimal integer.
 std::optional<CallerArgument> ParseCallerArgument(const QString& argument);
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public SystemFontsOwner {
     Q_OBJECT
 public:
     TForm1(AppContext& ctx, WizardBackend& backend, ProgramPlatform& platform, QStringList args,
@@ -62,6 +63,7 @@ public:
     std::uint8_t LoggedOn = 0;
     std::uint8_t DataConnected = 0;
     WizardExporter* Exporter() const { return exporter_.get(); }
+    const TSystemFonts* SystemFonts() const override { return fonts_.get(); }
 
     // Handlers.
     void Wizard1NextClicking(bool finalState, bool& allowChange);
@@ -75,6 +77,8 @@ public:
     void FirstShow();
     void BuildSummary();
     void ReleaseData();
+    // The first ("START") or last ("END") date of the calculation period; no date for other words.
+    Date PeriodDate(const QString& word) const;
 
     // Closes the form with the result code as it stands.
     void CloseForm();
@@ -126,6 +130,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -136,6 +141,15 @@ private:
     void HandResultToCaller();
     int Warn(MessageKind kind, const QString& text, unsigned buttons = Buttons::Ok);
     bool KindIs(std::initializer_list<const char*> kinds) const;
+    void ApplyIncomeKindLayout();
+    // The corporate-tax rule of the period panel; `message` is shown when it forces the whole year.
+    void ApplyMidYearRule(const QString& message);
+    // The calculation block of the summary; sets the exporter's periods and tax flag.
+    void AddCalculationBlock(QStringList& lines, ExportConditions& c);
+    void AddDataKindBlock(QStringList& lines, ExportConditions& c);
+    void AddRestrictionBlock(QStringList& lines, const ExportConditions& c);
+    // The folder the intermediate file will land in exists and takes files; else says why not.
+    bool OutputFolderUsable(const QString& name);
     bool HasCaller() const { return CallerWnd != 0 || callerStarted_; }
 
     AppContext& ctx_;
@@ -144,11 +158,15 @@ private:
     QStringList args_;
     QString exePath_;
     std::unique_ptr<WizardExporter> exporter_;
+    std::unique_ptr<TSystemFonts> fonts_;
     bool callerStarted_ = false;
     bool programmaticClose_ = false;
     bool terminating_ = false;
     bool shownOnce_ = false;
     bool destroyed_ = false;
+    // Design places of the groups that the income-tax layouts move about.
+    QPoint group3bHome_;
+    QPoint groupSyotokuHome_;
 };
 
 }  // namespace rendo::ui

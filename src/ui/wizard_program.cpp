@@ -55,6 +55,7 @@ ProgramRun RunWizardProgram(AppContext& ctx, WizardBackend& backend, ProgramPlat
             QApplication::processEvents();
         }
         if (qtUi != nullptr) qtUi->SetMainForm(nullptr);
+        run.exitStatus = form->ResultCode;
     }  // the form's destruction hands the result to the caller
     platform.ReleaseMutex();
     return run;

@@ -15,6 +15,9 @@ inline constexpr const char* kOwnMutex = "SYOUSEI_RENDO";
 struct ProgramRun {
     bool formCreated = false;
     bool loopRan = false;
+    // The process's exit status, with the meanings of the caller's result: 0 the file was made,
+    // 1 cancelled or stopped with information, 2 failed (start-up checks and bad arguments too).
+    int exitStatus = 2;
 };
 
 // args: the command-line arguments without the program name. Runs the message loop unless told not

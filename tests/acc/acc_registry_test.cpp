@@ -1,4 +1,5 @@
 #include "acc/acc_registry.h"
+#include "acc/linkage_memo.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,46 @@ TEST_F(RegistryTest, QueryFactoriesBindTheRightDatabase) {
     auto plain = CreateDataQuery(f.dm, "ACCDAT", false);
     EXPECT_EQ(&plain->GetTransaction(), &f.dm.IBTransactionDAT);
     EXPECT_TRUE(plain->SQL.Empty());
+}
+
+TEST_F(RegistryTest, LinkageMemoMovesFromTheBranchRowToTheRegistryAndBack) {
+    auto db = test::OpenDatabase(path);
+    test::Exec(*db, "UPDATE SISETUMST SET XSTR7='[HJ_株主資本等変動計算書]' || "
+                    "ASCII_CHAR(13) || ASCII_CHAR(10) || '資本金=1000' WHERE SCODE=' '");
+    db.reset();
+    auto fileText = [&] {
+        std::ifstream in(LinkageMemoFile(f.dm), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return Cp932ToUtf8(ss.str());
+    };
+    ASSERT_TRUE(SaveLinkageMemo(f.dm));
+    EXPECT_EQ(LinkageMemoFile(f.dm), f.ctx.SysDef.WorkDir + "/HqRendo.ini");
+    EXPECT_EQ(fileText(), "[HJ_株主資本等変動計算書]\n資本金=1000\n");
+    EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());
+    {
+        auto check = test::OpenDatabase(path);
+        db::Transaction tr(*check);
+        db::Query q(*check, tr);
+        tr.StartTransaction();
+        q.SQL.Add("SELECT XSTR7 FROM SISETUMST WHERE SCODE=' '");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("XSTR7").AsBlobText(), "");  // the column was cleared
+        q.Close();
+        tr.Commit();
+    }
+
+    // A second showing finds no new memo and keeps the stored one.
+    ASSERT_TRUE(SaveLinkageMemo(f.dm));
+    EXPECT_EQ(fileText(), "[HJ_株主資本等変動計算書]\n資本金=1000\n");
+
+    // What the export left in the file is stored back.
+    {
+        std::ofstream out(LinkageMemoFile(f.dm), std::ios::binary | std::ios::trunc);
+        out << Utf8ToCp932("[HJ_株主資本等変動計算書]\r\n資本金=2000\r\n");
+    }
+    ASSERT_TRUE(StoreLinkageMemo(f.dm));
+    EXPECT_EQ(GetAccRegBlob(f.dm, "匠星連動", "設定情報", "文字"), "[HJ_株主資本等変動計算書]\n資本金=2000\n");
 }
 
 }  // namespace

@@ -314,6 +314,12 @@ TEST_F(DataListTest, RowOperationsKeepTheListInStep) {
     EXPECT_EQ(read.EntText, "①髙橋商店");
     EXPECT_EQ(read.KikanText, "2024/04/01 ～ 2025/03/31");
     EXPECT_EQ(read.Cloud, 1);
+    // The operator's era setting switches the period text of a controller made afterwards.
+    ctx_.OpeSettings.ShowWareki = true;
+    TDataSentakuListCtl eraCtl(dm_);
+    ASSERT_TRUE(eraCtl.Execute(0, 1, "", false));
+    EXPECT_EQ(eraCtl.DataSentakuRecArray[0].KikanText, "令和 06/04/01 ～ 令和 07/03/31");
+    ctx_.OpeSettings.ShowWareki = false;
 
     TDataListRec byFolder;
     byFolder.LocalPath = "/d/takahashi";

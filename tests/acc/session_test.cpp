@@ -308,6 +308,7 @@ TEST_F(SessionDbTest, DefaultSysDefRowAndValues) {
     EXPECT_EQ(s.OfficeValues[2], 6);
     EXPECT_EQ(s.NoRestriction, 0);  // row 20 missing
     EXPECT_EQ(s.DataPlace, 0);
+    EXPECT_FALSE(s.ShowWareki);  // Western dates until the operator asks for era dates
     // The group-wide verification setting was inserted with its default.
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM SYSREG WHERE OPCODE=100009999"), 1);
 }
@@ -320,6 +321,7 @@ TEST_F(SessionDbTest, SysDefRowIsCopiedAndFlagsDecoded) {
     ExecSys("INSERT INTO SYSTEMINI(REC,RESERVE1) VALUES(20,1)");
     PutSysReg(*dm_, GroupWideOpCode(10000), "データ破損チェック区", SysRegType::Integer, "0");
     PutSysReg(*dm_, 100000010, "サーバのデータの場所", SysRegType::Integer, "3");
+    PutSysReg(*dm_, 100000010, kShowWarekiKey, SysRegType::Integer, "1");
     ASSERT_TRUE(fnGetSysDef(*dm_));
     const auto& s = ctx_.OpeSettings;
     EXPECT_EQ(ctx_.SysDef.DataPath, "/data/0007");
@@ -333,6 +335,7 @@ TEST_F(SessionDbTest, SysDefRowIsCopiedAndFlagsDecoded) {
     EXPECT_EQ(s.NoRestriction, 1);
     EXPECT_EQ(ctx_.SysDef.VerifyData, 0);
     EXPECT_EQ(s.DataPlace, 3);
+    EXPECT_TRUE(s.ShowWareki);
 
     // Writing back keeps every column, null or not.
     ctx_.SysDef.DataPath = "/data/0008";

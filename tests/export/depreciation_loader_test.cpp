@@ -1,7 +1,10 @@
 #include "export/depreciation_loader.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -291,6 +294,117 @@ TEST_F(DepreciationLoader, ExporterWritesTheFileOnlyWhenTheLoaderWroteData) {
     EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_0410>平成</TEIRITU_MEISAI_19_0410><TEIRITU_MEISAI_19_0420>31<"),
               std::string::npos);
     EXPECT_NE(xml.find("</HJK160219></DATA></REPORT>"), std::string::npos);
+}
+
+// Rows and totals of each form in a written file, read back with an XML parser.
+std::vector<ScheduleFormSummary> FormsOfFile(const std::string& file) {
+    std::vector<ScheduleFormSummary> forms;
+    xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
+    if (doc == nullptr) return forms;
+    auto named = [](xmlNodePtr n, const char* name) {
+        return n->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(n->name)) == name;
+    };
+    xmlNodePtr data = nullptr;
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n != nullptr; n = n->next)
+        if (named(n, "DATA")) data = n;
+    for (xmlNodePtr form = data != nullptr ? data->children : nullptr; form != nullptr; form = form->next) {
+        if (form->type != XML_ELEMENT_NODE) continue;
+        ScheduleFormSummary f;
+        f.FormId = reinterpret_cast<const char*>(form->name);
+        for (int family = 1; family <= 6; ++family)
+            if (THojinZeiGenka19DataMake::FormName(family) == f.FormId) f.Family = family;
+        const auto cells = TScheduleSummary::AmountCellsOf(f.Family);
+        const std::string rowName(THojinZeiGenka19DataMake::RowName(f.Family, 0));
+        for (xmlNodePtr row = form->children; row != nullptr; row = row->next) {
+            if (!named(row, rowName.c_str())) continue;
+            ++f.Rows;
+            for (xmlNodePtr cell = row->children; cell != nullptr; cell = cell->next) {
+                if (cell->type != XML_ELEMENT_NODE) continue;
+                xmlChar* content = xmlNodeGetContent(cell);
+                const std::int64_t yen = std::atoll(reinterpret_cast<const char*>(content));
+                xmlFree(content);
+                const std::string name = reinterpret_cast<const char*>(cell->name);
+                if (name == cells.Cost) f.Cost = f.Cost.value_or(0) + yen;
+                if (name == cells.Depreciation) f.Depreciation = f.Depreciation.value_or(0) + yen;
+                if (name == cells.ClosingBook) f.ClosingBook = f.ClosingBook.value_or(0) + yen;
+            }
+        }
+        forms.push_back(f);
+    }
+    xmlFreeDoc(doc);
+    return forms;
+}
+
+TEST_F(DepreciationLoader, SummaryOfTheFormsIsWhatTheFileHolds) {
+    Open();
+    facts_.SDAI_HASUU1 = 2;
+    Insert({1, 1, "A1"}, "SYUTOKIN=1200000, MATUMISYOUKIN=900000, SYOUKINKEI=100000");
+    Insert({2, 1, "A2", "車両", "DATE '2008-10-01'"}, "SYUTOKIN=2400000, MATUMISYOUKIN=600000, SYOUKINKEI=400000");
+    Insert({3, 2, "B", "旋盤", "DATE '2012-04-01'"},
+           "SYUTOKIN=1000000, KISOKIN=1000000, SYOURITU=0.2, SYOUKINKEI=200000, MATUMISYOUKIN=800000");
+    Insert({4, 6, "F"}, "SYUTOKIN=3000000, ZANKAHOSYOUGAKU=0, FUTUSYOUKIN=600000");
+    Insert({5, 3, "C"}, "KISOKIN=90000, SYOUKINKEI=18000");
+    Insert({6, 5, "E", "器具", "DATE '2024-04-01'"}, "SYUTOKIN=150000");
+    Insert({7, 4, "D"}, "KISOKIN=300000");
+    TExportEnvironment env;
+    env.ExePath = dir_.File("rendo-wizard");
+    env.CommonAppDataDir = dir_.MakeDir("common");
+    env.HomeDir = "Orvane";
+    THojinZeiGenkaDataExport exporter(env, 0, "", [this] { return Source(); });
+    exporter.FiscalFrom = facts_.KISHU;
+    exporter.FiscalTo = facts_.KIMATU;
+
+    // A dry run writes nothing and tells what the file will hold.
+    const std::string file = dir_.File("out.xml");
+    exporter.DryRun();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const std::vector<ScheduleFormSummary> dry = exporter.Summary.Forms();
+    exporter.ExportToFile(file);
+    const std::vector<ScheduleFormSummary> written = exporter.Summary.Forms();
+    const std::vector<ScheduleFormSummary> inFile = FormsOfFile(file);
+
+    ASSERT_EQ(inFile.size(), 6u);
+    ASSERT_EQ(written.size(), inFile.size());
+    ASSERT_EQ(dry.size(), inFile.size());
+    for (std::size_t i = 0; i < inFile.size(); ++i) {
+        SCOPED_TRACE(inFile[i].FormId);
+        for (const auto* s : {&written[i], &dry[i]}) {
+            EXPECT_EQ(s->FormId, inFile[i].FormId);
+            EXPECT_EQ(s->Rows, inFile[i].Rows);
+            EXPECT_EQ(s->Cost, inFile[i].Cost);
+            EXPECT_EQ(s->Depreciation, inFile[i].Depreciation);
+            EXPECT_EQ(s->ClosingBook, inFile[i].ClosingBook);
+        }
+    }
+    // The ledger's own figures, as a check on the cells chosen.
+    EXPECT_EQ(written[0].Rows, 2);
+    EXPECT_EQ(written[0].Cost, 3600000);
+    EXPECT_EQ(written[0].Depreciation, 500000);
+    EXPECT_EQ(written[0].ClosingBook, 1500000);
+    EXPECT_EQ(written[2].FormId, "HJK160419");
+    EXPECT_EQ(written[2].Depreciation, 600000);
+    EXPECT_FALSE(written[2].ClosingBook.has_value());
+    EXPECT_EQ(written[5].Cost, 300000);
+
+    const std::vector<std::string> lines = exporter.Summary.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(TScheduleSummary::Header(),
+              "様式                           件数      取得価額    当期償却額  期末帳簿価額");
+    EXPECT_EQ(lines[0], "HJK160119 定額法                  2     3,600,000       500,000     1,500,000");
+    EXPECT_EQ(lines[2], "HJK160419 リース期間定額法        1     3,000,000       600,000             -");
+
+    // An export that stops leaves no summary behind.
+    test::Exec(*db_, "DELETE FROM KS_SISAN");
+    EXPECT_THROW(exporter.DryRun(), EDataExportError);
+    EXPECT_TRUE(exporter.Summary.Forms().empty());
+}
+
+TEST(ScheduleSummary, YenText) {
+    EXPECT_EQ(YenText(std::nullopt), "-");
+    EXPECT_EQ(YenText(0), "0");
+    EXPECT_EQ(YenText(999), "999");
+    EXPECT_EQ(YenText(1000), "1,000");
+    EXPECT_EQ(YenText(-1234567), "-1,234,567");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/cp932.h"
+#include "platform/system_error_text.h"
 #include "support/temp_dir.h"
 
 namespace rendo {
@@ -318,7 +319,7 @@ TEST_F(XmlSaveDocFile, FailingDiskLeavesOldFileUntouched) {
         FAIL() << "a full disk must fail the save";
     } catch (const EXmlSaveError& e) {
         EXPECT_NE(std::string(e.what()).find(target), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(SystemErrorText(ENOSPC)), std::string::npos);  // in Japanese
     }
     ExpectOldFileOnly();
 }
@@ -412,7 +413,7 @@ TEST_F(XmlSaveDocStream, UnsavedOrFailedStreamsLeaveTheOldFileAlone) {
         ADD_FAILURE() << "a full disk must fail the save";
     } catch (const EXmlSaveError& e) {
         EXPECT_NE(std::string(e.what()).find(target), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(SystemErrorText(ENOSPC)), std::string::npos);
     }
     ExpectOldFileOnly();
 

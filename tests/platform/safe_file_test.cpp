@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system_error_text.h"
 #include "support/temp_dir.h"
 
 namespace rendo {
@@ -132,7 +133,7 @@ TEST(AtomicFileWriter, FailedWriteNamesTheTargetAndKeepsTheOldFile) {
     } catch (const FileWriteError& e) {
         message = e.what();
     }
-    EXPECT_EQ(message, FileWriteErrorText(target, std::strerror(ENOSPC)));
+    EXPECT_EQ(message, FileWriteErrorText(target, SystemErrorText(ENOSPC)));
     EXPECT_EQ(message.find(".part-"), std::string::npos);
     EXPECT_EQ(ReadBytes(target), "precious");
     EXPECT_EQ(dir.Entries().size(), 1u);

@@ -154,7 +154,8 @@ TEST_F(DataSentakuTest, WizardConditionsRowsAndColours) {
     EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A001", "M001", "Z001", "U001", "X001", "G001"}));
     EXPECT_EQ(box->DataGrid->horizontalHeaderItem(SentakuCol::Name)->text(), "データ名  ");
     EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Nendo)->text(), "12 期");
-    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Kikan)->text(), "2024/04/01 ～ 2025/03/31");
+    // The demo operator reads dates as era dates.
+    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Kikan)->text(), "令和 06/04/01 ～ 令和 07/03/31");
     EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Version)->text(), "21版");
     const int damaged = RowOf(*box, "X001");
     EXPECT_EQ(box->DataGrid->item(damaged, SentakuCol::Name)->background().color(), QColor(Qt::red));

@@ -242,6 +242,42 @@ TEST_F(LibraryControls, ConfirmationBoxButtonsAndResults) {
     EXPECT_EQ(RunBox(rec, [](TMessageBox2* box) { QTest::keyClick(box, Qt::Key_Escape); }), 2);
 }
 
+TEST_F(LibraryControls, EnterPressesTheFocusedOrDefaultButton) {
+    TMessage2InfoRec rec;
+    PrepareMessage2(3, rec);
+    rec.Lines[0].Text = "データの接続に失敗しました。";
+    auto enter = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); };
+    // Keys go to the focused widget, as a user's would.
+    EXPECT_EQ(RunBox(rec, [&](TMessageBox2* box) { enter(box->focusWidget()); }), 1);
+    EXPECT_EQ(RunBox(rec,
+                     [&](TMessageBox2* box) {
+                         box->ShownButtons()[1]->setFocus();
+                         enter(box->ShownButtons()[1]);
+                     }),
+              2);
+    EXPECT_EQ(RunBox(rec, [&](TMessageBox2* box) { QTest::keyClick(box, Qt::Key_Enter); }), 1);
+    rec.DefaultResult = 2;
+    EXPECT_EQ(RunBox(rec,
+                     [&](TMessageBox2* box) {
+                         EXPECT_EQ(box->focusWidget(), box->ShownButtons()[1]);
+                         enter(box->focusWidget());
+                     }),
+              2);
+
+    // With the agree box, Enter does nothing until the user agreed.
+    rec.DefaultResult = 0;
+    rec.AgreeText = "内容を確認しました";
+    rec.AgreeMode = 1;
+    EXPECT_EQ(RunBox(rec,
+                     [&](TMessageBox2* box) {
+                         enter(box->focusWidget());
+                         EXPECT_TRUE(box->isVisible());
+                         box->AgreeBox()->setChecked(true);
+                         enter(box->focusWidget());
+                     }),
+              1);
+}
+
 TEST_F(LibraryControls, MessageBoxShowsAtMostThreeButtonsInTableOrder) {
     TMessage2InfoRec rec;
     PrepareMessage2(2, rec);

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
@@ -20,7 +21,7 @@ class FakeExporter : public ui::WizardExporter {
 public:
     explicit FakeExporter(QString kind, QString file = {}) : kind_(std::move(kind)), file_(std::move(file)) {}
     QString KindCode() const override { return kind_; }
-    QString BusinessPrefix() const override { return QStringLiteral("RC25"); }
+    QString BusinessPrefix() const override { return prefix; }
     QString SourceName() const override { return QStringLiteral("Orvane財務"); }
     QString TargetName() const override { return target; }
     QString TitleText() const override {
@@ -32,16 +33,30 @@ public:
     void CopyData(const QString& path, const ui::ChosenDataFacts& facts) override {
         dataPath = path;
         facts_ = facts;
+        conditions.FirstPeriod = facts.FirstPeriod;
+        conditions.LastPeriod = facts.LastPeriod;
+        conditions.LastPeriodNo = facts.LastPeriodNo;
+        conditions.ClosingDay = facts.Sime;
+        conditions.TaxExclusive = facts.TaxExclusive;
+        conditions.SimplifiedTax = facts.SimplifiedTax;
+        conditions.SalesTaxMethod = 0;
+        conditions.DataType = facts.DataType;
+        int income = 0;
+        if (facts.DataType == 2) income = facts.CodeType == 2 ? 3 : 1;
+        if (facts.CodeType == 4) income = 4;
+        conditions.IncomeKind = income;
     }
     QString KomonsakiName() const override { return facts_.Shougou; }
     int FiscalYear() const override { return facts_.Nendo; }
     QDate FiscalFrom() const override { return facts_.Kishu; }
     QDate FiscalTo() const override { return facts_.Kimatu; }
-    void SetPeriods(int first, int last, int lastNo) override { periods = {first, last, lastNo}; }
+    ui::ExportConditions Conditions() const override { return conditions; }
+    void SetConditions(const ui::ExportConditions& c) override { conditions = c; }
 
     QString target = QStringLiteral("連結納税の匠星");
+    QString prefix = QStringLiteral("RC25");
     QString dataPath;
-    std::vector<int> periods;
+    ui::ExportConditions conditions;
 
 private:
     QString kind_;
@@ -67,9 +82,14 @@ public:
     ui::ChosenDataFacts facts;
     QString dataPath;
     FakeExporter* exporter = nullptr;
+    QString prefix = QStringLiteral("RC25");
     int hookInstalls = 0;
     // Runs inside SelectData and ExportFile (a fatal database error, for instance).
     std::function<void()> during;
+    EraTable eras;
+    bool wareki = false;
+    QStringList preview;
+    QTemporaryDir documents{QDir::tempPath() + "/rendo-docs-XXXXXX"};
 
     FakeBackend() {
         facts.DataType = 1;
@@ -79,6 +99,8 @@ public:
         facts.Kishu = QDate(2023, 4, 1);
         facts.Kimatu = QDate(2024, 3, 31);
         facts.LastPeriod = 15;
+        facts.LastPeriodNo = 15;
+        facts.Sime = 99;
     }
 
     void InstallHooks(bool install) override { hookInstalls += install ? 1 : -1; }
@@ -90,12 +112,13 @@ public:
     }
     std::unique_ptr<ui::WizardExporter> CreateExporter(const QString&, std::int32_t, const QString& file) override {
         auto e = std::make_unique<FakeExporter>(kind, file.isEmpty() ? exportFile : file);
+        e->prefix = prefix;
         if (emptyTarget) e->target.clear();
         exporter = e.get();
         return e;
     }
     bool InstalledVersionAccepted(const QString&) override { return versionOk; }
-    QString DocumentsDir() override { return QStringLiteral("/home/user/Documents"); }
+    QString DocumentsDir() override { return documents.path(); }
     bool InitEnvironment(QString&) override { return true; }
     bool CreateDataModule() override { return true; }
     ui::LogonOutcome Logon(QWidget*) override {
@@ -135,9 +158,10 @@ public:
         if (during) during();
         return exportResult;
     }
-    QString DateText(const QDate& d) override {
-        return QString::asprintf("%4d年%2d月%2d日", d.year(), d.month(), d.day());
-    }
+    QStringList PreviewExport(ui::WizardExporter&) override { return preview; }
+    DateTexts Dates() override { return DateTexts(eras, wareki); }
+    void SaveLinkageMemo() override { calls.push_back("SaveLinkageMemo"); }
+    void StoreLinkageMemo() override { calls.push_back("StoreLinkageMemo"); }
 };
 
 // Listens where the caller's window would, and collects what the wizard sends it.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +16,9 @@
 #include "platform/scripted_user_interface.h"
 #include "qt_test_app.h"
 #include "ui/anime_progress_dialog.h"
+#include "ui/bsdi.h"
+#include "ui/program_resources.h"
+#include "ui/qt_user_interface.h"
 #include "ui/kikan_panel16.h"
 #include "ui/message_box2.h"
 #include "ui/program_platform.h"
@@ -146,6 +151,11 @@ TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
         {"/tmp/", "中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r"},
         {"/rendo.xml",
          "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。\r別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"},
+        // Refused here rather than at Finish, which would close the wizard.
+        {"/no-such-folder/out/rendo.xml",
+         "指定されたﾌｫﾙﾀﾞが存在しません。\r/no-such-folder/out\r別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"},
+        {"/proc/rendo.xml",
+         "指定されたﾌｫﾙﾀﾞにﾌｧｲﾙを作成できません。\r/proc\r別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -168,7 +178,7 @@ TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
               " 会計期間      : 2023年 4月 1日 ～ 2024年 3月31日\n"
               "\n"
               "【中間ファイル】\n"
-              " /home/user/Documents/rendo.xml");
+              " " + backend.documents.path() + "/rendo.xml");
     EXPECT_EQ(backend.exporter->ExportFileName(), "rendo.xml");
 
     form->Button1->click();
@@ -283,7 +293,7 @@ TEST_F(WizardForm, FileDialogPresetsOnlyAnExistingFile) {
     form->BitBtn4a->click();
     ASSERT_EQ(ui.Files().size(), 2u);
     EXPECT_EQ(ui.Files()[0].caption, "中間ﾌｧｲﾙの指定");
-    EXPECT_EQ(ui.Files()[0].initialDir, "/home/user/Documents");
+    EXPECT_EQ(ui.Files()[0].initialDir, backend.documents.path().toStdString());
     EXPECT_EQ(ui.Files()[0].filter, "中間ﾌｧｲﾙ (*.xml)|*.XML|すべてのﾌｧｲﾙ(*.*)|*.*");
     EXPECT_EQ(ui.Files()[0].defaultExt, "xml");
     EXPECT_EQ(ui.Files()[0].initialName, "");
@@ -363,6 +373,7 @@ TEST_F(WizardForm, StartUpFailuresEndWithTheirMessage) {
         AppContext context{script};
         const ProgramRun run = RunWizardProgram(context, fresh, platform, c.args, "/opt/rendo/rendo-wizard");
         EXPECT_FALSE(run.loopRan);
+        EXPECT_EQ(run.exitStatus, 2);
         ASSERT_EQ(script.Messages().size(), 1u);
         EXPECT_EQ(script.Messages()[0].kind, MessageKind::Error);
         EXPECT_EQ(script.Messages()[0].text, c.message);
@@ -388,6 +399,7 @@ TEST_F(WizardForm, RunningCopiesRefuseTheStart) {
         AppContext context{script};
         const ProgramRun run = RunWizardProgram(context, backend, platform, {}, "/opt/rendo/rendo-wizard");
         EXPECT_FALSE(run.formCreated);
+        EXPECT_EQ(run.exitStatus, 2);
         ASSERT_EQ(script.Messages().size(), 1u);
         EXPECT_EQ(script.Messages()[0].kind, MessageKind::Information);
         EXPECT_EQ(script.Messages()[0].text, c.message);
@@ -400,6 +412,7 @@ TEST_F(WizardForm, LogonRefusedEndsTheRunAndReportsFailure) {
     backend.logon = LogonOutcome::Cancelled;
     const ProgramRun run = RunWizardProgram(ctx, backend, platform, {kCaller}, "/opt/rendo/rendo-wizard");
     EXPECT_TRUE(run.loopRan);
+    EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"Logon", "DisconnectSysDb"}));
     EXPECT_EQ(caller.Received(), (std::vector<std::string>{"ENABLE 0", "FOREGROUND", "ENABLE 1", "POST 1024 7 2"}));
 }
@@ -421,10 +434,55 @@ TEST_F(WizardForm, LogonThenCancelThroughTheRealLoop) {
     poll.start(10);
     const ProgramRun run = RunWizardProgram(ctx, backend, platform, {kCaller}, "/opt/rendo/rendo-wizard");
     EXPECT_TRUE(run.loopRan);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"Logon", "LoadGengo", "DeleteLogonInfo", "DisconnectSysDb"}));
     EXPECT_EQ(ctx.SysDef.AppCaption, "匠星連動コンポーネント");
     ASSERT_FALSE(caller.Received().empty());
     EXPECT_EQ(caller.Received().back(), "POST 1024 7 1");
+}
+
+TEST_F(WizardForm, FinishedRunExitsWithZeroAndStoppedRunWithOne) {
+    for (const ExportOutcome exportResult : {ExportOutcome::Made, ExportOutcome::Information}) {
+        SCOPED_TRACE(static_cast<int>(exportResult));
+        FakeBackend fresh;
+        fresh.exportResult = exportResult;
+        ScriptedUserInterface script;
+        // The made-file box, or the cancel question after a stopped export.
+        script.QueueAnswer(exportResult == ExportOutcome::Made ? ModalResult::Ok : ModalResult::Yes);
+        AppContext context{script};
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<TForm1*>(w);
+                if (form == nullptr || !form->isVisible() || form->LoggedOn != 1) continue;
+                poll.stop();
+                form->Button2->click();
+                form->btnDataSentaku->click();
+                form->Button2->click();
+                form->Edit4a->setText(fresh.documents.path() + "/out.xml");
+                form->Button2->click();
+                form->Button2->click();                           // finish
+                if (form->isVisible()) form->btnCancel->click();  // stopped: the operator gives up
+            }
+        });
+        poll.start(10);
+        const ProgramRun run = RunWizardProgram(context, fresh, platform, {}, "/opt/rendo/rendo-wizard");
+        EXPECT_EQ(fresh.exports, 1);
+        EXPECT_EQ(run.exitStatus, exportResult == ExportOutcome::Made ? 0 : 1);
+    }
+}
+
+TEST_F(WizardForm, DialogsTakeFont2OfTheForm) {
+    auto form = Create();
+    EXPECT_EQ(form->SystemFonts(), nullptr);  // not before the environment is built
+    ASSERT_TRUE(form->InitApplication());
+    ASSERT_NE(form->SystemFonts(), nullptr);
+    EXPECT_EQ(form->SystemFonts()->Font1, form->font());
+    EXPECT_EQ(form->SystemFonts()->Font2, form->font());
+    QWidget elsewhere;
+    elsewhere.setFont(QFont(QStringLiteral("Serif"), 31));
+    TBSDI dialog(form.get(), &elsewhere);
+    EXPECT_EQ(dialog.font(), form->SystemFonts()->Font2);
 }
 
 // Writes each page, a message box and the progress dialog as PNG files for a reviewer.
@@ -434,10 +492,15 @@ TEST_F(WizardForm, Screenshots) {
     const QString dir = qEnvironmentVariableIsSet("RENDO_SCREENSHOT_DIR") ? qEnvironmentVariable("RENDO_SCREENSHOT_DIR")
                                                                           : temp.path();
     QDir().mkpath(dir);
+    backend.wareki = true;  // the operator reads era dates
+    backend.preview = {"様式                           件数      取得価額    当期償却額  期末帳簿価額",
+                       "HJK160119 定額法                  3     5,400,000       610,000     3,290,000",
+                       "HJK160219 定率法                  2     2,000,000       400,000     1,100,000",
+                       "HJK160819 一括償却資産            1       300,000       100,000             -"};
     auto form = Create();
     form->show();
     form->btnDataSentaku->click();
-    form->Edit4a->setText("/home/user/Documents/連結納税_減価償却.xml");
+    form->Edit4a->setText(backend.documents.path() + "/連結納税_減価償却.xml");
     for (int i = 0; i < form->Wizard1->count(); ++i) {
         const QString page = form->Wizard1->ActivePageCaption();
         QImage shot = form->grab().toImage();
@@ -464,6 +527,30 @@ TEST_F(WizardForm, Screenshots) {
     progress.Show(form.get());
     EXPECT_TRUE(progress.Handle()->grab().save(dir + "/progress.png"));
     progress.Hide();
+
+    // The file dialog of "参照" in Japanese.
+    ASSERT_TRUE(InstallJapaneseTranslations(*QCoreApplication::instance()));
+    QtUserInterface qtUi;
+    qtUi.SetMainForm(form.get());
+    QString accept;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->resize(760, 460);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog->grab().save(dir + "/file-dialog.png"));
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) accept = buttons->buttons().value(0)->text();
+        dialog->reject();
+    });
+    FileRequest file;
+    file.caption = "中間ﾌｧｲﾙの指定";
+    file.initialDir = backend.documents.path().toStdString();
+    file.filter = "中間ﾌｧｲﾙ (*.xml)|*.XML|すべてのﾌｧｲﾙ(*.*)|*.*";
+    file.defaultExt = "xml";
+    EXPECT_FALSE(qtUi.ChooseFile(file).has_value());
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Save"), "保存(&S)");
+    EXPECT_FALSE(accept.isEmpty());
+    EXPECT_NE(accept, "&Save");
 }
 
 }  // namespace
