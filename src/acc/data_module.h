@@ -112,8 +112,6 @@ public:
 private:
     void SetConnectionParams(db::Database& db, const std::string& connection) const;
     std::string LoggedDatabaseName() const;
-    void ReadAccTotalNames(TACCINF& info);
-    void ReadFixedAccount(const std::string& name, std::string& kcode, std::string& userCode);
 
     AppContext& ctx_;
     bool inUseRightReported_ = false;
