@@ -1,0 +1,161 @@
+// A data's information as the lists show it (information file or data list), its name and marks,
+// the data password and the right to use the data.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "acc/acc_registry.h"
+#include "acc/data_info_file.h"
+#include "acc/data_infomation.h"
+#include "acc/data_password.h"
+#include "acc/operator_settings.h"
+#include "session_fixture.h"
+
+namespace rendo {
+namespace {
+
+using DataInfomationTest = test::SessionFixture;
+
+TEST_F(DataInfomationTest, ReadIniFileInStandAlone) {
+    TDataInfomation info(*dm_);
+    TDataInfomationRec rec;
+    // Neither data nor information file.
+    auto empty = dir_.MakeDir("data/0002");
+    EXPECT_FALSE(info.ReadIniFile("", empty, rec));
+    EXPECT_EQ(rec, TDataInfomationRec{});
+
+    // The data without a file: the file is written from the data and reads free.
+    ExecDat("UPDATE ACCDEF1 SET ENTTEXT='', SHOUGOU='株式会社テスト', NENDO=12 WHERE REC=1");
+    ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
+    EXPECT_EQ(rec.State, DataState::Free);
+    EXPECT_EQ(rec.CompanyName, "株式会社テスト");
+    EXPECT_EQ(rec.DataName, "株式会社テスト");
+    EXPECT_EQ(rec.Nendo, 12);
+    EXPECT_TRUE(std::filesystem::exists(DataInfoFilePath(dataDir_, "ovacc.fdb")));
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+
+    // A damaged data file without an information file: state 0, still true.
+    auto broken = dir_.MakeDir("data/0003");
+    std::ofstream(broken + "/ovacc.fdb") << "not a database";
+    ui_.QueueAnswer(ModalResult::Ok);
+    ASSERT_TRUE(info.ReadIniFile("", broken, rec));
+    EXPECT_EQ(rec.State, DataState::NoData);
+}
+
+TEST_F(DataInfomationTest, UpdateDataInfomationWritesNameAndMarks) {
+    ExecDat("UPDATE ACCDEF1 SET ENTTEXT='旧名' WHERE REC=1");
+    TDataInfomation info(*dm_);
+    TDataInfomationRec rec;
+    rec.DataName = std::string(30, 'A') + "あいうえおか";  // 42 bytes: cut at 40 without halving a character
+    rec.UpdateLock = 1;
+    rec.ReadOnly = 1;
+    ASSERT_TRUE(info.UpdateDataInfomation("", dataDir_, rec));
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+    TDataInfomationRec back;
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 0));
+    ASSERT_TRUE(info.GetDataInfoRec(back));
+    EXPECT_EQ(back.DataName, std::string(30, 'A') + "あいうえお");
+    EXPECT_EQ(back.UpdateLock, 1);
+    EXPECT_EQ(back.ReadOnly, 1);
+}
+
+TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
+    ctx_.SysDef.OperatorCode = 100000010;
+    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    TDataInfomation info(*dm_);
+    // Without a data password nothing is asked.
+    EXPECT_TRUE(info.IsDataPasswordAuth(dataDir_));
+    EXPECT_TRUE(ui_.Inputs().empty());
+    EXPECT_TRUE(info.IsDataPasswordAuth(dir_.File("no-data")));
+
+    // With one: three tries, cancel ends at once; the entry is trimmed.
+    dm_->Settings.DataPasswordKey = "test-key";
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 0));
+    PutAccReg(*dm_, "基本設定", "データパスワードV2", "文字", std::string(ScrambleText("abc123", "test-key")));
+    dm_->AccDatRelease(dataDir_, 0, 0);
+    const std::string refused = "このデータに設定されている「パスワード」と一致しませんでした。";
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> entries;
+        bool ok;
+        std::size_t asked;
+    };
+    const Case cases[] = {
+        {"second try", {"wrong", " abc123 "}, true, 2},
+        {"three wrong", {"x1", "x2", "x3", "abc123"}, false, 3},
+        {"cancel", {std::nullopt, "abc123"}, false, 1},
+    };
+    for (const auto& c : cases) {
+        ui_ = ScriptedUserInterface{};
+        for (const auto& e : c.entries) ui_.QueueInput(e);
+        EXPECT_EQ(info.IsDataPasswordAuth(dataDir_), c.ok) << c.name;
+        ASSERT_EQ(ui_.Inputs().size(), c.asked) << c.name;
+        EXPECT_EQ(ui_.Inputs()[0].caption, "パスワードの確認");
+        EXPECT_TRUE(ui_.Inputs()[0].secret);
+        EXPECT_EQ(ui_.Inputs()[0].maxLength, 8u);
+        EXPECT_NE(ui_.Inputs()[0].hint.find("3回続けて失敗すると"), std::string::npos);
+        EXPECT_FALSE(ui_.Inputs()[0].promptAlert);
+        if (c.asked > 1) {
+            EXPECT_EQ(ui_.Inputs()[1].prompt, "正しいパスワードを入力して下さい。") << c.name;
+            EXPECT_TRUE(ui_.Inputs()[1].promptAlert) << c.name;
+        }
+        EXPECT_EQ(ui_.Messages().size(), c.ok ? 0u : 1u) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, refused) << c.name;
+        }
+        EXPECT_FALSE(dm_->IBDatabaseDAT.Connected()) << c.name;
+        ExpectPasswordNowhere("abc123");
+    }
+}
+
+TEST_F(DataInfomationTest, RightToUseTheData) {
+    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.SysDef.JobLevel = 5;
+    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    TDataInfomation info(*dm_);
+    EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, "このデータを扱う権限がありません、他のデータを選択して下さい。");
+
+    // Registered for the only branch of the data.
+    ExecDat("INSERT INTO OPDEFSISETU(OPCODE,SCODE) VALUES(100000010,' ')");
+    ExecDat("INSERT INTO OPLICENSE(OPCODE) VALUES(100000010)");
+    EXPECT_TRUE(info.IsDataSiyouKengen(dataDir_));
+    // A second branch the operator is not registered for.
+    ExecDat("INSERT INTO SISETUMST(SCODE,SNAME,SIWAKECOUNT) VALUES('01','支店',0)");
+    EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+    ctx_.SysDef.JobLevel = 9;
+    EXPECT_TRUE(info.IsDataSiyouKengen(dataDir_));
+}
+
+TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
+    // The system database is connected already (client mode would connect through the server; the
+    // free data read from its own database is tested against the server).
+    ctx_.SysDef.OperatorCode = 100000010;
+    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(fnGetSysDef(*dm_));
+    ctx_.RunMode = 1;
+    ctx_.SysDef.ServerName = "127.0.0.1";
+    TDataInfomation info(*dm_);
+    info.RunMode = 1;
+    TDataInfomationRec rec;
+
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,SHOUGOU,PASNAME,DATALOCK,NENDO,VER_MAJOR,VER_TEXT) "
+            "VALUES(10000,1,'ロック中','株式会社ロック','" + dataDir_ + "',11,3,13,'21版')");
+    ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
+    EXPECT_EQ(rec.State, DataState::Locked);
+    EXPECT_EQ(rec.OpCode, 100000011);
+    EXPECT_EQ(rec.OpName, "管理者");
+    EXPECT_EQ(rec.DataName, "ロック中");
+    EXPECT_EQ(rec.Nendo, 3);
+    EXPECT_EQ(rec.EditionName, "21版");
+    EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;
+}
+
+}  // namespace
+}  // namespace rendo
