@@ -9,7 +9,6 @@
 #include "platform/safe_file.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
-#include "platform/system_error_text.h"
 
 namespace rendo {
 namespace {
@@ -23,8 +22,6 @@ constexpr std::size_t kMaxIniBytes = 4 * 1024 * 1024;
 bool SameName(std::string_view stored, std::string_view asked) {
     return SameAsciiNoCase(stored, Trim(asked, Padding::WhiteSpace));
 }
-
-std::string ErrnoText() { return SystemErrorText(errno); }
 
 }  // namespace
 

@@ -393,6 +393,9 @@ void TDataSentakuBox::FillGrid() {
             FillGridRow(gridRow++, children_[c], index, int(c));
         }
     }
+    // Era periods are longer than the Western ones the column was laid out for: widen, never narrow.
+    const int periodWidth = static_cast<QAbstractItemView*>(DataGrid)->sizeHintForColumn(SentakuCol::Kikan);
+    if (periodWidth > DataGrid->columnWidth(SentakuCol::Kikan)) DataGrid->setColumnWidth(SentakuCol::Kikan, periodWidth);
     if (gridRow > 0) DataGrid->setCurrentCell(0, SentakuCol::Code);
     UpdateF12Caption();
 }
