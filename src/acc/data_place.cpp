@@ -7,6 +7,7 @@
 #include "acc/data_module.h"
 #include "acc/transaction_guard.h"
 #include "platform/cp932.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 
@@ -15,12 +16,7 @@ namespace {
 constexpr int kPlaceCount = 100;
 constexpr int kMaxListRows = 120;
 
-std::string Trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
+std::string Trimmed(std::string_view s) { return std::string(TrimControls(s)); }
 
 std::size_t Characters(const std::string& utf8) {
     std::size_t n = 0;

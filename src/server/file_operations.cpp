@@ -8,16 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text_case.h"
+
 namespace rendo::server {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 // The components of an absolute path without "" and "."; false for "..", NUL or a relative path.
 bool SplitPath(std::string_view path, std::vector<std::string>& parts) {
@@ -142,7 +137,7 @@ int CopyFile(const std::string& from, const std::string& to) {
 
 int FileOperation(std::string_view mode, std::string_view path1, std::string_view path2,
                   const std::vector<std::string>& roots) {
-    const std::string word = Upper(mode);
+    const std::string word = UpperAscii(mode);
     if (word != "FEXIST" && word != "FCOPY" && word != "FDEL") return kFileBadRequest;
     if (path1.empty() || (word == "FCOPY" && path2.empty())) return kFileBadRequest;
     const Resolved source = Resolve(path1, roots);
@@ -164,7 +159,7 @@ int FileOperation(std::string_view mode, std::string_view path1, std::string_vie
 }
 
 int DirectoryTest(std::string_view mode, std::string_view path, const std::vector<std::string>& roots) {
-    const std::string word = Upper(mode);
+    const std::string word = UpperAscii(mode);
     if (word != "DEXIST" && word != "MKDIR" && word != "RMDIR") return kFileBadRequest;
     const Resolved dir = Resolve(path, roots);
     if (dir.code != kFileDone) return dir.code;
