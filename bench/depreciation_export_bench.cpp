@@ -1,5 +1,7 @@
 // Depreciation export of ledgers of 10,000 and 100,000 assets mixed over the six methods, from an
-// embedded company database, measured beside the six bare ledger queries reading the same rows.
+// embedded company database, measured beside the six bare ledger queries reading the same rows;
+// and rendo-export --all over 8 data of 10,000 assets each in a demo environment, one data at a
+// time (--jobs 1) against two at once (--jobs 2).
 //
 //   depreciation_export_bench
 //
@@ -18,13 +20,16 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/database.h"
 #include "db/reference_schema.h"
+#include "demo_builder.h"
 #include "export/depreciation_loader.h"
+#include "export_command.h"
 #include "platform/console_user_interface.h"
 
 namespace rendo {
@@ -46,6 +51,65 @@ double ProcessCpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+std::filesystem::path ScratchFolder(const std::string& name) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+           ("rendo-bench-" + std::to_string(::getpid()) + "-" + name);
+}
+
+std::unique_ptr<db::Database> OpenDatabase(const std::string& path) {
+    auto database = std::make_unique<db::Database>();
+    database->DatabaseName = path;
+    database->Params.Add(std::string("user_name=") + kUser);
+    database->Params.Add("password=");
+    database->Params.Add("lc_ctype=SJIS_0208");
+    database->Open();
+    return database;
+}
+
+// Accounts and `assets` assets mixed over the six methods, in the caller's transaction.
+void FillLedger(db::Database& database, db::Transaction& transaction, int assets) {
+    db::Query ins(database, transaction);
+    ins.SQL.Add("INSERT INTO KAMOKUMST (KCODE, KNAME) VALUES (:KCODE, :KNAME)");
+    const char* accounts[] = {"建物附属設備", "機械装置",     "車両運搬具",
+                              "工具器具備品", "ソフトウェア", "リース資産"};
+    for (int k = 0; k < 6; ++k) {
+        ins.ParamByName("KCODE").SetString(std::to_string(100 + k));
+        ins.ParamByName("KNAME").SetString(accounts[k]);
+        ins.ExecSQL();
+    }
+    db::Query a(database, transaction);
+    a.SQL.Add("INSERT INTO KS_SISAN (REC, KANRI, KCODE, MEISYOU, GSHOUHOU, SYUTODATE, SYOUKIKANSTR,");
+    a.SQL.Add(" SYOUKIKANEND, TAIYOUYY, SYUTOKIN, MATUMISYOUKIN, SYOUKINKEI, KISOKIN, SYOURITU, FUTUSYOUKIN,");
+    a.SQL.Add(" ZANKAHOSYOUGAKU, TEIRITU200, SYUTOKUKAGAKUCHOSEI)");
+    a.SQL.Add(" VALUES (:REC, :KANRI, :KCODE, :MEISYOU, :GSHOUHOU, :SYUTODATE, 4, 12, :TAIYOUYY, :SYUTOKIN,");
+    a.SQL.Add(" :MATUMISYOUKIN, :SYOUKINKEI, :KISOKIN, :SYOURITU, :FUTUSYOUKIN, :ZAN, :T200, :CHOSEI)");
+    for (int i = 0; i < assets; ++i) {
+        const int method = i % 6 + 1;
+        const std::int64_t cost = 100000 + (i * 7919) % 9000000;
+        a.ParamByName("REC").SetInteger(i + 1);
+        a.ParamByName("KANRI").SetString("K" + std::to_string(1000000 + i));
+        a.ParamByName("KCODE").SetString(std::to_string(100 + method - 1));
+        a.ParamByName("MEISYOU").SetString("資産" + std::to_string(i) + "号機械装置一式");
+        a.ParamByName("GSHOUHOU").SetInteger(method);
+        // Spread over the former rule, the 250 % and the 200 % periods; small-amount ones in the year.
+        a.ParamByName("SYUTODATE")
+            .SetDate(method == 5 ? MakeDate(2024, 4 + static_cast<unsigned>(i % 9), 1)
+                                 : MakeDate(2000 + i % 25, 1 + static_cast<unsigned>(i % 12), 15));
+        a.ParamByName("TAIYOUYY").SetInteger(2 + i % 49);
+        a.ParamByName("SYUTOKIN").SetCurrency(Currency::FromYen(cost));
+        a.ParamByName("MATUMISYOUKIN").SetCurrency(Currency::FromYen(cost / 3));
+        a.ParamByName("SYOUKINKEI").SetCurrency(Currency::FromYen(cost / 9));
+        a.ParamByName("KISOKIN").SetCurrency(Currency::FromYen(cost / 2));
+        a.ParamByName("SYOURITU").SetCurrency(Currency::FromRaw(1000 + i % 4000));
+        a.ParamByName("FUTUSYOUKIN").SetCurrency(Currency::FromYen(cost / 9));
+        a.ParamByName("ZAN").SetCurrency(Currency::FromYen(cost / 10));
+        a.ParamByName("T200").SetInteger(i % 7 == 0 ? 1 : 0);
+        a.ParamByName("CHOSEI").SetCurrency(Currency::FromYen(cost - 1000));
+        a.ExecSQL();
+    }
+}
+
 // One company database per ledger size, built once per process.
 struct Ledger {
     std::filesystem::path dir;
@@ -54,18 +118,11 @@ struct Ledger {
     std::unique_ptr<db::Query> query;
 
     explicit Ledger(int assets) {
-        const char* tmp = std::getenv("TMPDIR");
-        dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-              ("rendo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(assets));
+        dir = ScratchFolder(std::to_string(assets));
         std::filesystem::create_directories(dir);
         const std::string path = (dir / "ovacc.fdb").string();
         db::CreateCompanyDatabase(path, kUser, "", true);
-        database = std::make_unique<db::Database>();
-        database->DatabaseName = path;
-        database->Params.Add(std::string("user_name=") + kUser);
-        database->Params.Add("password=");
-        database->Params.Add("lc_ctype=SJIS_0208");
-        database->Open();
+        database = OpenDatabase(path);
         transaction = std::make_unique<db::Transaction>(*database);
         for (const char* p : {"read_committed", "rec_version", "nowait"}) transaction->Params.Add(p);
         query = std::make_unique<db::Query>(*database, *transaction);
@@ -83,45 +140,7 @@ struct Ledger {
 
     void Fill(int assets) {
         transaction->StartTransaction();
-        db::Query ins(*database, *transaction);
-        ins.SQL.Add("INSERT INTO KAMOKUMST (KCODE, KNAME) VALUES (:KCODE, :KNAME)");
-        const char* accounts[] = {"建物附属設備", "機械装置",     "車両運搬具",
-                                  "工具器具備品", "ソフトウェア", "リース資産"};
-        for (int k = 0; k < 6; ++k) {
-            ins.ParamByName("KCODE").SetString(std::to_string(100 + k));
-            ins.ParamByName("KNAME").SetString(accounts[k]);
-            ins.ExecSQL();
-        }
-        db::Query a(*database, *transaction);
-        a.SQL.Add("INSERT INTO KS_SISAN (REC, KANRI, KCODE, MEISYOU, GSHOUHOU, SYUTODATE, SYOUKIKANSTR,");
-        a.SQL.Add(" SYOUKIKANEND, TAIYOUYY, SYUTOKIN, MATUMISYOUKIN, SYOUKINKEI, KISOKIN, SYOURITU, FUTUSYOUKIN,");
-        a.SQL.Add(" ZANKAHOSYOUGAKU, TEIRITU200, SYUTOKUKAGAKUCHOSEI)");
-        a.SQL.Add(" VALUES (:REC, :KANRI, :KCODE, :MEISYOU, :GSHOUHOU, :SYUTODATE, 4, 12, :TAIYOUYY, :SYUTOKIN,");
-        a.SQL.Add(" :MATUMISYOUKIN, :SYOUKINKEI, :KISOKIN, :SYOURITU, :FUTUSYOUKIN, :ZAN, :T200, :CHOSEI)");
-        for (int i = 0; i < assets; ++i) {
-            const int method = i % 6 + 1;
-            const std::int64_t cost = 100000 + (i * 7919) % 9000000;
-            a.ParamByName("REC").SetInteger(i + 1);
-            a.ParamByName("KANRI").SetString("K" + std::to_string(1000000 + i));
-            a.ParamByName("KCODE").SetString(std::to_string(100 + method - 1));
-            a.ParamByName("MEISYOU").SetString("資産" + std::to_string(i) + "号機械装置一式");
-            a.ParamByName("GSHOUHOU").SetInteger(method);
-            // Spread over the former rule, the 250 % and the 200 % periods; small-amount ones in the year.
-            a.ParamByName("SYUTODATE")
-                .SetDate(method == 5 ? MakeDate(2024, 4 + static_cast<unsigned>(i % 9), 1)
-                                     : MakeDate(2000 + i % 25, 1 + static_cast<unsigned>(i % 12), 15));
-            a.ParamByName("TAIYOUYY").SetInteger(2 + i % 49);
-            a.ParamByName("SYUTOKIN").SetCurrency(Currency::FromYen(cost));
-            a.ParamByName("MATUMISYOUKIN").SetCurrency(Currency::FromYen(cost / 3));
-            a.ParamByName("SYOUKINKEI").SetCurrency(Currency::FromYen(cost / 9));
-            a.ParamByName("KISOKIN").SetCurrency(Currency::FromYen(cost / 2));
-            a.ParamByName("SYOURITU").SetCurrency(Currency::FromRaw(1000 + i % 4000));
-            a.ParamByName("FUTUSYOUKIN").SetCurrency(Currency::FromYen(cost / 9));
-            a.ParamByName("ZAN").SetCurrency(Currency::FromYen(cost / 10));
-            a.ParamByName("T200").SetInteger(i % 7 == 0 ? 1 : 0);
-            a.ParamByName("CHOSEI").SetCurrency(Currency::FromYen(cost - 1000));
-            a.ExecSQL();
-        }
+        FillLedger(*database, *transaction, assets);
         transaction->Commit();
     }
 };
@@ -132,6 +151,65 @@ Ledger& LedgerOf(int assets) {
     if (!l) l = std::make_unique<Ledger>(assets);
     return *l;
 }
+
+// A demo environment whose data list offers `count` data of `assets` assets each, and nothing else.
+struct BatchEnvironment {
+    std::filesystem::path dir;
+    demo::DemoEnvironment env;
+    std::string outputDir;
+
+    BatchEnvironment(int count, int assets) {
+        dir = ScratchFolder("batch");
+        env = demo::BuildDemoEnvironment((dir / "demo").string());
+        for (const auto& [name, value] : env.Variables) setenv(name.c_str(), value.c_str(), 1);
+        outputDir = (dir / "out").string();
+        std::filesystem::create_directories(outputDir);
+
+        // The first demo data gets the large ledger and is copied for every data of the batch.
+        const demo::DemoData& model = env.Data.front();
+        {
+            auto company = OpenDatabase(model.Folder + "/ovacc.fdb");
+            db::Transaction tr(*company);
+            tr.StartTransaction();
+            db::Query clear(*company, tr);
+            clear.SQL.Add("DELETE FROM KS_SISAN");
+            clear.ExecSQL();
+            FillLedger(*company, tr, assets);
+            tr.Commit();
+            company->Close();
+        }
+        auto system = OpenDatabase(env.SysDir + "/ovaccdef.fdb");
+        db::Transaction tr(*system);
+        tr.StartTransaction();
+        for (int k = 1; k <= count; ++k) {
+            const std::string folder = std::filesystem::path(model.Folder).replace_filename(std::to_string(1000 + k));
+            std::filesystem::copy(model.Folder, folder, std::filesystem::copy_options::recursive);
+            db::Query row(*system, tr);
+            row.SQL.Add("INSERT INTO DATALIST (GROUPID,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,PASNAME,");
+            row.SQL.Add(" DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS)");
+            row.SQL.Add(" SELECT GROUPID,:REC,:CODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,:PASNAME,");
+            row.SQL.Add(" DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS");
+            row.SQL.Add(" FROM DATALIST WHERE REC=:MODEL");
+            row.ParamByName("REC").SetInteger(100 + k);
+            row.ParamByName("CODE").SetString("B" + std::to_string(100 + k));
+            row.ParamByName("PASNAME").SetString(folder);
+            row.ParamByName("MODEL").SetInteger(model.Rec);
+            row.ExecSQL();
+        }
+        for (const auto& d : env.Data) {
+            db::Query gone(*system, tr);
+            gone.SQL.Add("DELETE FROM DATALIST WHERE REC=:REC");
+            gone.ParamByName("REC").SetInteger(d.Rec);
+            gone.ExecSQL();
+        }
+        tr.Commit();
+        system->Close();
+    }
+    ~BatchEnvironment() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
 
 CompanyFacts Facts() {
     CompanyFacts f;
@@ -211,15 +289,44 @@ void BM_LoaderOnly(benchmark::State& state) {
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
+// rendo-export --all over 8 data of 10,000 assets, the argument being --jobs. Each run logs on,
+// exports every data into its own file and releases it.
+void BM_ExportAll(benchmark::State& state) {
+    constexpr int kData = 8;
+    static BatchEnvironment batch(kData, 10000);  // bench process only
+    cli::ExportRunOptions options;
+    options.ExePath = batch.env.ProgramDir + "/rendo-export";
+    const std::vector<std::string> args = {"--operator",      "10", "--all", "--output-dir", batch.outputDir,
+                                           "--jobs", std::to_string(state.range(0))};
+    std::uintmax_t bytes = 0;
+    const double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (cli::RunExport(args, out, err, options) != cli::ExitStatus::Made) {
+            state.SkipWithError("the batch did not make every file");
+            std::cerr << err.str();
+            break;
+        }
+        bytes = 0;
+        for (const auto& e : std::filesystem::directory_iterator(batch.outputDir)) bytes += e.file_size();
+    }
+    state.counters["data"] = kData;
+    state.counters["files_mib"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
 BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoaderOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportAll)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Runs this program once per benchmark, with the other arguments passed on; the worst exit status.
 int RunEachInAChild(int argc, char** argv) {
     const std::vector<std::string> names = {
         "BM_BareQueries/10000/", "BM_LoaderOnly/10000/", "BM_Export/10000/",
         "BM_BareQueries/100000/", "BM_LoaderOnly/100000/", "BM_Export/100000/",
+        "BM_ExportAll/1/",        "BM_ExportAll/2/",
     };
     int worst = 0;
     for (const std::string& name : names) {

@@ -14,6 +14,7 @@
 #include "acc/data_list_offer.h"
 #include "acc/data_module.h"
 #include "acc/logon.h"
+#include "batch_export.h"
 #include "env/local_settings.h"
 #include "export/depreciation_export.h"
 #include "platform/console_user_interface.h"
@@ -35,12 +36,11 @@ constexpr const char* kUsage =
     "使い方:\n"
     "  rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
     "               [--password-file FILE]\n"
-    "  rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--client | --standalone]\n"
-    "               [--password-file FILE]\n"
+    "  rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
+    "               [--client | --standalone] [--password-file FILE]\n"
     "パスワードは --password-file のファイルの1行目、なければ環境変数 RENDO_PASSWORD から読みます。\n";
 
 constexpr const char* kFileMade = "中間ファイルが作成されました。\r";
-constexpr const char* kFileFailed = "中間ファイルの作成に失敗しました。\r";
 constexpr const char* kInterrupted = "処理が中断されました。\r中間ファイルは作成されていません。";
 
 // The signal handler can reach nothing but a process-wide pointer.
@@ -59,6 +59,7 @@ struct Arguments {
     bool All = false;
     std::string OutputDir;
     int FiscalYear = 0;
+    unsigned Jobs = 0;  // 0: one per processor
 };
 
 bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ostream& err) {
@@ -108,6 +109,14 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
             if (!ok || text.empty() || *end != '\0' || n <= 0 || n > 9999)
                 return fail("--fiscal-year には正の整数を指定して下さい。");
             a.FiscalYear = static_cast<int>(n);
+        } else if (name == "--jobs") {
+            std::string text;
+            ok = value(text);
+            char* end = nullptr;
+            const long n = ok ? std::strtol(text.c_str(), &end, 10) : 0;
+            if (!ok || text.empty() || *end != '\0' || n <= 0 || n > 999)
+                return fail("--jobs には 1 から 999 までの整数を指定して下さい。");
+            a.Jobs = static_cast<unsigned>(n);
         } else if (name == "--all" && !inlineValue) {
             a.All = true;
         } else if (name == "--client" && !inlineValue) {
@@ -127,8 +136,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
         if (a.OutputDir.empty()) return fail("--all には --output-dir が必要です。");
         if (!a.Data.empty() || !a.Output.empty()) return fail("--all と --data、--output は同時に指定できません。");
     } else {
-        if (!a.OutputDir.empty() || a.FiscalYear != 0)
-            return fail("--output-dir と --fiscal-year は --all と共に指定して下さい。");
+        if (!a.OutputDir.empty() || a.FiscalYear != 0 || a.Jobs != 0)
+            return fail("--output-dir、--fiscal-year、--jobs は --all と共に指定して下さい。");
     }
     return true;
 }
@@ -153,7 +162,7 @@ bool FolderWritable(const std::string& folder) {
 int ExitFor(ExportOutcome o) { return static_cast<int>(ExitStatusFor(o)); }
 
 // One run: the context and the session from start-up to shutdown.
-class ExportRun {
+class ExportRun final : public DataRoad {
 public:
     ExportRun(const Arguments& args, std::ostream& out, std::ostream& err, const ExportRunOptions& options)
         : args_(args), out_(out), err_(err), options_(options), ui_(err), ctx_(ui_), session_(ctx_, SessionFor(options)) {}
@@ -162,6 +171,10 @@ public:
     ExportRun& operator=(const ExportRun&) = delete;
 
     int Run();
+
+    // The run's own road through its session, for a single data and a batch on one thread.
+    ExportOutcome ExportData(const std::string& folder, const std::string& file) override;
+    bool Terminating() const override { return session_.Terminating(); }
 
 private:
     static SessionOptions SessionFor(const ExportRunOptions& options) {
@@ -185,7 +198,6 @@ private:
     bool Logon();
     ExportOutcome ExportSingle();
     ExportOutcome ExportAll();
-    ExportOutcome ExportData(const std::string& folder, const std::string& file = {});
     void Shutdown();
 
     const Arguments& args_;
@@ -274,30 +286,8 @@ bool ExportRun::Logon() {
     return session_.LoadOperatorSettings();  // its failure is shown by the data module
 }
 
-// The folder given is the one chosen: checked like the selection dialog checks it, then opened.
 ExportOutcome ExportRun::ExportData(const std::string& folder, const std::string& file) {
-    if (Stopped()) return ExportOutcome::Interrupted;
-    Step("open");
-    bool offered = false;
-    session_.ClearLastData();
-    ctx_.SysDef.DataPath.clear();
-    session_.ChooseData = [&] {
-        if (offered) return false;
-        offered = true;
-        ctx_.SysDef.DataPath = folder;
-        return session_.CheckFolderState(folder);
-    };
-    if (!session_.SelectData()) {
-        session_.GiveUpData();
-        if (session_.Terminating()) return ExportOutcome::Failed;
-        return Stopped() ? ExportOutcome::Interrupted : ExportOutcome::Failed;
-    }
-    session_.CopyDataToExporter();
-    const ExportOutcome outcome =
-        Stopped() ? ExportOutcome::Interrupted : session_.Terminating() ? ExportOutcome::Failed : session_.Export(file);
-    if (outcome == ExportOutcome::Failed && !session_.Terminating()) Error(kFileFailed);
-    session_.ReleaseData();
-    return outcome;
+    return ExportChosenData(session_, ctx_, options_.OnStep, folder, file);
 }
 
 ExportOutcome ExportRun::ExportSingle() {
@@ -325,7 +315,7 @@ ExportOutcome ExportRun::ExportSingle() {
         return ExportOutcome::Failed;
     }
     exporter_->ExportFileName = file;
-    const ExportOutcome outcome = ExportData(folder);
+    const ExportOutcome outcome = ExportData(folder, {});
     if (outcome == ExportOutcome::Made) {
         Info(kFileMade);
         out_ << file << "\n";
@@ -344,42 +334,23 @@ ExportOutcome ExportRun::ExportAll() {
     }
     const std::string dir = Absolute(args_.OutputDir);
     const std::size_t n = rows.size();
-    int made = 0, information = 0, failed = 0;
-    ExportOutcome worst = ExportOutcome::Made;
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < n && !Stopped() && !session_.Terminating(); ++i) {
+    BatchReport report(n, out_, err_);
+    BatchWorkers workers(ctx_, options_.ExePath, SessionFor(options_));
+    const auto exportOne = [&](std::size_t i, DataRoad& road) {
         const auto& row = rows[i];
         const std::string name = row.EntText.empty() ? row.Shougou : row.EntText;
         const std::string file = dir + "/" + BatchFileName(row.REC, row.DataCode, name, row.Nendo);
-        err_ << "[" << i + 1 << "/" << n << "] " << name << " (" << row.LocalPath << ")\n";
-        const ExportOutcome o = ExportData(row.LocalPath, file);
-        ++done;
-        switch (o) {
-            case ExportOutcome::Made:
-                ++made;
-                out_ << file << "\n";
-                err_ << "[" << i + 1 << "/" << n << "] 作成しました: " << file << "\n";
-                break;
-            case ExportOutcome::Information:
-                ++information;
-                err_ << "[" << i + 1 << "/" << n << "] 作成しませんでした（情報）\n";
-                break;
-            case ExportOutcome::Failed:
-                ++failed;
-                err_ << "[" << i + 1 << "/" << n << "] 失敗しました\n";
-                break;
-            case ExportOutcome::Interrupted:
-                err_ << "[" << i + 1 << "/" << n << "] 中断しました\n";
-                break;
-        }
-        if (ExitFor(o) > ExitFor(worst)) worst = o;
-    }
+        report.Line(i, name + " (" + row.LocalPath + ")");
+        const ExportOutcome o = road.ExportData(row.LocalPath, file);
+        report.Finished(i, o, file, road.TakeMessages());
+    };
+    const BatchResult batch = workers.Run(n, BatchJobs(args_.Jobs, n), *this, exportOne, report);
+    // Workers leave the linkage settings to this run's exporter, as a batch on one thread leaves them.
+    if (batch.LastCompany) exporter_->KomonsakiName = *batch.LastCompany;
+    ExportOutcome worst = report.Worst();
     if (Stopped()) worst = worst == ExportOutcome::Failed ? ExportOutcome::Failed : ExportOutcome::Interrupted;
-    if (session_.Terminating()) worst = ExportOutcome::Failed;
-    err_ << "完了: 対象 " << n << " 件、作成 " << made << " 件、情報 " << information << " 件、失敗 " << failed
-         << " 件";
-    if (done < n) err_ << "、未処理 " << n - done << " 件";
-    err_ << "\n";
+    if (session_.Terminating() || batch.Terminated) worst = ExportOutcome::Failed;
+    report.Summary();
     return worst;
 }
 

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kHelp =
     "使い方: rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
     "                    [--password-file FILE]\n"
-    "        rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N]\n"
+    "        rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
     "                    [--client | --standalone] [--password-file FILE]\n"
     "財務データの固定資産台帳から減価償却の中間ファイル (Shift_JIS の XML) を作成します。\n"
     "\n"
@@ -28,6 +28,7 @@ constexpr const char* kHelp =
     "  --all                 選択できるすべてのデータをそれぞれのファイルに出力する\n"
     "  --output-dir DIR      --all の出力先フォルダ\n"
     "  --fiscal-year N       --all で会計年度 N のデータだけを出力する\n"
+    "  --jobs N              --all で同時に出力するデータの数 (省略時はプロセッサの数)\n"
     "  -h, --help            この説明を表示して終了する\n"
     "  -V, --version         バージョンを表示して終了する\n"
     "\n"

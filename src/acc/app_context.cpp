@@ -1,1 +1,15 @@
 #include "acc/app_context.h"
+
+namespace rendo {
+
+void AppContext::CopyRecordsFrom(const AppContext& other) {
+    EnvContext::CopyRecordsFrom(other);
+    AccInf = other.AccInf;
+    DbFatal = other.DbFatal;
+    TerminateRequested = other.TerminateRequested;
+    OpeSettings = other.OpeSettings;
+    Session = other.Session;
+    Gengo = other.Gengo;
+}
+
+}  // namespace rendo

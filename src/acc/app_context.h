@@ -18,6 +18,11 @@ class TDM;
 struct AppContext : EnvContext {
     using EnvContext::EnvContext;
 
+    // A context for another thread of the same run, made after the logon: every record of `other`
+    // (the logged-on operator included) with this context's own user interface. The data module
+    // and the host's verification stay unset: each belongs to the context that made it.
+    void CopyRecordsFrom(const AppContext& other);
+
     // Company information of the connected data.
     TACCINF AccInf;
     // The data module, owned by the application; set while it exists.

@@ -21,6 +21,9 @@ struct EnvContext {
     EnvContext(const EnvContext&) = delete;
     EnvContext& operator=(const EnvContext&) = delete;
 
+    // Every record of `other`; the user interface stays this context's own.
+    void CopyRecordsFrom(const EnvContext& other);
+
     UserInterface& Ui;
     TToolSettings Tool;
     TSystemDef SysDef;

@@ -114,6 +114,7 @@ TComDataExport::TComDataExport(const TExportEnvironment& env, std::int32_t start
 }
 
 TComDataExport::~TComDataExport() {
+    if (!WritesSettingsBack) return;
     try {
         SaveSettings();
     } catch (...) {

@@ -40,7 +40,8 @@ public:
     // `startValue` is the caller's WPARAM (0 when started alone); a non-empty `exportFileName`
     // comes from the command line. Loads the settings file.
     TComDataExport(const TExportEnvironment& env, std::int32_t startValue, std::string exportFileName);
-    // Writes the settings file back; a failure there is swallowed (nothing to report it to).
+    // Writes the settings file back unless WritesSettingsBack was cleared; a failure there is
+    // swallowed (nothing to report it to).
     virtual ~TComDataExport();
     TComDataExport(const TComDataExport&) = delete;
     TComDataExport& operator=(const TComDataExport&) = delete;
@@ -66,6 +67,9 @@ public:
     // Asked once the file is complete, just before it replaces the target: false (an interrupted
     // run) removes it and raises FileCommitRefused.
     std::function<bool()> MayCommit;
+    // Cleared for an exporter that works beside the one that owns the settings file, so that only
+    // that one writes it.
+    bool WritesSettingsBack = true;
     // Every section as ExportToFile makes it, without saving: what the file would hold.
     void DryRun();
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "db/database.h"
@@ -266,6 +268,11 @@ TEST_F(HeadlessExport, RefusalsAndFaults) {
          2,
          "出力先フォルダが存在しないか、書き込みできません。"},
         {"no assets", with({"--data", ""}), 1, "対象の減価償却資産が登録されていません。"},
+        {"--jobs without --all", with({"--jobs", "2"}), 2, "--jobs は --all と共に指定して下さい。"},
+        {"--jobs 0",
+         {"--operator", "10", "--all", "--output-dir", tmp_.File("none"), "--jobs", "0"},
+         2,
+         "--jobs には 1 から 999 までの整数を指定して下さい。"},
     };
     for (const auto& c : cases) {
         WriteAll(existing, "OLD");
@@ -311,7 +318,7 @@ TEST_F(HeadlessExport, InterruptStopsBatchBetweenData) {
     const std::string dir = tmp_.MakeDir("out");
     int opened = 0;
     const auto r = Run(
-        {"--operator", "10", "--all", "--output-dir", dir},
+        {"--operator", "10", "--all", "--output-dir", dir, "--jobs", "1"},
         [&](std::string_view step) {
             if (step == "release" && ++opened == 1) stop = 1;
         },
@@ -321,6 +328,98 @@ TEST_F(HeadlessExport, InterruptStopsBatchBetweenData) {
     EXPECT_FALSE(fs::exists(dir + "/0002_M001_12.xml"));
     EXPECT_NE(r.err.find("未処理 2 件"), std::string::npos) << r.err;
     ExpectCleanShutdown("batch interrupted");
+}
+
+// Everything a batch leaves: the files by name and bytes, standard output with the folder taken
+// out, the summary line, the exit status and the linkage settings file.
+struct BatchTrace {
+    int status = -1;
+    std::map<std::string, std::string> files;
+    std::string out;
+    std::string summary;
+    std::string settings;
+    bool operator==(const BatchTrace&) const = default;
+};
+
+// Several data at once make what one data after another makes: a failing data changes nothing for
+// the others. Workers share the run's logon (its record stays while they work, one record only),
+// and no progress line is cut by another.
+TEST_F(HeadlessExport, AllInParallelMakesWhatOneAtATimeMakes) {
+    const std::string settings = demo_.DataDir + "/ini/Syousei.ini";
+    const std::string settingsBefore = ReadAll(settings);
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        int status;
+    } cases[] = {
+        {"every data", [] {}, 1},
+        {"the first data fails", [&] { ExecDat(1, "DELETE FROM OPLICENSE"); }, 2},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        c.setUp();
+        std::optional<BatchTrace> first;
+        for (const char* jobs : {"1", "2", "3"}) {
+            const std::string label = std::string(c.name) + ", --jobs " + jobs;
+            const std::string dir = tmp_.MakeDir("out" + std::to_string(++run));
+            WriteAll(settings, settingsBefore);
+            std::int64_t fewestLogons = 1, mostLogons = 1;
+            const auto r = Run({"--operator", "10", "--all", "--output-dir", dir, "--jobs", jobs},
+                               [&](std::string_view step) {
+                                   if (step != "open" && step != "release") return;
+                                   const auto logons = CountSys("SELECT COUNT(*) FROM LOGONUSERLIST");
+                                   fewestLogons = std::min(fewestLogons, logons);
+                                   mostLogons = std::max(mostLogons, logons);
+                               });
+            EXPECT_EQ(fewestLogons, 1) << label;
+            EXPECT_EQ(mostLogons, 1) << label;
+            BatchTrace t;
+            t.status = r.status;
+            for (const auto& e : fs::directory_iterator(dir)) t.files[e.path().filename().string()] = ReadAll(e.path());
+            t.out = r.out;
+            for (std::size_t at; (at = t.out.find(dir)) != std::string::npos;) t.out.replace(at, dir.size(), "DIR");
+            std::istringstream lines(r.err);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("完了: ", 0) == 0) t.summary = line;
+                // A progress line begins with its data's number and holds no other.
+                const std::size_t mark = line.find("/3] ");
+                if (mark == std::string::npos) continue;
+                EXPECT_EQ(line.front(), '[') << label << ": " << line;
+                EXPECT_EQ(line.find("/3] ", mark + 1), std::string::npos) << label << ": " << line;
+            }
+            t.settings = ReadAll(settings);
+            EXPECT_EQ(t.status, c.status) << label << "\n" << r.err;
+            EXPECT_FALSE(t.summary.empty()) << label << "\n" << r.err;
+            EXPECT_EQ(t.files.size(), c.status == 1 ? 2u : 1u) << label;
+            if (!first) {
+                first = t;
+            } else {
+                EXPECT_TRUE(t == *first) << label << "\n" << r.out << r.err;
+            }
+            ExpectCleanShutdown(label);
+        }
+    }
+}
+
+TEST_F(HeadlessExport, InterruptStopsEveryWorker) {
+    volatile std::sig_atomic_t stop = 0;
+    const std::string dir = tmp_.MakeDir("out");
+    // Ctrl-C arrives while the first file is written; the other worker stops at its next step.
+    const auto r = Run(
+        {"--operator", "10", "--all", "--output-dir", dir, "--jobs", "2"},
+        [&](std::string_view step) {
+            if (step == "export") stop = 1;
+        },
+        &stop);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("処理が中断されました。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("中断しました"), std::string::npos) << r.err;
+    // Whatever was finished before is whole; nothing partial is left.
+    for (const auto& e : fs::directory_iterator(dir)) {
+        EXPECT_EQ(e.path().extension(), ".xml") << e.path();
+        EXPECT_FALSE(FormsOf(e.path().string()).empty()) << e.path();
+    }
+    ExpectCleanShutdown("parallel batch interrupted");
 }
 
 TEST_F(HeadlessExport, RealProgramExitStatus) {
