@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 
@@ -13,14 +12,18 @@
 #include "acc/company_info.h"
 #include "acc/data_list_offer.h"
 #include "acc/data_module.h"
+#include "acc/data_recovery.h"
 #include "acc/logon.h"
 #include "batch_export.h"
+#include "db/database.h"
 #include "env/local_settings.h"
 #include "export/depreciation_export.h"
 #include "platform/console_user_interface.h"
 #include "platform/file_paths.h"
 #include "platform/known_folders.h"
 #include "platform/named_mutex.h"
+#include "platform/safe_file.h"
+#include "platform/stop_signals.h"
 #include "session/export_session.h"
 
 namespace rendo::cli {
@@ -38,17 +41,13 @@ constexpr const char* kUsage =
     "               [--password-file FILE]\n"
     "  rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
     "               [--client | --standalone] [--password-file FILE]\n"
+    "  rendo-export --operator CODE [--client | --standalone] --data FOLDER --recover [--password-file FILE]\n"
     "パスワードは --password-file のファイルの1行目、なければ環境変数 RENDO_PASSWORD から読みます。\n";
+
+constexpr std::size_t kMaxPasswordFileBytes = 4096;
 
 constexpr const char* kFileMade = "中間ファイルが作成されました。\r";
 constexpr const char* kInterrupted = "処理が中断されました。\r中間ファイルは作成されていません。";
-
-// The signal handler can reach nothing but a process-wide pointer.
-volatile std::sig_atomic_t* g_stopFlag = nullptr;
-
-extern "C" void OnStopSignal(int) {
-    if (g_stopFlag != nullptr) *g_stopFlag = 1;
-}
 
 struct Arguments {
     std::string Operator;
@@ -60,6 +59,7 @@ struct Arguments {
     std::string OutputDir;
     int FiscalYear = 0;
     unsigned Jobs = 0;  // 0: one per processor
+    bool Recover = false;
 };
 
 bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ostream& err) {
@@ -81,14 +81,15 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
                 "パスワードはコマンドラインでは指定できません。--password-file または環境変数 RENDO_PASSWORD を"
                 "使用して下さい。");
         }
+        // An empty value is refused: "--output=" would otherwise fall back to the remembered file.
         auto value = [&](std::string& target) {
             if (inlineValue) {
                 target = *inlineValue;
-                return true;
+                return !target.empty();
             }
             if (i + 1 >= args.size()) return false;
             target = args[++i];
-            return true;
+            return !target.empty();
         };
         bool ok = true;
         if (name == "--operator") {
@@ -119,6 +120,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
             a.Jobs = static_cast<unsigned>(n);
         } else if (name == "--all" && !inlineValue) {
             a.All = true;
+        } else if (name == "--recover" && !inlineValue) {
+            a.Recover = true;
         } else if (name == "--client" && !inlineValue) {
             client = true;
         } else if (name == "--standalone" && !inlineValue) {
@@ -132,6 +135,11 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
     if (client && standalone) return fail("--client と --standalone は同時に指定できません。");
     if (client) a.RunMode = 1;
     if (standalone) a.RunMode = 0;
+    if (a.Recover) {
+        if (a.Data.empty()) return fail("--recover には --data が必要です。");
+        if (a.All || !a.Output.empty() || !a.OutputDir.empty())
+            return fail("--recover と --all、--output、--output-dir は同時に指定できません。");
+    }
     if (a.All) {
         if (a.OutputDir.empty()) return fail("--all には --output-dir が必要です。");
         if (!a.Data.empty() || !a.Output.empty()) return fail("--all と --data、--output は同時に指定できません。");
@@ -183,6 +191,7 @@ private:
         s.Settle = std::chrono::milliseconds(0);
         s.Stop = options.Stop;
         s.OnStep = options.OnStep;
+        s.RecoverHint = "前回、異常終了した場合は --recover を付けて実行するとデータの状態を回復できます。";
         return s;
     }
     bool Stopped() const { return session_.Stopped(); }
@@ -197,6 +206,7 @@ private:
     bool ReadPassword(std::string& password);
     bool Logon();
     ExportOutcome ExportSingle();
+    ExportOutcome Recover();
     ExportOutcome ExportAll();
     void Shutdown();
 
@@ -256,13 +266,17 @@ bool ExportRun::StartUp() {
 
 bool ExportRun::ReadPassword(std::string& password) {
     if (!args_.PasswordFile.empty()) {
-        std::ifstream in(args_.PasswordFile, std::ios::binary);
-        if (!in) {
-            Error("パスワードファイルを読み込めませんでした。\r" + args_.PasswordFile);
+        // A small regular file only: a FIFO would block, a device could be read without end.
+        std::string bytes;
+        const ReadFileResult read = ReadRegularFile(args_.PasswordFile, kMaxPasswordFileBytes, bytes);
+        if (read != ReadFileResult::Read) {
+            Error("パスワードファイルを読み込めませんでした。\r" + args_.PasswordFile + "\r" +
+                  ReadFileResultText(read, kMaxPasswordFileBytes));
             return false;
         }
-        std::getline(in, password);
+        password = bytes.substr(0, bytes.find('\n'));
         if (!password.empty() && password.back() == '\r') password.pop_back();
+        std::fill(bytes.begin(), bytes.end(), '\0');
         return true;
     }
     const char* env = std::getenv("RENDO_PASSWORD");
@@ -314,6 +328,12 @@ ExportOutcome ExportRun::ExportSingle() {
               fs::path(file).parent_path().string());
         return ExportOutcome::Failed;
     }
+    // Refused before any data is opened; the writer checks again before it replaces the file.
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        Error("中間ファイルが通常のファイルではありません（デバイス、FIFO、ソケットなど）。\r" + file);
+        return ExportOutcome::Failed;
+    }
+    RemoveStaleTempFiles(fs::path(file).parent_path().string());
     exporter_->ExportFileName = file;
     const ExportOutcome outcome = ExportData(folder, {});
     if (outcome == ExportOutcome::Made) {
@@ -323,24 +343,60 @@ ExportOutcome ExportRun::ExportSingle() {
     return outcome;
 }
 
+// Clears the in-use state a run that never ended left on the data, under the selection dialog's
+// rule for its recovery box. The logon replaced the logon record that run left on this computer
+// (no copy of the tool holds the mutexes now), and the shutdown deletes it.
+ExportOutcome ExportRun::Recover() {
+    const std::string folder = ctx_.RunMode != 0 ? TrimTrailingPathDelimiters(args_.Data) : Absolute(args_.Data);
+    switch (RecoverDataIfAllowed(*session_.DataModule(), folder)) {
+        case RecoverOutcome::Recovered:
+            Info("データの状態を回復しました。\r" + folder);
+            return ExportOutcome::Made;
+        case RecoverOutcome::NotNeeded:
+            Info("このデータは回復の必要がありません。\r" + folder);
+            return ExportOutcome::Information;
+        case RecoverOutcome::NoData:
+            ui_.Message(MessageKind::Warning, "このフォルダには財務データがありません。\r" + folder);
+            return ExportOutcome::Failed;
+        case RecoverOutcome::Damaged:
+            Error("このデータは破損しています。状態の回復ではなく、データの再構築が必要です。\r" + folder);
+            return ExportOutcome::Failed;
+        case RecoverOutcome::NotPermitted:
+            Error("このデータは他のオペレータが使用中のため、状態を回復できません。\r" + folder);
+            return ExportOutcome::Failed;
+        case RecoverOutcome::Failed:
+            break;
+    }
+    Error("データの状態の回復に失敗しました。\r" + folder);
+    return ExportOutcome::Failed;
+}
+
 ExportOutcome ExportRun::ExportAll() {
-    std::vector<TDataListRec> rows = SelectableExportData(*session_.DataModule(), std::stoi(exporter_->ProductNumberText));
+    // Data held by a run that never released it is counted as failed: a batch job must notice.
+    std::vector<ExportCandidate> rows =
+        ExportDataCandidates(*session_.DataModule(), std::stoi(exporter_->ProductNumberText));
     if (args_.FiscalYear > 0) {
-        std::erase_if(rows, [&](const TDataListRec& r) { return r.Nendo != args_.FiscalYear; });
+        std::erase_if(rows, [&](const ExportCandidate& c) { return c.Row.Nendo != args_.FiscalYear; });
     }
     if (rows.empty()) {
         Info("連動できるデータがデータリストにありません。");
         return ExportOutcome::Information;
     }
     const std::string dir = Absolute(args_.OutputDir);
+    RemoveStaleTempFiles(dir);
     const std::size_t n = rows.size();
     BatchReport report(n, out_, err_);
     BatchWorkers workers(ctx_, options_.ExePath, SessionFor(options_));
     const auto exportOne = [&](std::size_t i, DataRoad& road) {
-        const auto& row = rows[i];
+        const auto& row = rows[i].Row;
         const std::string name = row.EntText.empty() ? row.Shougou : row.EntText;
         const std::string file = dir + "/" + BatchFileName(row.REC, row.DataCode, name, row.Nendo);
         report.Line(i, name + " (" + row.LocalPath + ")");
+        if (rows[i].Blocked) {
+            report.Line(i, "データが使用中またはロックされています。異常終了した場合は --recover で回復できます。");
+            report.Finished(i, ExportOutcome::Failed, file);
+            return;
+        }
         const ExportOutcome o = road.ExportData(row.LocalPath, file);
         report.Finished(i, o, file, road.TakeMessages());
     };
@@ -382,7 +438,7 @@ int ExportRun::Run() {
         Shutdown();
         return ExitStatus::Failed;
     }
-    const ExportOutcome outcome = args_.All ? ExportAll() : ExportSingle();
+    const ExportOutcome outcome = args_.Recover ? Recover() : args_.All ? ExportAll() : ExportSingle();
     Shutdown();
     if (outcome == ExportOutcome::Interrupted) Info(kInterrupted);
     return ExitFor(outcome);
@@ -391,13 +447,10 @@ int ExportRun::Run() {
 }  // namespace
 
 void InstallStopSignals(volatile std::sig_atomic_t& flag) {
-    g_stopFlag = &flag;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    StopSignals::Install(flag);
+    // Otherwise the client library answers SIGINT and SIGTERM by shutting every connection down,
+    // and the run could no longer release its data or delete its logon record.
+    db::KeepConnectionsOnSignals();
 }
 
 std::string BatchFileName(int rec, const std::string& dataCode, const std::string& dataName, int fiscalYear) {

@@ -33,7 +33,8 @@ struct ExportRunOptions {
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               const ExportRunOptions& options = {});
 
-// Points SIGINT and SIGTERM at `flag` (set to 1 when one arrives).
+// Points SIGINT, SIGTERM and SIGHUP at `flag` (set to the signal when one arrives) and keeps the
+// database client from shutting the connections down on them.
 void InstallStopSignals(volatile std::sig_atomic_t& flag);
 
 // "<REC>_<data code, else data name>_<fiscal year>.xml" with every character that is unsafe in a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_command.h"
+#include "platform/stop_signals.h"
 #include "standard_options.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr const char* kHelp =
     "                    [--password-file FILE]\n"
     "        rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
     "                    [--client | --standalone] [--password-file FILE]\n"
+    "        rendo-export --operator CODE [--client | --standalone] --data FOLDER --recover\n"
     "財務データの固定資産台帳から減価償却の中間ファイル (Shift_JIS の XML) を作成します。\n"
     "\n"
     "  --operator CODE       ログオンするオペレータのコード\n"
@@ -29,6 +31,7 @@ constexpr const char* kHelp =
     "  --output-dir DIR      --all の出力先フォルダ\n"
     "  --fiscal-year N       --all で会計年度 N のデータだけを出力する\n"
     "  --jobs N              --all で同時に出力するデータの数 (省略時はプロセッサの数)\n"
+    "  --recover             異常終了で使用中のまま残ったデータの状態を回復する\n"
     "  -h, --help            この説明を表示して終了する\n"
     "  -V, --version         バージョンを表示して終了する\n"
     "\n"
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
     options.ExePath = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec) options.ExePath = argv[0];
     options.Stop = &stop;
+    options.OnStep = [](std::string_view step) { rendo::PauseAtStepForTest(step, stop); };
     const std::vector<std::string> args(argv + 1, argv + argc);
     return rendo::cli::RunExport(args, std::cout, std::cerr, options);
 }

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <csignal>
 #include <iostream>
 
 #include "acc/app_context.h"
+#include "db/database.h"
 #include "platform/known_folders.h"
+#include "platform/stop_signals.h"
 #include "ui/production_backend.h"
 #include "ui/program_resources.h"
 #include "ui/program_platform.h"
@@ -29,6 +32,11 @@ constexpr const char* kHelp =
 int main(int argc, char** argv) {
     // Answered before Qt starts, so that no display is needed.
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-wizard", kHelp, std::cout)) return *status;
+    // SIGINT, SIGTERM and SIGHUP end the wizard like a confirmed Cancel (ui/program_endings);
+    // the database client must not shut the connections down on them first.
+    static volatile std::sig_atomic_t stop = 0;
+    rendo::StopSignals::Install(stop);
+    rendo::db::KeepConnectionsOnSignals();
     QApplication app(argc, argv);
     rendo::ui::QtUserInterface ui;
     rendo::AppContext ctx(ui);

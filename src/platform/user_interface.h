@@ -108,6 +108,11 @@ public:
     virtual void HideProgress() = 0;
     virtual bool ProgressCancelled() = 0;
 
+    // From now on nothing may be shown (the program is ending from outside, its display may be
+    // gone): messages go to standard error and questions take the answer that changes nothing.
+    // Interfaces without a display have nothing to change.
+    virtual void SetHeadless(bool) {}
+
     // Short forms.
     int Message(MessageKind kind, const std::string& text, unsigned buttons = Buttons::Ok,
                 const std::string& caption = {});

@@ -1,7 +1,5 @@
 #include "session/export_session.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <thread>
 
@@ -18,6 +16,7 @@
 #include "export/data_export_error.h"
 #include "export/depreciation_export.h"
 #include "platform/known_folders.h"
+#include "platform/safe_file.h"
 #include "platform/text_trim.h"
 
 namespace rendo {
@@ -190,7 +189,7 @@ bool ExportSession::CheckFolderState(const std::string& folder) {
     const std::int32_t holder = ctx_.SysDef.GroupId != 0 ? rec.OpCode % (ctx_.SysDef.GroupId * 10000) : rec.OpCode;
     std::string state = "このデータは" + DataStateName(rec.State) + "のため処理が行えません。";
     if (rec.State == DataState::InUse)
-        state += "\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
+        state += "\r" + options_.RecoverHint;
     const std::string lines[] = {"【データフォルダ】", "　" + folder, "", "【オペレータ】", "　" + std::to_string(holder),
                                  "",                  "【オペレータ名】", "　" + rec.OpName};
     for (const auto& l : lines) box.lines.push_back({l});
@@ -429,38 +428,30 @@ ExportOutcome ExportSession::Export(const std::string& file) {
     std::string& name = exporter_->ExportFileName;
     // A bare name lies in the documents folder, as the wizard's summary shows it.
     if (file.empty() && !name.empty() && name.find('/') == std::string::npos) name = DocumentsFolder() + "/" + name;
-    const fs::path target(file.empty() ? name : file);
-    const std::string temp =
-        (target.parent_path() / ("." + target.filename().string() + ".part-" + std::to_string(::getpid()))).string();
-    auto discard = [&] {
-        std::error_code ec;
-        fs::remove(temp, ec);
+    const std::string target = file.empty() ? name : file;
+    // The writer completes the file under a temporary name; the stop flag is asked last, just
+    // before it replaces the target.
+    exporter_->MayCommit = [this] {
+        Step("saved");
+        return !Stopped();
     };
+    struct ForgetCommitCheck {
+        TComDataExport& e;
+        ~ForgetCommitCheck() { e.MayCommit = nullptr; }
+    } forget{*exporter_};
     try {
         Step("export");
-        exporter_->ExportToFile(temp);
+        exporter_->ExportToFile(target);
+    } catch (const FileCommitRefused&) {
+        return ExportOutcome::Interrupted;
     } catch (const EDataExportError& e) {
-        discard();
         MessageRequest request;
         request.kind = e.IsInformation() ? MessageKind::Information : MessageKind::Error;
         request.text = std::string(e.what()) + "\r" + e.Detail + "\r";
         ctx_.Ui.ShowMessage(request);
         return e.IsInformation() ? ExportOutcome::Information : ExportOutcome::Failed;
     } catch (const std::exception& e) {
-        discard();
         ctx_.Ui.Message(MessageKind::Error, e.what());
-        return ExportOutcome::Failed;
-    }
-    Step("saved");
-    if (Stopped()) {
-        discard();
-        return ExportOutcome::Interrupted;
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        discard();
-        ctx_.Ui.Message(MessageKind::Error, ec.message());
         return ExportOutcome::Failed;
     }
     return ExportOutcome::Made;

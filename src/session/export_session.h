@@ -36,6 +36,8 @@ struct SessionOptions {
     const volatile std::sig_atomic_t* Stop = nullptr;
     // Told the name of each step as it begins ("open", "export", "saved", "release").
     std::function<void(std::string_view step)> OnStep;
+    // The last line of the data-state box for data in use: how this face recovers it.
+    std::string RecoverHint = "前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
 };
 
 class ExportSession {
@@ -97,8 +99,8 @@ public:
     // The chosen data's facts into the exporter.
     void CopyDataToExporter();
     // Writes the exporter's file (or `file`, leaving the remembered name alone) beside the target
-    // under a temporary name and renames it over the target only when complete. Tells the user
-    // about an export error.
+    // under a temporary name and renames it over the target only when complete; a stop that came
+    // meanwhile discards it (Interrupted). Tells the user about an export error.
     ExportOutcome Export(const std::string& file = {});
     // Releases the connected data at the end: cloud send, release with the in-use mark and the
     // data-list row, shared store.

@@ -53,6 +53,7 @@ void FillLines(const MessageRequest& request, TMessage2InfoRec& rec) {
 }
 
 MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
+    if (headless_) return console_.ShowMessage(request);
     TMessage2InfoRec rec;
     PrepareMessage2(static_cast<std::uint8_t>(request.kind), rec);
     rec.Buttons = static_cast<std::uint16_t>(request.buttons);
@@ -71,6 +72,7 @@ MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
 }
 
 std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request) {
+    if (headless_) return console_.InputBox(request);
     QDialog box(mainForm_.data());
     box.setObjectName(QStringLiteral("InputBox"));
     box.setWindowTitle(Q(request.caption));
@@ -108,6 +110,7 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
 }
 
 std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& request) {
+    if (headless_) return console_.ChooseFile(request);
     QFileDialog dialog(mainForm_.data(), Q(request.caption), Q(request.initialDir), ToQtFileFilter(Q(request.filter)));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -118,18 +121,25 @@ std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& reques
     return dialog.selectedFiles().constFirst().toStdString();
 }
 
-void QtUserInterface::BeginBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtUserInterface::BeginBusy() {
+    if (!headless_) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
-void QtUserInterface::EndBusy() { QApplication::restoreOverrideCursor(); }
+void QtUserInterface::EndBusy() {
+    if (!headless_) QApplication::restoreOverrideCursor();
+}
 
 bool QtUserInterface::IsBusy() {
     const QCursor* cursor = QApplication::overrideCursor();
     return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
 }
 
-void QtUserInterface::ProcessMessages() { QApplication::processEvents(); }
+void QtUserInterface::ProcessMessages() {
+    if (!headless_) QApplication::processEvents();
+}
 
 void QtUserInterface::ShowProgress(const std::string& caption, const std::string& info) {
+    if (headless_) return;
     progress_.SetCaption(Q(caption));
     progress_.SetInfoLabel(Q(info));
     progress_.SetAviFile(animationFile_);

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <iostream>
+
+#include "platform/console_user_interface.h"
 #include "platform/user_interface.h"
 #include "ui/anime_progress_dialog.h"
 #include "ui/message_box2.h"
@@ -38,12 +41,15 @@ public:
     void SetProgressInfo(const std::string& info) override;
     void HideProgress() override;
     bool ProgressCancelled() override;
+    void SetHeadless(bool headless) override { headless_ = headless; }
 
 private:
     QPointer<QWidget> mainForm_;
     QString optionUrl_;
     QString animationFile_;
     TxAnimeProgressDialog progress_;
+    bool headless_ = false;
+    ConsoleUserInterface console_{std::cerr};
 };
 
 }  // namespace rendo::ui

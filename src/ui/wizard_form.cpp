@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -109,7 +110,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::HandResultToCaller() {
-    if (CallerWnd == 0) return;
+    if (CallerWnd == 0 || resultHandedOver_) return;
+    resultHandedOver_ = true;
     platform_.SetForegroundWindow(CallerWnd);
     platform_.EnableWindow(CallerWnd, true);
     platform_.PostMessage(CallerWnd, CallerMsg, CallerWParam, ResultCode);
@@ -527,6 +529,38 @@ void TForm1::btnCancelClick() {
     CloseForm();
 }
 
+void TForm1::StopFromOutside() {
+    if (stopping_) return;
+    stopping_ = true;
+    ResultCode = 1;
+    ctx_.Ui.SetHeadless(true);
+    // Every modal dialog (logon, message, data choice) ends as if cancelled; the code waiting on
+    // it then goes on and finds the form stopping.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == this) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal) modal->hide();
+    }
+    if (exporting_) return;  // the export step finishes first, then the form closes
+    QTimer::singleShot(0, this, [this] { CloseForm(); });
+}
+
+void TForm1::EndWithoutDisplay() {
+    if (destroyed_) return;
+    stopping_ = true;
+    if (!exporting_) ResultCode = 1;
+    ctx_.Ui.SetHeadless(true);
+    try {
+        ReleaseData();
+    } catch (...) {  // the process is ending; the caller must still be told
+    }
+    HandResultToCaller();
+}
+
 void TForm1::ReleaseData() {
     if (DataConnected == 1 && !backend_.DataPath().trimmed().isEmpty()) backend_.ReleaseData();
     DataConnected = 0;
@@ -897,14 +931,22 @@ void TForm1::Wizard1NextClick(bool finalState) {
     xAnimeProgressDialog1->Show(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ExportOutcome result = ExportOutcome::Failed;
+    exporting_ = true;
     try {
         result = backend_.ExportFile(*exporter_);
         if (KindIs({"HJ", "RC"})) backend_.StoreLinkageMemo();
     } catch (...) {
         result = ExportOutcome::Failed;
     }
+    exporting_ = false;
     xAnimeProgressDialog1->Hide();
     QApplication::restoreOverrideCursor();
+    if (stopping_) {
+        // Stopped from outside while the file was written: its result stands, nothing is shown.
+        ResultCode = static_cast<int>(CallerResultFor(result));
+        CloseForm();
+        return;
+    }
     if (EndAfterFatalError()) return;
     if (result == ExportOutcome::Made) {
         if (!HasCaller()) Warn(MessageKind::Information, QStringLiteral("中間ファイルが作成されました。\r"));

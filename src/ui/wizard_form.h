@@ -84,6 +84,14 @@ public:
     void CloseForm();
     // After a fatal database error: reports failure and closes the form; true when it did.
     bool EndAfterFatalError();
+    // Ended from outside (a stop signal, the window destroyed by another program): like a confirmed
+    // Cancel. Open dialogs close, messages are no longer shown, the data is released, the logon
+    // record deleted and the caller gets "cancelled". An export under way finishes first.
+    void StopFromOutside();
+    // The display is gone and the process is exiting: release and tell the caller without
+    // touching a widget.
+    void EndWithoutDisplay();
+    bool StoppedFromOutside() const { return stopping_; }
 
     TxWizard* Wizard1 = nullptr;
     QPushButton* Button1 = nullptr;
@@ -162,6 +170,9 @@ private:
     bool callerStarted_ = false;
     bool programmaticClose_ = false;
     bool terminating_ = false;
+    bool stopping_ = false;
+    bool exporting_ = false;
+    bool resultHandedOver_ = false;
     bool shownOnce_ = false;
     bool destroyed_ = false;
     // Design places of the groups that the income-tax layouts move about.

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <memory>
 
+#include "ui/program_endings.h"
 #include "ui/qt_user_interface.h"
 #include "ui/wizard_form.h"
 
@@ -35,6 +36,10 @@ ProgramRun RunWizardProgram(AppContext& ctx, WizardBackend& backend, ProgramPlat
     {
         auto form = std::make_unique<TForm1>(ctx, backend, platform, args, exePath);
         run.formCreated = true;
+        // A stop signal, the window destroyed by another program or the display lost end the run
+        // like a confirmed Cancel.
+        ProgramEndings endings([f = form.get()] { f->StopFromOutside(); },
+                               [f = form.get()] { f->EndWithoutDisplay(); });
         // Message boxes of the Qt interface are owned by the wizard form while it lives.
         auto* qtUi = dynamic_cast<QtUserInterface*>(&ctx.Ui);
         if (qtUi != nullptr) qtUi->SetMainForm(form.get());
@@ -48,12 +53,14 @@ ProgramRun RunWizardProgram(AppContext& ctx, WizardBackend& backend, ProgramPlat
                 QEventLoop loop;
                 QObject::connect(form.get(), &TForm1::Closed, &loop, &QEventLoop::quit);
                 form->show();
+                endings.WatchWindow(form.get());
                 run.loopRan = true;
                 loop.exec();
             }
         } else {
             QApplication::processEvents();
         }
+        endings.Finished();
         if (qtUi != nullptr) qtUi->SetMainForm(nullptr);
         run.exitStatus = form->ResultCode;
     }  // the form's destruction hands the result to the caller
