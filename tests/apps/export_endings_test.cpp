@@ -81,8 +81,11 @@ protected:
             }
         }
         ::close(errPipe[0]);
+        // Its standard error is closed; the process itself ends a moment later.
         int raw = 0;
-        if (::waitpid(pid, &raw, WNOHANG) == 0) {
+        pid_t done = 0;
+        for (int i = 0; i < 3000 && (done = ::waitpid(pid, &raw, WNOHANG)) == 0; ++i) ::usleep(10000);
+        if (done == 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &raw, 0);
             ADD_FAILURE() << "the program did not end\n" << e.err;
