@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace rendo {
 namespace {
@@ -34,7 +38,26 @@ void StopSignals::Install(volatile std::sig_atomic_t& flag) {
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &sa, nullptr);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &sa, nullptr);
+        sigaddset(&stops, signal);
+    }
+    // A signal handled on a thread that goes on to call the database client can leave the client
+    // spinning (a detach was seen looping for ever after that thread's sleep was interrupted), so
+    // the signals are blocked here and in every thread started from now on, and one thread of our
+    // own waits for them. A thread started earlier still gets the handler.
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    static std::once_flag started;
+    std::call_once(started, [stops] {
+        std::thread([stops] {
+            for (;;) {
+                int signal = 0;
+                if (::sigwait(&stops, &signal) == 0) OnStopSignal(signal);
+            }
+        }).detach();
+    });
 }
 
 int StopSignals::WakeDescriptor() { return g_pipe[0]; }
@@ -51,9 +74,11 @@ void PauseAtStepForTest(std::string_view step, const volatile std::sig_atomic_t&
     if (at == nullptr || step != at) return;
     const std::string line = "RENDO_PAUSED " + std::string(step) + "\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    const int saved = errno;
     const timespec tick{0, 10 * 1000 * 1000};
     // A test that never signals still ends, after a minute.
     for (int i = 0; i < 6000 && flag == 0; ++i) ::nanosleep(&tick, nullptr);
+    errno = saved;
 }
 
 }  // namespace rendo

@@ -11,6 +11,9 @@ namespace rendo {
 class StopSignals {
 public:
     // Installs the handlers for the whole process; `flag` gets the number of the signal that came.
+    // Call it before any other thread starts: it blocks the signals in the calling thread (and so
+    // in every thread started from it later), and a thread of its own takes them. Signals sent to
+    // the process arrive that way; a signal raised at one blocked thread (std::raise) does not.
     // Safe to call again (the flag is replaced).
     static void Install(volatile std::sig_atomic_t& flag);
     // A descriptor that becomes readable when a stop signal came (an event loop watches it); -1

@@ -7,6 +7,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -147,10 +148,12 @@ TEST_F(HeadlessExport, PasswordFileAndExplicitDataAndOutput) {
     ExpectCleanShutdown("password file");
 }
 
+// The demo's data 4 is held by operator 20, as a run that never ended leaves it: a batch counts it
+// as failed, so that a script notices.
 TEST_F(HeadlessExport, AllExportsOfferedDataAndReportsTheOneWithoutAssets) {
     const std::string dir = tmp_.MakeDir("out");
     const auto r = Run({"--operator", "10", "--all", "--output-dir", dir});
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
     const std::string f1 = dir + "/0001_A001_12.xml", f2 = dir + "/0002_M001_12.xml";
     EXPECT_EQ(r.out, f1 + "\n" + f2 + "\n");
     EXPECT_EQ(FormsOf(f1), kSixForms);
@@ -158,9 +161,12 @@ TEST_F(HeadlessExport, AllExportsOfferedDataAndReportsTheOneWithoutAssets) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 2u);  // nothing for the data without assets, no leftovers
-    EXPECT_NE(r.err.find("[3/3]"), std::string::npos);
+    EXPECT_NE(r.err.find("[3/4]"), std::string::npos);
     EXPECT_NE(r.err.find("対象の減価償却資産が登録されていません。"), std::string::npos);
-    EXPECT_NE(r.err.find("作成 2 件、情報 1 件、失敗 0 件"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[4/4] データが使用中またはロックされています。異常終了した場合は --recover で回復できます。"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("対象 4 件、作成 2 件、情報 1 件、失敗 1 件"), std::string::npos) << r.err;
     ExpectCleanShutdown("all");
 
     // Another fiscal year offers nothing: information.
@@ -178,7 +184,7 @@ TEST_F(HeadlessExport, AllGoesOnAfterOneDataFails) {
     EXPECT_NE(r.err.find("このデータを扱う権限がありません。"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir + "/0001_A001_12.xml"));
     EXPECT_TRUE(fs::exists(dir + "/0002_M001_12.xml"));
-    EXPECT_NE(r.err.find("作成 1 件、情報 1 件、失敗 1 件"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("作成 1 件、情報 1 件、失敗 2 件"), std::string::npos) << r.err;  // and data 4
     ExpectCleanShutdown("all with a failure");
 }
 
@@ -302,7 +308,10 @@ TEST_F(HeadlessExport, InterruptDuringExportReleasesAndLeavesNoFile) {
     const auto r = Run(
         {"--operator", "10", "--output", file},
         [](std::string_view step) {
-            if (step == "export") std::raise(SIGINT);
+            if (step != "export") return;
+            // Sent to the process, as Ctrl-C is; the program's signal thread records it.
+            ::kill(::getpid(), SIGINT);
+            for (int i = 0; i < 5000 && stop == 0; ++i) ::usleep(1000);
         },
         &stop);
     std::signal(SIGINT, SIG_DFL);
@@ -326,7 +335,7 @@ TEST_F(HeadlessExport, InterruptStopsBatchBetweenData) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(fs::exists(dir + "/0001_A001_12.xml"));  // finished before the interruption
     EXPECT_FALSE(fs::exists(dir + "/0002_M001_12.xml"));
-    EXPECT_NE(r.err.find("未処理 2 件"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("未処理 3 件"), std::string::npos) << r.err;
     ExpectCleanShutdown("batch interrupted");
 }
 
@@ -428,7 +437,7 @@ TEST_F(HeadlessExport, RealProgramExitStatus) {
                             tmp_.File("stdout") + " 2>" + tmp_.File("stderr");
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1) << ReadAll(tmp_.File("stderr"));
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << ReadAll(tmp_.File("stderr"));  // data 4 is in use
     EXPECT_EQ(FormsOf(dir + "/0001_A001_12.xml"), kSixForms);
     ExpectCleanShutdown("real program");
 }

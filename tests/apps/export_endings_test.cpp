@@ -196,7 +196,8 @@ TEST_F(ExportEndings, RecoverRefusesAnotherOperatorsData) {
     EXPECT_EQ(LogonRecords(), 0);
 }
 
-// A batch must notice data it cannot take: in use counts as failed.
+// A batch must notice data it cannot take: in use counts as failed. Besides data 2 marked here,
+// the demo's data 4 is held by operator 20, as a run that never ended leaves it.
 TEST_F(ExportEndings, AllCountsDataInUseAsFailed) {
     IniFile info(Folder(2) + "/ovacc.ini");
     info.WriteInteger("DATASTS", "STATUS", 2);
@@ -204,7 +205,7 @@ TEST_F(ExportEndings, AllCountsDataInUseAsFailed) {
     info.UpdateFile();
     const Ended e = Run({"--operator", "10", "--all", "--output-dir", out_});
     EXPECT_EQ(e.status, 2) << e.err;
-    EXPECT_NE(e.err.find("対象 3 件、作成 1 件、情報 1 件、失敗 1 件"), std::string::npos) << e.err;
+    EXPECT_NE(e.err.find("対象 4 件、作成 1 件、情報 1 件、失敗 2 件"), std::string::npos) << e.err;
     EXPECT_NE(e.err.find("--recover"), std::string::npos) << e.err;
     EXPECT_EQ(DataState(2), 2);  // left for --recover
 }

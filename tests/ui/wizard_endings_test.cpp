@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "db/database.h"
@@ -87,7 +89,7 @@ TEST_P(WizardEndings, StopSignalEndsLikeAConfirmedCancel) {
             auto* box = qobject_cast<TLogonBox*>(QApplication::activeModalWidget());
             if (box != nullptr && !afterLogon) {
                 signalled = true;
-                std::raise(signal);
+                ::kill(::getpid(), signal);
             } else if (box != nullptr) {
                 box->txtOpCode->setText(QStringLiteral("10"));
                 box->txtPassword->setText(QString::fromStdString(demo.Password));
@@ -95,7 +97,7 @@ TEST_P(WizardEndings, StopSignalEndsLikeAConfirmedCancel) {
             } else if (afterLogon && ctx.SysDef.OperatorCode != 0 && QApplication::activeModalWidget() == nullptr) {
                 signalled = true;
                 rowsWhenSignalled = LogonRows();
-                std::raise(signal);
+                ::kill(::getpid(), signal);
             }
         });
         poll.start(20);
@@ -105,7 +107,9 @@ TEST_P(WizardEndings, StopSignalEndsLikeAConfirmedCancel) {
         poll.stop();
         EXPECT_TRUE(run.loopRan);
         EXPECT_TRUE(signalled);
-        if (afterLogon) EXPECT_EQ(rowsWhenSignalled, 1);
+        if (afterLogon) {
+            EXPECT_EQ(rowsWhenSignalled, 1);
+        }
         ASSERT_FALSE(caller.Received().empty());
         EXPECT_EQ(caller.Received().back(), "POST 1024 7 1");
         EXPECT_EQ(LogonRows(), 0);
