@@ -38,7 +38,8 @@ TEST_F(ServerTest, ExportsEqualTheStandAloneFiles) {
     EXPECT_EQ(a.status, 1) << a.err;  // the data without assets is information
     const std::string allRef = tmp_.MakeDir("all-ref");
     const auto b = Run(StandAlone(), {"--operator", "10", "--standalone", "--all", "--output-dir", allRef});
-    EXPECT_EQ(b.status, 1) << b.err;
+    EXPECT_EQ(b.status, 2) << b.err;  // and the demo's data 4, held by operator 20, counts as failed
+    EXPECT_NE(b.err.find("失敗 1 件"), std::string::npos) << b.err;
     ASSERT_EQ(Files(all), Files(allRef));
     EXPECT_EQ(Files(all).size(), 2u);
     for (const auto& name : Files(all)) EXPECT_EQ(ReadFileBytes(all + "/" + name), ReadFileBytes(allRef + "/" + name)) << name;
