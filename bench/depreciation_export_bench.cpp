@@ -196,7 +196,10 @@ struct BatchEnvironment {
             row.ParamByName("MODEL").SetInteger(model.Rec);
             row.ExecSQL();
         }
-        for (const auto& d : env.Data) {
+        // The demo's own rows go, also the one in use by another operator, which a batch counts as failed.
+        std::vector<demo::DemoData> demoRows = env.Data;
+        demoRows.insert(demoRows.end(), env.SelectionRows.begin(), env.SelectionRows.end());
+        for (const auto& d : demoRows) {
             db::Query gone(*system, tr);
             gone.SQL.Add("DELETE FROM DATALIST WHERE REC=:REC");
             gone.ParamByName("REC").SetInteger(d.Rec);

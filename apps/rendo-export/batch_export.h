@@ -47,6 +47,8 @@ public:
     // What the road's user interface said since the last call; empty for a road that writes
     // straight to standard error.
     virtual std::string TakeMessages() { return {}; }
+    // The data was refused before it was opened: nothing of it reached the exporter.
+    virtual void Skip() {}
 };
 
 // A worker's road, made from the logged-on run `main`. It connects the system database itself.
@@ -61,6 +63,7 @@ public:
     ExportOutcome ExportData(const std::string& folder, const std::string& file) override;
     bool Terminating() const override { return ctx_.TerminateRequested; }
     std::string TakeMessages() override;
+    void Skip() override { copiedCompany_.reset(); }
     // The company whose facts the last ExportData gave the exporter; none when it stopped before.
     const std::optional<std::string>& CopiedCompany() const { return copiedCompany_; }
     // Releases whatever is still open; the messages that gave.

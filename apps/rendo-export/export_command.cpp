@@ -394,6 +394,7 @@ ExportOutcome ExportRun::ExportAll() {
         report.Line(i, name + " (" + row.LocalPath + ")");
         if (rows[i].Blocked) {
             report.Line(i, "データが使用中またはロックされています。異常終了した場合は --recover で回復できます。");
+            road.Skip();
             report.Finished(i, ExportOutcome::Failed, file);
             return;
         }

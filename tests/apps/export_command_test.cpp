@@ -356,13 +356,14 @@ struct BatchTrace {
 TEST_F(HeadlessExport, AllInParallelMakesWhatOneAtATimeMakes) {
     const std::string settings = demo_.DataDir + "/ini/Syousei.ini";
     const std::string settingsBefore = ReadAll(settings);
+    // The demo's data 4 is in use by operator 20 and fails in every case.
     const struct {
         const char* name;
         std::function<void()> setUp;
-        int status;
+        std::size_t files;
     } cases[] = {
-        {"every data", [] {}, 1},
-        {"the first data fails", [&] { ExecDat(1, "DELETE FROM OPLICENSE"); }, 2},
+        {"every data", [] {}, 2},
+        {"the first data fails", [&] { ExecDat(1, "DELETE FROM OPLICENSE"); }, 1},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -391,15 +392,15 @@ TEST_F(HeadlessExport, AllInParallelMakesWhatOneAtATimeMakes) {
             for (std::string line; std::getline(lines, line);) {
                 if (line.rfind("完了: ", 0) == 0) t.summary = line;
                 // A progress line begins with its data's number and holds no other.
-                const std::size_t mark = line.find("/3] ");
+                const std::size_t mark = line.find("/4] ");
                 if (mark == std::string::npos) continue;
                 EXPECT_EQ(line.front(), '[') << label << ": " << line;
-                EXPECT_EQ(line.find("/3] ", mark + 1), std::string::npos) << label << ": " << line;
+                EXPECT_EQ(line.find("/4] ", mark + 1), std::string::npos) << label << ": " << line;
             }
             t.settings = ReadAll(settings);
-            EXPECT_EQ(t.status, c.status) << label << "\n" << r.err;
+            EXPECT_EQ(t.status, 2) << label << "\n" << r.err;
             EXPECT_FALSE(t.summary.empty()) << label << "\n" << r.err;
-            EXPECT_EQ(t.files.size(), c.status == 1 ? 2u : 1u) << label;
+            EXPECT_EQ(t.files.size(), c.files) << label;
             if (!first) {
                 first = t;
             } else {
