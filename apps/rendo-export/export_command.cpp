@@ -35,9 +35,11 @@ constexpr const char* kOwnMutex = "SYOUSEI_RENDO";
 constexpr const char* kUsage =
     "使い方:\n"
     "  rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
-    "               [--password-file FILE]\n"
+    "               [--password-file FILE] [--summary [--dry-run]]\n"
     "  rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
     "               [--client | --standalone] [--password-file FILE]\n"
+    "--summary は作成した中間ファイルの様式ごとの件数と合計を標準エラーに表示し、--dry-run を付けると\n"
+    "ファイルを作成せずに表示だけを行います。\n"
     "パスワードは --password-file のファイルの1行目、なければ環境変数 RENDO_PASSWORD から読みます。\n";
 
 constexpr const char* kFileMade = "中間ファイルが作成されました。\r";
@@ -60,6 +62,8 @@ struct Arguments {
     std::string OutputDir;
     int FiscalYear = 0;
     unsigned Jobs = 0;  // 0: one per processor
+    bool Summary = false;
+    bool DryRun = false;
 };
 
 bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ostream& err) {
@@ -117,6 +121,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
             if (!ok || text.empty() || *end != '\0' || n <= 0 || n > 999)
                 return fail("--jobs には 1 から 999 までの整数を指定して下さい。");
             a.Jobs = static_cast<unsigned>(n);
+        } else if (name == "--summary" && !inlineValue) {
+            a.Summary = true;
+        } else if (name == "--dry-run" && !inlineValue) {
+            a.DryRun = true;
         } else if (name == "--all" && !inlineValue) {
             a.All = true;
         } else if (name == "--client" && !inlineValue) {
@@ -132,6 +140,9 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
     if (client && standalone) return fail("--client と --standalone は同時に指定できません。");
     if (client) a.RunMode = 1;
     if (standalone) a.RunMode = 0;
+    if (a.DryRun && !a.Summary) return fail("--dry-run は --summary と共に指定して下さい。");
+    if (a.Summary && a.All) return fail("--summary と --all は同時に指定できません。");
+    if (a.DryRun && !a.Output.empty()) return fail("--dry-run と --output は同時に指定できません。");
     if (a.All) {
         if (a.OutputDir.empty()) return fail("--all には --output-dir が必要です。");
         if (!a.Data.empty() || !a.Output.empty()) return fail("--all と --data、--output は同時に指定できません。");
@@ -197,6 +208,7 @@ private:
     bool ReadPassword(std::string& password);
     bool Logon();
     ExportOutcome ExportSingle();
+    void PrintSummary();
     ExportOutcome ExportAll();
     void Shutdown();
 
@@ -287,7 +299,7 @@ bool ExportRun::Logon() {
 }
 
 ExportOutcome ExportRun::ExportData(const std::string& folder, const std::string& file) {
-    return ExportChosenData(session_, ctx_, options_.OnStep, folder, file);
+    return ExportChosenData(session_, ctx_, options_.OnStep, folder, file, args_.DryRun);
 }
 
 ExportOutcome ExportRun::ExportSingle() {
@@ -298,6 +310,12 @@ ExportOutcome ExportRun::ExportSingle() {
     if (folder.empty()) {
         Error("データが選択されていません。\r--data でデータフォルダを指定して下さい。");
         return ExportOutcome::Failed;
+    }
+    // A dry run writes nothing: no target to check.
+    if (args_.DryRun) {
+        const ExportOutcome outcome = ExportData(folder, {});
+        if (outcome == ExportOutcome::Made) PrintSummary();
+        return outcome;
     }
     const std::string file = Absolute(args_.Output.empty() ? exporter_->ExportFileName : args_.Output);
     if (file.empty()) {
@@ -316,11 +334,17 @@ ExportOutcome ExportRun::ExportSingle() {
     }
     exporter_->ExportFileName = file;
     const ExportOutcome outcome = ExportData(folder, {});
-    if (outcome == ExportOutcome::Made) {
-        Info(kFileMade);
-        out_ << file << "\n";
-    }
+    if (outcome != ExportOutcome::Made) return outcome;
+    Info(kFileMade);
+    out_ << file << "\n";
+    if (args_.Summary) PrintSummary();
     return outcome;
+}
+
+// What the file holds, form by form, as the loader wrote it.
+void ExportRun::PrintSummary() {
+    err_ << TScheduleSummary::Header() << "\n";
+    for (const std::string& line : exporter_->Summary.Lines()) err_ << line << "\n";
 }
 
 ExportOutcome ExportRun::ExportAll() {

@@ -424,6 +424,30 @@ void ExportSession::CopyDataToExporter() {
     if (exporter_ != nullptr) rendo::CopyDataToExporter(ctx_.AccInf, ctx_.SysDef.DataPath, *exporter_);
 }
 
+// Runs one export step; an error is shown as the wizard shows it and named as the outcome.
+std::optional<ExportOutcome> ExportSession::Guarded(const std::function<void()>& work) {
+    try {
+        Step("export");
+        work();
+    } catch (const EDataExportError& e) {
+        MessageRequest request;
+        request.kind = e.IsInformation() ? MessageKind::Information : MessageKind::Error;
+        request.text = std::string(e.what()) + "\r" + e.Detail + "\r";
+        ctx_.Ui.ShowMessage(request);
+        return e.IsInformation() ? ExportOutcome::Information : ExportOutcome::Failed;
+    } catch (const std::exception& e) {
+        ctx_.Ui.Message(MessageKind::Error, e.what());
+        return ExportOutcome::Failed;
+    }
+    return std::nullopt;
+}
+
+ExportOutcome ExportSession::DryRun() {
+    if (exporter_ == nullptr) return ExportOutcome::Failed;
+    if (const auto failed = Guarded([&] { exporter_->DryRun(); })) return *failed;
+    return Stopped() ? ExportOutcome::Interrupted : ExportOutcome::Made;
+}
+
 ExportOutcome ExportSession::Export(const std::string& file) {
     if (exporter_ == nullptr) return ExportOutcome::Failed;
     std::string& name = exporter_->ExportFileName;
@@ -436,20 +460,9 @@ ExportOutcome ExportSession::Export(const std::string& file) {
         std::error_code ec;
         fs::remove(temp, ec);
     };
-    try {
-        Step("export");
-        exporter_->ExportToFile(temp);
-    } catch (const EDataExportError& e) {
+    if (const auto failed = Guarded([&] { exporter_->ExportToFile(temp); })) {
         discard();
-        MessageRequest request;
-        request.kind = e.IsInformation() ? MessageKind::Information : MessageKind::Error;
-        request.text = std::string(e.what()) + "\r" + e.Detail + "\r";
-        ctx_.Ui.ShowMessage(request);
-        return e.IsInformation() ? ExportOutcome::Information : ExportOutcome::Failed;
-    } catch (const std::exception& e) {
-        discard();
-        ctx_.Ui.Message(MessageKind::Error, e.what());
-        return ExportOutcome::Failed;
+        return *failed;
     }
     Step("saved");
     if (Stopped()) {

@@ -19,6 +19,7 @@
 
 #include "db/database.h"
 #include "demo_builder.h"
+#include "export/schedule_summary.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
 #include "support/schema_fixture.h"
@@ -145,6 +146,45 @@ TEST_F(HeadlessExport, PasswordFileAndExplicitDataAndOutput) {
     const auto forms = FormsOf(out);
     EXPECT_EQ(forms, (std::vector<std::string>{"HJK160119", "HJK160219"}));
     ExpectCleanShutdown("password file");
+}
+
+// The lines of the summary table that describe a form.
+std::vector<std::string> SummaryLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("HJK", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(HeadlessExport, SummaryListsEveryFormAndTheDryRunWritesNothing) {
+    const std::string file = tmp_.File("summary.xml");
+    const auto made = Run({"--operator", "10", "--output", file, "--summary"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> lines = SummaryLines(made.err);
+    ASSERT_EQ(lines.size(), kSixForms.size()) << made.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 9), kSixForms[i]);
+    EXPECT_NE(made.err.find(TScheduleSummary::Header()), std::string::npos);
+
+    fs::remove(demo_.ExportFile);
+    const auto dry = Run({"--operator", "10", "--summary", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(SummaryLines(dry.err), lines);
+    EXPECT_EQ(dry.out, "");
+    EXPECT_FALSE(fs::exists(demo_.ExportFile));
+    EXPECT_EQ(dry.err.find("中間ファイルが作成されました。"), std::string::npos);
+    ExpectCleanShutdown("dry run");
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--operator", "10", "--dry-run"}, "--dry-run は --summary と共に指定して下さい。"},
+        {{"--operator", "10", "--summary", "--dry-run", "--output", file}, "--dry-run と --output は同時に指定できません。"},
+        {{"--operator", "10", "--summary", "--all", "--output-dir", tmp_.Path().string()}, "--summary と --all は同時に指定できません。"},
+    };
+    for (const auto& [args, message] : refused) {
+        const auto r = Run(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(HeadlessExport, AllExportsOfferedDataAndReportsTheOneWithoutAssets) {
