@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "batch_export.h"
 #include "db/database.h"
 #include "demo_builder.h"
 #include "export/schedule_summary.h"
@@ -471,6 +472,26 @@ TEST_F(HeadlessExport, RealProgramExitStatus) {
     EXPECT_EQ(WEXITSTATUS(raw), 1) << ReadAll(tmp_.File("stderr"));
     EXPECT_EQ(FormsOf(dir + "/0001_A001_12.xml"), kSixForms);
     ExpectCleanShutdown("real program");
+}
+
+// Data finished out of order still reach standard output in list order, each as soon as the data
+// before it are done; a data never finished holds nothing back at the end.
+TEST(BatchReport, FilesInListOrderWhateverOrderTheyFinish) {
+    std::ostringstream out, err;
+    cli::BatchReport report(5, out, err);
+    report.Finished(1, ExportOutcome::Made, "b");
+    EXPECT_EQ(out.str(), "");
+    report.Finished(0, ExportOutcome::Made, "a", "message of a\n");
+    EXPECT_EQ(out.str(), "a\nb\n");
+    report.Finished(4, ExportOutcome::Made, "e");
+    report.Finished(3, ExportOutcome::Information, "d");
+    EXPECT_EQ(out.str(), "a\nb\n");  // data 2 is not done
+    EXPECT_EQ(report.Worst(), ExportOutcome::Information);
+    report.Summary();
+    EXPECT_EQ(out.str(), "a\nb\ne\n");
+    EXPECT_NE(err.str().find("message of a\n[1/5] 作成しました: a\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("完了: 対象 5 件、作成 3 件、情報 1 件、失敗 0 件、未処理 1 件\n"), std::string::npos)
+        << err.str();
 }
 
 TEST(BatchFileName, NamesTellTheDataApartAndAreSafe) {
