@@ -191,7 +191,8 @@ struct BatchEnvironment {
             row.SQL.Add(" DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS");
             row.SQL.Add(" FROM DATALIST WHERE REC=:MODEL");
             row.ParamByName("REC").SetInteger(100 + k);
-            row.ParamByName("CODE").SetString("B" + std::to_string(100 + k));
+            // The release writes the company's own code back into the row: the file names stay.
+            row.ParamByName("CODE").SetString(model.Code);
             row.ParamByName("PASNAME").SetString(folder);
             row.ParamByName("MODEL").SetInteger(model.Rec);
             row.ExecSQL();

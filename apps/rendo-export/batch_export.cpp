@@ -10,7 +10,7 @@
 namespace rendo::cli {
 
 ExportOutcome ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
-                               const std::string& folder, const std::string& file) {
+                               const std::string& folder, const std::string& file, bool dryRun) {
     if (session.Stopped()) return ExportOutcome::Interrupted;
     if (step) step("open");
     bool offered = false;
@@ -30,6 +30,7 @@ ExportOutcome ExportChosenData(ExportSession& session, AppContext& ctx, const St
     session.CopyDataToExporter();
     const ExportOutcome outcome = session.Stopped()       ? ExportOutcome::Interrupted
                                   : session.Terminating() ? ExportOutcome::Failed
+                                  : dryRun                ? session.DryRun()
                                                           : session.Export(file);
     if (outcome == ExportOutcome::Failed && !session.Terminating()) ctx.Ui.Message(MessageKind::Error, kFileFailedText);
     session.ReleaseData();

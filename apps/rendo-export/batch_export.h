@@ -33,9 +33,10 @@ using StepFunction = std::function<void(std::string_view step)>;
 inline constexpr const char* kFileFailedText = "中間ファイルの作成に失敗しました。\r";
 
 // The folder given is the one chosen: checked like the selection dialog checks it, opened,
-// exported into `file` (the exporter's own file when empty) and released. The session is logged on.
+// exported into `file` (the exporter's own file when empty; nothing written for a dry run) and
+// released. The session is logged on.
 ExportOutcome ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
-                               const std::string& folder, const std::string& file);
+                               const std::string& folder, const std::string& file, bool dryRun = false);
 
 // What exports one data of a batch: the run itself, or a worker.
 class DataRoad {

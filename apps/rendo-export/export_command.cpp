@@ -38,10 +38,12 @@ constexpr const char* kOwnMutex = "SYOUSEI_RENDO";
 constexpr const char* kUsage =
     "使い方:\n"
     "  rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
-    "               [--password-file FILE]\n"
+    "               [--password-file FILE] [--summary [--dry-run]]\n"
     "  rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
     "               [--client | --standalone] [--password-file FILE]\n"
     "  rendo-export --operator CODE [--client | --standalone] --data FOLDER --recover [--password-file FILE]\n"
+    "--summary は作成した中間ファイルの様式ごとの件数と合計を標準エラーに表示し、--dry-run を付けると\n"
+    "ファイルを作成せずに表示だけを行います。\n"
     "パスワードは --password-file のファイルの1行目、なければ環境変数 RENDO_PASSWORD から読みます。\n";
 
 constexpr std::size_t kMaxPasswordFileBytes = 4096;
@@ -60,6 +62,8 @@ struct Arguments {
     int FiscalYear = 0;
     unsigned Jobs = 0;  // 0: one per processor
     bool Recover = false;
+    bool Summary = false;
+    bool DryRun = false;
 };
 
 bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ostream& err) {
@@ -118,6 +122,10 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
             if (!ok || text.empty() || *end != '\0' || n <= 0 || n > 999)
                 return fail("--jobs には 1 から 999 までの整数を指定して下さい。");
             a.Jobs = static_cast<unsigned>(n);
+        } else if (name == "--summary" && !inlineValue) {
+            a.Summary = true;
+        } else if (name == "--dry-run" && !inlineValue) {
+            a.DryRun = true;
         } else if (name == "--all" && !inlineValue) {
             a.All = true;
         } else if (name == "--recover" && !inlineValue) {
@@ -137,9 +145,12 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
     if (standalone) a.RunMode = 0;
     if (a.Recover) {
         if (a.Data.empty()) return fail("--recover には --data が必要です。");
-        if (a.All || !a.Output.empty() || !a.OutputDir.empty())
-            return fail("--recover と --all、--output、--output-dir は同時に指定できません。");
+        if (a.All || a.Summary || !a.Output.empty() || !a.OutputDir.empty())
+            return fail("--recover と --all、--summary、--output、--output-dir は同時に指定できません。");
     }
+    if (a.DryRun && !a.Summary) return fail("--dry-run は --summary と共に指定して下さい。");
+    if (a.Summary && a.All) return fail("--summary と --all は同時に指定できません。");
+    if (a.DryRun && !a.Output.empty()) return fail("--dry-run と --output は同時に指定できません。");
     if (a.All) {
         if (a.OutputDir.empty()) return fail("--all には --output-dir が必要です。");
         if (!a.Data.empty() || !a.Output.empty()) return fail("--all と --data、--output は同時に指定できません。");
@@ -207,6 +218,7 @@ private:
     bool Logon();
     ExportOutcome ExportSingle();
     ExportOutcome Recover();
+    void PrintSummary();
     ExportOutcome ExportAll();
     void Shutdown();
 
@@ -301,7 +313,7 @@ bool ExportRun::Logon() {
 }
 
 ExportOutcome ExportRun::ExportData(const std::string& folder, const std::string& file) {
-    return ExportChosenData(session_, ctx_, options_.OnStep, folder, file);
+    return ExportChosenData(session_, ctx_, options_.OnStep, folder, file, args_.DryRun);
 }
 
 ExportOutcome ExportRun::ExportSingle() {
@@ -312,6 +324,12 @@ ExportOutcome ExportRun::ExportSingle() {
     if (folder.empty()) {
         Error("データが選択されていません。\r--data でデータフォルダを指定して下さい。");
         return ExportOutcome::Failed;
+    }
+    // A dry run writes nothing: no target to check.
+    if (args_.DryRun) {
+        const ExportOutcome outcome = ExportData(folder, {});
+        if (outcome == ExportOutcome::Made) PrintSummary();
+        return outcome;
     }
     const std::string file = Absolute(args_.Output.empty() ? exporter_->ExportFileName : args_.Output);
     if (file.empty()) {
@@ -336,10 +354,10 @@ ExportOutcome ExportRun::ExportSingle() {
     RemoveStaleTempFiles(fs::path(file).parent_path().string());
     exporter_->ExportFileName = file;
     const ExportOutcome outcome = ExportData(folder, {});
-    if (outcome == ExportOutcome::Made) {
-        Info(kFileMade);
-        out_ << file << "\n";
-    }
+    if (outcome != ExportOutcome::Made) return outcome;
+    Info(kFileMade);
+    out_ << file << "\n";
+    if (args_.Summary) PrintSummary();
     return outcome;
 }
 
@@ -369,6 +387,12 @@ ExportOutcome ExportRun::Recover() {
     }
     Error("データの状態の回復に失敗しました。\r" + folder);
     return ExportOutcome::Failed;
+}
+
+// What the file holds, form by form, as the loader wrote it.
+void ExportRun::PrintSummary() {
+    err_ << TScheduleSummary::Header() << "\n";
+    for (const std::string& line : exporter_->Summary.Lines()) err_ << line << "\n";
 }
 
 ExportOutcome ExportRun::ExportAll() {

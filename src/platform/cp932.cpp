@@ -14,32 +14,43 @@
 namespace rendo {
 namespace {
 
-// One converter per direction for the whole process: opening one costs far more than most of the
-// texts converted. A caller that finds it busy (another thread) opens its own for the call.
+// Handles of one direction for the whole process: opening one costs far more than most of the
+// texts converted. A call takes an idle handle, or opens another when every one is busy on another
+// thread, and gives it back; threads that convert at once (the workers of a batch) never wait for
+// each other, and the process keeps as many handles as it ever used at once.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : to_(to), from_(from), cd_(Open(to, from)) {}
+    Converter(const char* to, const char* from) : to_(to), from_(from), idle_{Open(to, from)} {}
 
     // Runs `work` with a handle in its initial state.
     template <typename Work>
     void With(Work&& work) {
-        std::unique_lock lock(mutex_, std::try_to_lock);
-        if (!lock.owns_lock()) {
-            const iconv_t own = Open(to_, from_);
-            try {
-                work(own);
-            } catch (...) {
-                iconv_close(own);
-                throw;
-            }
-            iconv_close(own);
-            return;
-        }
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        work(cd_);
+        struct Lent {
+            Converter& owner;
+            iconv_t cd;
+            ~Lent() { owner.GiveBack(cd); }
+        } lent{*this, Take()};
+        iconv(lent.cd, nullptr, nullptr, nullptr, nullptr);
+        work(lent.cd);
     }
 
 private:
+    iconv_t Take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                const iconv_t cd = idle_.back();
+                idle_.pop_back();
+                return cd;
+            }
+        }
+        return Open(to_, from_);
+    }
+    void GiveBack(iconv_t cd) {
+        const std::lock_guard lock(mutex_);
+        idle_.push_back(cd);
+    }
+
     static iconv_t Open(const char* to, const char* from) {
         const iconv_t cd = iconv_open(to, from);
         if (cd == reinterpret_cast<iconv_t>(-1))
@@ -49,8 +60,8 @@ private:
 
     const char* to_;
     const char* from_;
-    iconv_t cd_;
     std::mutex mutex_;
+    std::vector<iconv_t> idle_;
 };
 
 // Never destroyed, so that a conversion during the exit of the process still finds it.

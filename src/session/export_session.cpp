@@ -423,6 +423,32 @@ void ExportSession::CopyDataToExporter() {
     if (exporter_ != nullptr) rendo::CopyDataToExporter(ctx_.AccInf, ctx_.SysDef.DataPath, *exporter_);
 }
 
+// Runs one export step; an error is shown as the wizard shows it and named as the outcome.
+std::optional<ExportOutcome> ExportSession::Guarded(const std::function<void()>& work) {
+    try {
+        Step("export");
+        work();
+    } catch (const FileCommitRefused&) {
+        return ExportOutcome::Interrupted;  // stopped just before the file replaced the target
+    } catch (const EDataExportError& e) {
+        MessageRequest request;
+        request.kind = e.IsInformation() ? MessageKind::Information : MessageKind::Error;
+        request.text = std::string(e.what()) + "\r" + e.Detail + "\r";
+        ctx_.Ui.ShowMessage(request);
+        return e.IsInformation() ? ExportOutcome::Information : ExportOutcome::Failed;
+    } catch (const std::exception& e) {
+        ctx_.Ui.Message(MessageKind::Error, e.what());
+        return ExportOutcome::Failed;
+    }
+    return std::nullopt;
+}
+
+ExportOutcome ExportSession::DryRun() {
+    if (exporter_ == nullptr) return ExportOutcome::Failed;
+    if (const auto failed = Guarded([&] { exporter_->DryRun(); })) return *failed;
+    return Stopped() ? ExportOutcome::Interrupted : ExportOutcome::Made;
+}
+
 ExportOutcome ExportSession::Export(const std::string& file) {
     if (exporter_ == nullptr) return ExportOutcome::Failed;
     std::string& name = exporter_->ExportFileName;
@@ -439,21 +465,7 @@ ExportOutcome ExportSession::Export(const std::string& file) {
         TComDataExport& e;
         ~ForgetCommitCheck() { e.MayCommit = nullptr; }
     } forget{*exporter_};
-    try {
-        Step("export");
-        exporter_->ExportToFile(target);
-    } catch (const FileCommitRefused&) {
-        return ExportOutcome::Interrupted;
-    } catch (const EDataExportError& e) {
-        MessageRequest request;
-        request.kind = e.IsInformation() ? MessageKind::Information : MessageKind::Error;
-        request.text = std::string(e.what()) + "\r" + e.Detail + "\r";
-        ctx_.Ui.ShowMessage(request);
-        return e.IsInformation() ? ExportOutcome::Information : ExportOutcome::Failed;
-    } catch (const std::exception& e) {
-        ctx_.Ui.Message(MessageKind::Error, e.what());
-        return ExportOutcome::Failed;
-    }
+    if (const auto failed = Guarded([&] { exporter_->ExportToFile(target); })) return *failed;
     return ExportOutcome::Made;
 }
 

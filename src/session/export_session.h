@@ -102,6 +102,9 @@ public:
     // under a temporary name and renames it over the target only when complete; a stop that came
     // meanwhile discards it (Interrupted). Tells the user about an export error.
     ExportOutcome Export(const std::string& file = {});
+    // Every section made as Export makes it, nothing saved: fills the exporter's summary. Made when
+    // the whole file could have been written.
+    ExportOutcome DryRun();
     // Releases the connected data at the end: cloud send, release with the in-use mark and the
     // data-list row, shared store.
     void ReleaseData();
@@ -120,6 +123,7 @@ public:
     StepResult CloudShareStep(ShareDirection direction);
 
 private:
+    std::optional<ExportOutcome> Guarded(const std::function<void()>& work);
     void Step(std::string_view name) const {
         if (options_.OnStep) options_.OnStep(name);
     }

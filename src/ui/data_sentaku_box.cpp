@@ -187,6 +187,17 @@ void TDataSentakuBox::BuildControls() {
     connect(btnDataPlace, &QPushButton::clicked, this, &TDataSentakuBox::OpenDataPlaces);
     connect(btnF12, &QPushButton::clicked, this, &TDataSentakuBox::SelectCurrent);
     connect(btnEsc, &QPushButton::clicked, this, &TDataSentakuBox::reject);
+    // The shared server and the cloud are the package's own communication, which this tool lacks:
+    // say so rather than leave the buttons silent.
+    const std::pair<QPushButton*, const char*> absent[] = {
+        {btnSharedGet, "共有データの受信はこのプログラムでは行えません。"},
+        {btnSharedPut, "共有データへの送信はこのプログラムでは行えません。"},
+        {btnCloud, "クラウド共有データの送受信はこのプログラムでは行えません。"},
+    };
+    for (const auto& [b, text] : absent)
+        connect(b, &QPushButton::clicked, this, [this, message = std::string(text)] {
+            ctx_.Ui.Message(MessageKind::Information, message);
+        });
     connect(chkSharedAuto, &QCheckBox::toggled, this, [this](bool on) {
         ctx_.SysDef.SharedAuto = on ? 1 : 0;
         UpdateF12Caption();

@@ -18,8 +18,10 @@
 #include <optional>
 #include <sstream>
 
+#include "batch_export.h"
 #include "db/database.h"
 #include "demo_builder.h"
+#include "export/schedule_summary.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
 #include "support/schema_fixture.h"
@@ -146,6 +148,45 @@ TEST_F(HeadlessExport, PasswordFileAndExplicitDataAndOutput) {
     const auto forms = FormsOf(out);
     EXPECT_EQ(forms, (std::vector<std::string>{"HJK160119", "HJK160219"}));
     ExpectCleanShutdown("password file");
+}
+
+// The lines of the summary table that describe a form.
+std::vector<std::string> SummaryLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("HJK", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(HeadlessExport, SummaryListsEveryFormAndTheDryRunWritesNothing) {
+    const std::string file = tmp_.File("summary.xml");
+    const auto made = Run({"--operator", "10", "--output", file, "--summary"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> lines = SummaryLines(made.err);
+    ASSERT_EQ(lines.size(), kSixForms.size()) << made.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 9), kSixForms[i]);
+    EXPECT_NE(made.err.find(TScheduleSummary::Header()), std::string::npos);
+
+    fs::remove(demo_.ExportFile);
+    const auto dry = Run({"--operator", "10", "--summary", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(SummaryLines(dry.err), lines);
+    EXPECT_EQ(dry.out, "");
+    EXPECT_FALSE(fs::exists(demo_.ExportFile));
+    EXPECT_EQ(dry.err.find("中間ファイルが作成されました。"), std::string::npos);
+    ExpectCleanShutdown("dry run");
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--operator", "10", "--dry-run"}, "--dry-run は --summary と共に指定して下さい。"},
+        {{"--operator", "10", "--summary", "--dry-run", "--output", file}, "--dry-run と --output は同時に指定できません。"},
+        {{"--operator", "10", "--summary", "--all", "--output-dir", tmp_.Path().string()}, "--summary と --all は同時に指定できません。"},
+    };
+    for (const auto& [args, message] : refused) {
+        const auto r = Run(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
 }
 
 // The demo's data 4 is held by operator 20, as a run that never ended leaves it: a batch counts it
@@ -441,6 +482,26 @@ TEST_F(HeadlessExport, RealProgramExitStatus) {
     EXPECT_EQ(WEXITSTATUS(raw), 2) << ReadAll(tmp_.File("stderr"));  // data 4 is in use
     EXPECT_EQ(FormsOf(dir + "/0001_A001_12.xml"), kSixForms);
     ExpectCleanShutdown("real program");
+}
+
+// Data finished out of order still reach standard output in list order, each as soon as the data
+// before it are done; a data never finished holds nothing back at the end.
+TEST(BatchReport, FilesInListOrderWhateverOrderTheyFinish) {
+    std::ostringstream out, err;
+    cli::BatchReport report(5, out, err);
+    report.Finished(1, ExportOutcome::Made, "b");
+    EXPECT_EQ(out.str(), "");
+    report.Finished(0, ExportOutcome::Made, "a", "message of a\n");
+    EXPECT_EQ(out.str(), "a\nb\n");
+    report.Finished(4, ExportOutcome::Made, "e");
+    report.Finished(3, ExportOutcome::Information, "d");
+    EXPECT_EQ(out.str(), "a\nb\n");  // data 2 is not done
+    EXPECT_EQ(report.Worst(), ExportOutcome::Information);
+    report.Summary();
+    EXPECT_EQ(out.str(), "a\nb\ne\n");
+    EXPECT_NE(err.str().find("message of a\n[1/5] 作成しました: a\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("完了: 対象 5 件、作成 3 件、情報 1 件、失敗 0 件、未処理 1 件\n"), std::string::npos)
+        << err.str();
 }
 
 TEST(BatchFileName, NamesTellTheDataApartAndAreSafe) {

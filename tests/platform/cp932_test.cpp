@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace rendo {
 namespace {
 
@@ -16,6 +19,31 @@ TEST(Cp932, RoundTripsTheCharactersShiftJisGetsWrong) {
         EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
         EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
     }
+}
+
+// Threads converting at once (the workers of a batch export) each get a handle of their own: a
+// handle shared mid-conversion, or one given back in a shift state, would garble the text. A
+// failed conversion gives its handle back too.
+TEST(Cp932, ThreadsConvertingAtOnceGetWhatOneThreadGets) {
+    const std::vector<std::string> texts = {"株式会社～①髙", "ｱｲｳ 建物附属設備 12", "医療法人社団 健康会", "\\~ｶﾞ"};
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const std::string& text = texts[(t + static_cast<std::size_t>(i)) % texts.size()];
+                if (Cp932ToUtf8(Utf8ToCp932(text)) != text) ++wrong[t];
+                if (i % 100 != 0) continue;
+                try {
+                    Utf8ToCp932("a\xF0\x9F\x98\x80");
+                    ++wrong[t];
+                } catch (const Cp932Error&) {
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (std::size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST(Cp932, InvalidInputThrowsOrIsReplacedNeverShortened) {

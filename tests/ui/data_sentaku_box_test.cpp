@@ -180,6 +180,21 @@ TEST_F(DataSentakuTest, WizardConditionsRowsAndColours) {
     EXPECT_EQ(all->DataGrid->item(8, SentakuCol::Nendo)->text(), "");
 }
 
+TEST_F(DataSentakuTest, SharedAndCloudButtonsSayTheyAreNotHere) {
+    auto box = Prepared();
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {box->btnSharedGet, "共有データの受信はこのプログラムでは行えません。"},
+        {box->btnSharedPut, "共有データへの送信はこのプログラムでは行えません。"},
+        {box->btnCloud, "クラウド共有データの送受信はこのプログラムでは行えません。"},
+    };
+    for (const auto& [button, text] : buttons) {
+        const std::size_t before = ui.Messages().size();
+        button->click();
+        ASSERT_EQ(ui.Messages().size(), before + 1) << text;
+        EXPECT_EQ(ui.Messages().back().text, text);
+    }
+}
+
 TEST_F(DataSentakuTest, SortingBothWaysIsStoredPerOperator) {
     {
         auto box = Prepared();
