@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "acc/app_context.h"
+#include "acc/data_list.h"
 #include "acc/data_module.h"
 
 namespace rendo {
@@ -54,6 +55,26 @@ RebuildResult RebuildData(TDM& dm, const std::string& folder) {
     dm.FDel(intermediate, runMode);
     dm.FDel(copy, runMode);
     return result;
+}
+
+RebuildResult RebuildWithRowLock(const AppContext& ctx, TDataSentakuListCtl& list, const TDataListRec& row,
+                                 const std::function<RebuildResult()>& rebuild) {
+    const bool lock = (ctx.RunMode == 1 || ctx.RunMode == 2) && row.DataLock == 0;
+    if (!lock) return rebuild();
+    // The list keeps the operator's code within the group, as the operator table has it.
+    const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
+    TDataListRec locked = row;
+    locked.DataLock = static_cast<std::int32_t>(group > 0 ? ctx.SysDef.OperatorCode % group : ctx.SysDef.OperatorCode);
+    list.UpdateDataListRecord(locked);
+    struct Unlock {
+        TDataSentakuListCtl& list;
+        TDataListRec row;
+        ~Unlock() {
+            row.DataLock = 0;
+            list.UpdateDataListRecord(row);
+        }
+    } unlock{list, locked};
+    return rebuild();
 }
 
 }  // namespace rendo

@@ -3,15 +3,24 @@
 // restore over the data file through the database server's services; the copy is put back when
 // that fails.
 
+#include <functional>
 #include <string>
 
 namespace rendo {
 
 class TDM;
+struct AppContext;
+class TDataSentakuListCtl;
+struct TDataListRec;
 
 enum class RebuildResult { Done, CopyFailed, Failed };
 
 // The data must not be in use. Shows the progress dialog "再構築中" while it works.
 RebuildResult RebuildData(TDM& dm, const std::string& folder);
+
+// Runs `rebuild`; in a client run mode the data-list row carries the logged-on operator's lock
+// meanwhile, so that other users see the data taken. A row someone locked already stays as it is.
+RebuildResult RebuildWithRowLock(const AppContext& ctx, TDataSentakuListCtl& list, const TDataListRec& row,
+                                 const std::function<RebuildResult()>& rebuild);
 
 }  // namespace rendo

@@ -86,6 +86,7 @@ TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm)
     try {
         BuildControls();
         syosai_ = new TDataSyosaiInfoBox(ctx_, dm_, this);
+        syosai_->List = &list_;
         kensaku_ = new TDataListKensakuBox(ctx_, dm_, this);
         places_ = new TDataPlaceBox(ctx_, dm_, this);
         recordStore_ = std::make_unique<TBSDIRecordStore>(dm_);

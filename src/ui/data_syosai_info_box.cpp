@@ -256,7 +256,8 @@ void TDataSyosaiInfoBox::Rebuild() {
     if (info_.State == DataState::Damaged || row_.DataStatus == 1)
         ask.text += "\r注意２）破損データの場合はデータ再構築が適正に行われない場合があります。";
     if (ctx_.Ui.ShowMessage(ask).result != ModalResult::Yes) return;
-    const RebuildResult result = RebuildData(dm_, folder);
+    auto rebuild = [&] { return RebuildData(dm_, folder); };
+    const RebuildResult result = List != nullptr ? RebuildWithRowLock(ctx_, *List, row_, rebuild) : rebuild();
     switch (result) {
         case RebuildResult::Done:
             ctx_.Ui.Message(MessageKind::Information, "データの再構築は適正に行われました。");

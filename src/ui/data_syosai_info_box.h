@@ -18,6 +18,7 @@ class QPushButton;
 namespace rendo {
 class TDM;
 struct AppContext;
+class TDataSentakuListCtl;
 }  // namespace rendo
 
 namespace rendo::ui {
@@ -46,6 +47,9 @@ public:
 
     void OkClick();
     void Rebuild();  // F7
+
+    // The selection dialog's list, where a client's rebuild locks the row while it runs.
+    TDataSentakuListCtl* List = nullptr;
 
     // Value labels, named after their captions.
     QLabel* lblState = nullptr;

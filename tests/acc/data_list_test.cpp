@@ -13,6 +13,7 @@
 #include "acc/data_list_offer.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
+#include "acc/data_rebuild.h"
 #include "platform/scripted_user_interface.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
@@ -191,6 +192,48 @@ TEST_F(DataListTest, OlderSystemDatabaseNeitherReadsNorWritesTheMarkColumns) {
     ASSERT_TRUE(ctl.GetDataListRecord(0, row));
     EXPECT_EQ(row.EntText, "旧２");
     EXPECT_EQ(row.Cloud, 0);
+    EXPECT_TRUE(ui_.Messages().empty());
+}
+
+TEST_F(DataListTest, ClientRebuildLocksTheRowWhileItRuns) {
+    AddRow(1, "再構築", 12);
+    ctx_.SysDef.OperatorCode = ctx_.SysDef.GroupId * 10000 + 10;  // operator 10 of the group
+    TDataSentakuListCtl ctl(dm_);
+    auto lock = [&] {
+        TDataListRec r;
+        r.REC = 1;
+        EXPECT_TRUE(ctl.GetDataListRecord(0, r));
+        return r.DataLock;
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t runMode;
+        std::int32_t lockedBy;  // already in the row
+        std::int32_t during;
+    };
+    const Case cases[] = {
+        {"client", 1, 0, 10},
+        {"third run mode", 2, 0, 10},
+        {"stand-alone", 0, 0, 0},
+        {"locked by another", 1, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx_.RunMode = c.runMode;
+        ctl.RunMode = c.runMode;
+        test::Exec(dm_.IBDatabaseDEF, "UPDATE DATALIST SET DATALOCK=" + std::to_string(c.lockedBy) + " WHERE REC=1");
+        ASSERT_TRUE(ctl.Execute(0, 2, "", false));
+        ASSERT_EQ(ctl.DataSentakuRecArray.size(), 1u);
+        std::int32_t during = -1;
+        const RebuildResult result = RebuildWithRowLock(ctx_, ctl, ctl.DataSentakuRecArray[0], [&] {
+            during = lock();
+            return RebuildResult::Failed;
+        });
+        EXPECT_EQ(result, RebuildResult::Failed);
+        EXPECT_EQ(during, c.during);
+        EXPECT_EQ(lock(), c.lockedBy);
+    }
+    ctx_.RunMode = 0;
     EXPECT_TRUE(ui_.Messages().empty());
 }
 
