@@ -267,7 +267,7 @@ void BM_Export(benchmark::State& state) {
         doc.StreamToFile(file);
         doc.CreateRootNode("REPORT");
         THojinZeiGenka19DataMake loader(DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui});
-        if (loader.MakeData(doc) != 1) state.SkipWithError("export failed");
+        if (loader.MakeData(doc) != LoaderResult::Written) state.SkipWithError("export failed");
         doc.SaveToFile(file);
         bytes = std::filesystem::file_size(file);
     }
@@ -288,7 +288,7 @@ void BM_LoaderOnly(benchmark::State& state) {
         TXmlSaveDoc doc;
         doc.CreateRootNode("REPORT");
         THojinZeiGenka19DataMake loader(DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui});
-        if (loader.MakeData(doc) != 1) state.SkipWithError("export failed");
+        if (loader.MakeData(doc) != LoaderResult::Written) state.SkipWithError("export failed");
     }
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }

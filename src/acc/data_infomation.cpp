@@ -235,7 +235,7 @@ void TDataInfomation::ReadFromDataList(const std::string& host, const std::strin
     }
     if (!found) {
         rec = TDataInfomationRec{};
-        if (!dm_.fnAccDatConnected(host, folder, 0)) {
+        if (!dm_.fnAccDatConnected(host, folder, DataMark::Leave)) {
             rec.State = DataState::NoData;
         } else {
             try {
@@ -243,7 +243,7 @@ void TDataInfomation::ReadFromDataList(const std::string& host, const std::strin
             } catch (const db::DbError& e) {
                 dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "基本情報の取得に失敗しました。\r(iniファイル)");
             }
-            dm_.AccDatRelease(folder, 0, 0);
+            dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
             rec.State = dm_.AccDatInConnection(1, host, false, folder) ? DataState::InUse : DataState::Free;
         }
     }
@@ -264,7 +264,7 @@ bool TDataInfomation::ReadIniFile(const std::string& host, const std::string& fo
     if (!hasData && !hasInfo) return false;
     if (hasData && !hasInfo) {
         // First look at this folder: the data itself writes the file.
-        if (!dm_.fnAccDatConnected(host, folder, 0)) {
+        if (!dm_.fnAccDatConnected(host, folder, DataMark::Leave)) {
             rec.State = DataState::NoData;
             return true;
         }
@@ -279,7 +279,7 @@ bool TDataInfomation::ReadIniFile(const std::string& host, const std::string& fo
             fromData.State = DataState::Free;
             WriteInfomation(folder, "", fromData);
         }
-        dm_.AccDatRelease(folder, 0, 0);
+        dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
         if (!filled) {
             rec.State = DataState::NoData;
             return true;
@@ -293,7 +293,7 @@ bool TDataInfomation::ReadIniFile(const std::string& host, const std::string& fo
 bool TDataInfomation::UpdateDataInfomation(const std::string& host, const std::string& folder,
                                            const TDataInfomationRec& rec) {
     constexpr const char* kFailed = "データ情報の更新に失敗しました。";
-    if (!dm_.fnAccDatConnected(host, folder, 0)) return false;
+    if (!dm_.fnAccDatConnected(host, folder, DataMark::Leave)) return false;
     bool ok = false;
     std::optional<TransactionGuard> guard;
     auto& q = dm_.IBQACC1;
@@ -335,7 +335,7 @@ bool TDataInfomation::UpdateDataInfomation(const std::string& host, const std::s
         dm_.ShowErrorDetail(kFailed, e.what());
     }
     guard.reset();
-    dm_.AccDatRelease(folder, 0, 0);
+    dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
     return ok;
 }
 
@@ -345,7 +345,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
     if (ctx.OpeSettings.NoRestriction == 1 || ctx.SysDef.JobLevel == 9) return true;
-    if (!dm_.fnAccDatConnected({}, folder, 0)) return false;
+    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return false;
     bool granted = false;
     try {
         granted = fnGetExistsOpeDefSisetu(dm_);
@@ -377,7 +377,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
         dm_.ShowErrorDetail(kFailed, e.what());
         granted = false;
     }
-    dm_.AccDatRelease(folder, 0, 0);
+    dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
     return granted;
 }
 
@@ -386,7 +386,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
     auto& ctx = dm_.Ctx();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
-    if (!dm_.fnAccDatConnected({}, folder, 0)) return false;
+    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return false;
     bool ok = false;
     try {
         if (dm_.fnGetAccInfo()) {
@@ -424,7 +424,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
         dm_.ShowErrorDetail(kFailed, e.what());
         ok = false;
     }
-    dm_.AccDatRelease(folder, 0, 0);
+    dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
     return ok;
 }
 

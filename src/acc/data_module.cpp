@@ -187,7 +187,7 @@ bool TDM::fnAccDefConnected(const std::string& host, int report) {
     }
 }
 
-bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, int mark) {
+bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark) {
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
     const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
     auto disconnect = [this] {
@@ -201,7 +201,7 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         disconnect();
         SetConnectionParams(IBDatabaseDAT, ConnectionString(h, f, Settings.DataFile));
         IBDatabaseDAT.Open();
-        if (mark == 1 && Hooks.MarkDataInUse && !Hooks.MarkDataInUse(h, f)) {
+        if (mark == DataMark::InUse && Hooks.MarkDataInUse && !Hooks.MarkDataInUse(h, f)) {
             // Unmarked data is not used: another program would take it as free.
             disconnect();
             return false;
@@ -227,12 +227,14 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     }
 }
 
-bool TDM::AccDatRelease(const std::string& folder, int unmark, int updateList) {
+bool TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList) {
     const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
     bool released = true;
-    if ((unmark == 1 || updateList == 1) && Hooks.ReleaseData) {
+    const bool clear = unmark == DataUnmark::Clear;
+    const bool update = updateList == DataListUpdate::Update;
+    if ((clear || update) && Hooks.ReleaseData) {
         try {
-            released = Hooks.ReleaseData(f, unmark == 1, updateList == 1);
+            released = Hooks.ReleaseData(f, clear, update);
         } catch (const db::DbError& e) {
             ReportDbError(e, "TDM.AccDatRelease", "");
         } catch (const std::exception&) {
@@ -318,7 +320,8 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
     try {
         const std::string connection = ConnectionString(h, f, Settings.DataFile);
         // Our own connection to that file would keep the drop from happening.
-        if (IBDatabaseDAT.Connected() && IBDatabaseDAT.DatabaseName == connection) AccDatRelease(f, 0, 0);
+        if (IBDatabaseDAT.Connected() && IBDatabaseDAT.DatabaseName == connection)
+            AccDatRelease(f, DataUnmark::Keep, DataListUpdate::Skip);
         db::Database target;
         SetConnectionParams(target, connection);
         target.Open();

@@ -15,6 +15,13 @@ namespace rendo {
 struct AppContext;
 struct TACCINF;
 
+// Whether connecting to a company database also marks the data in use.
+enum class DataMark { Leave, InUse };
+// Whether releasing a company database also clears its in-use mark.
+enum class DataUnmark { Keep, Clear };
+// Whether releasing copies the data's facts into its data-list row.
+enum class DataListUpdate { Skip, Update };
+
 // Values the data module takes from start-up (application information, process settings).
 // The file names start as the product settings give them (these defaults when empty).
 struct TDMSettings {
@@ -27,7 +34,7 @@ struct TDMSettings {
 
 // Steps other parts of the program plug in. Unset hooks do nothing.
 struct TDMHooks {
-    // After fnAccDatConnected connected with the mark flag: mark the data in use.
+    // After fnAccDatConnected connected with DataMark::InUse: mark the data in use.
     // False when the mark could not be written: the connection is then given up.
     std::function<bool(const std::string& host, const std::string& folder)> MarkDataInUse;
     // After a failed connection (not an I/O error): VerifyData(host, folder, force, silent).
@@ -81,9 +88,9 @@ public:
 
     // Connections. Empty host: ServerName; empty folder: DataPath.
     bool fnAccDefConnected(const std::string& host, int report);
-    bool fnAccDatConnected(const std::string& host, const std::string& folder, int mark);
+    bool fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark);
     // False when the in-use mark stays (the data is disconnected all the same).
-    bool AccDatRelease(const std::string& folder, int unmark, int updateList);
+    bool AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
     bool fnFileManConnected(const std::string& host);
     bool AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder);
     bool AccDatDropDatabase(const std::string& host, const std::string& folder);

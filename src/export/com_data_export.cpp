@@ -175,7 +175,8 @@ void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) const {
     // Decided before anything is added, so an unknown prefix leaves the document as it was.
     const BasicLayout layout = LayoutFor(GyoumuPrefix, FunctionId);
     if (layout == BasicLayout::Unknown)
-        throw EDataExportError("業務Prefixが条件に加えられていません。", 256, "SetBasicNode(BASICﾉｰﾄﾞを作成)");
+        throw EDataExportError("業務Prefixが条件に加えられていません。", ExportErrorCode::UnknownPrefix,
+                               "SetBasicNode(BASICﾉｰﾄﾞを作成)");
 
     TXmlNode basic = doc.AddNode(nullptr, "BASIC", "", "");
     const auto text = [&](TXmlNode parent, const char* name, const std::string& value) {

@@ -55,7 +55,7 @@ public:
 
     // Root REPORT and the SYSTEM section.
     void SetSystemNode(TXmlSaveDoc& doc) const;
-    // The BASIC section, chosen by GyoumuPrefix; EDataExportError 256 for a prefix it does not know.
+    // The BASIC section, chosen by GyoumuPrefix; ExportErrorCode::UnknownPrefix for a prefix it does not know.
     void SetBasicNode(TXmlSaveDoc& doc) const;
     // The DATA section; reports an empty or failed export by raising EDataExportError.
     virtual void WriteData(TXmlSaveDoc& doc) = 0;

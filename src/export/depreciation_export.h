@@ -24,8 +24,8 @@ public:
     // Runs one loader; raises EDataExportError unless it wrote data.
     void WriteData(TXmlSaveDoc& doc) override;
 
-    // The loader's result as the wizard sees it: 1 returns, 3/5/6/16 raise codes 16/1/2/7.
-    static void RaiseForResult(std::int32_t result);
+    // The loader's result as the wizard sees it: Written returns, every other result raises.
+    static void RaiseForResult(LoaderResult result);
 
     // The forms of the last WriteData, as written.
     TScheduleSummary Summary;

@@ -49,7 +49,9 @@ constexpr std::size_t kBatchRows = 256;
 constexpr std::size_t kQueuedBatches = 8;
 
 void CheckAcquisitionDate(const LedgerRow& row) {
-    if (!AcquisitionDateSet(row)) throw EDataExportError("取得年月が設定されていません。", 4, "資産名:" + row.MEISYOU);
+    if (!AcquisitionDateSet(row))
+        throw EDataExportError("取得年月が設定されていません。", ExportErrorCode::NoAcquisitionDate,
+                               "資産名:" + row.MEISYOU);
 }
 
 }  // namespace
@@ -241,8 +243,8 @@ void THojinZeiGenka19DataMake::ReadLedger(const std::function<bool(Batch&&)>& pu
     }
 }
 
-std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
-    result_ = kResultNoAsset;
+LoaderResult THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
+    result_ = LoaderResult::NoAsset;
     // A failed run takes back what it wrote, also from a document already streaming into its file.
     const TXmlSaveDoc::Mark before = doc.MarkPosition();
     try {
@@ -253,7 +255,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
         pipeline.Run([this](const std::function<bool(Batch &&)>& push) { ReadLedger(push); },
                      [&writer](const Batch& batch) { writer.Write(batch); });
         guard.Commit();
-        if (writer.Wrote()) result_ = kResultWritten;
+        if (writer.Wrote()) result_ = LoaderResult::Written;
     } catch (const std::exception& e) {
         doc.Rewind(before);
         try {
@@ -266,7 +268,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
         else
             text = "例外エラー\r" + std::string(e.what()) + "\r\r";
         source_.Ui.Message(MessageKind::Error, text, Buttons::Ok);
-        result_ = kResultFailed;
+        result_ = LoaderResult::Failed;
         return result_;
     }
     return result_;

@@ -19,6 +19,15 @@ namespace rendo {
 
 struct AppContext;
 
+// Results of the accounting-data loaders' MakeData.
+enum class LoaderResult : std::int32_t {
+    Written = 1,         // data written
+    NoAsset = 3,         // nothing to write
+    SummaryFailed = 5,   // the accounts could not be totalled
+    EmptyPrintName = 6,  // a statement item without a print name
+    Failed = 16,         // already reported to the user
+};
+
 // Common base of the accounting-data loaders.
 class TZaimuDataLoad {
 public:
@@ -40,22 +49,19 @@ DepreciationSource DepreciationSourceOf(AppContext& ctx);
 
 class THojinZeiGenka19DataMake : public TZaimuDataLoad {
 public:
-    static constexpr std::int32_t kResultWritten = 1;
-    static constexpr std::int32_t kResultNoAsset = 3;
-    static constexpr std::int32_t kResultFailed = 16;
     static constexpr int kFamilyCount = 6;
 
     explicit THojinZeiGenka19DataMake(const DepreciationSource& source);
     explicit THojinZeiGenka19DataMake(AppContext& ctx);
 
-    // 1 data written, 3 no asset in any family, 16 failure (already reported to the user;
+    // Written, NoAsset (no asset in any family) or Failed (already reported to the user;
     // the document is left as it was).
-    std::int32_t MakeData(TXmlSaveDoc& doc);
+    LoaderResult MakeData(TXmlSaveDoc& doc);
 
     static std::string_view FormName(int family);
     static std::string_view RowName(int family, int kind);
 
-    std::int32_t Result() const { return result_; }
+    LoaderResult Result() const { return result_; }
     // Fed with every detail row as it is written; none when null.
     TScheduleSummary* Summary = nullptr;
 
@@ -67,7 +73,7 @@ private:
     void OpenFamilyQuery(int family);
 
     DepreciationSource source_;
-    std::int32_t result_ = kResultNoAsset;
+    LoaderResult result_ = LoaderResult::NoAsset;
 };
 
 }  // namespace rendo

@@ -218,7 +218,8 @@ bool ExportSession::Ask(const std::vector<std::string>& problem) {
 }
 
 void ExportSession::ReleaseCompanyDb(bool unmark) {
-    if (dm_->IBDatabaseDAT.Connected()) dm_->AccDatRelease(ctx_.SysDef.DataPath, unmark ? 1 : 0, 0);
+    if (dm_->IBDatabaseDAT.Connected())
+        dm_->AccDatRelease(ctx_.SysDef.DataPath, unmark ? DataUnmark::Clear : DataUnmark::Keep, DataListUpdate::Skip);
     dataConnected_ = false;
 }
 
@@ -309,7 +310,8 @@ bool ExportSession::SelectData(bool openChooser) {
     bool leave = false;
     while (!leave) {
         if (dataChosen_) {
-            if (dm_->IBDatabaseDAT.Connected()) dm_->AccDatRelease(sd.DataPath, 1, 0);
+            if (dm_->IBDatabaseDAT.Connected())
+                dm_->AccDatRelease(sd.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
             dataConnected_ = false;
             ReleaseForReselect();
         }
@@ -335,7 +337,7 @@ bool ExportSession::SelectData(bool openChooser) {
                 leave = true;
                 break;
             }
-            dataConnected_ = dm_->fnAccDatConnected(sd.ServerName, sd.DataPath, 1);
+            dataConnected_ = dm_->fnAccDatConnected(sd.ServerName, sd.DataPath, DataMark::InUse);
             const bool read = dataConnected_ && dm_->fnGetAccInfo();
             std::vector<std::string> problem;
             if (!read) {
@@ -368,7 +370,7 @@ bool ExportSession::SelectData(bool openChooser) {
         } hide{ctx_.Ui};
         bool passed = false;
         std::vector<std::string> problem;
-        dataConnected_ = dm_->fnAccDatConnected(sd.ServerName, sd.DataPath, 1);
+        dataConnected_ = dm_->fnAccDatConnected(sd.ServerName, sd.DataPath, DataMark::InUse);
         if (!dataConnected_) {
             problem = {kConnectFailed};
         } else {
@@ -410,7 +412,8 @@ bool ExportSession::SelectData(bool openChooser) {
 }
 
 void ExportSession::GiveUpData() {
-    if (dm_ && dm_->IBDatabaseDAT.Connected()) dm_->AccDatRelease(ctx_.SysDef.DataPath, 1, 0);
+    if (dm_ && dm_->IBDatabaseDAT.Connected())
+        dm_->AccDatRelease(ctx_.SysDef.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
     dataConnected_ = false;
 }
 
@@ -478,9 +481,9 @@ void ExportSession::ReleaseData() {
     }
     Step("release");
     const StepResult sent = CloudShareStep(ShareDirection::Send);
-    if (!dm_->IBDatabaseDAT.Connected()) dm_->fnAccDatConnected(ctx_.SysDef.ServerName, folder, 0);
+    if (!dm_->IBDatabaseDAT.Connected()) dm_->fnAccDatConnected(ctx_.SysDef.ServerName, folder, DataMark::Leave);
     if (dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease("", 1, 1);
+        dm_->AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update);
     else
         ClearInUseState(*dm_, folder);  // the data-list row waits for the next release
     dataConnected_ = false;
@@ -491,7 +494,8 @@ void ExportSession::End() {
     if (!dm_) return;
     ReleaseData();
     // A data given up half-way is not left connected.
-    if (dm_->IBDatabaseDAT.Connected()) dm_->AccDatRelease(ctx_.SysDef.DataPath, 0, 0);
+    if (dm_->IBDatabaseDAT.Connected())
+        dm_->AccDatRelease(ctx_.SysDef.DataPath, DataUnmark::Keep, DataListUpdate::Skip);
     EndLogon();
 }
 

@@ -18,7 +18,7 @@ using test::DataModuleFixture;
 struct RegistryTest : ::testing::Test {
     void SetUp() override {
         path = f.MakeCompany();
-        ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+        ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     }
     // The stored (ATYPE, ATEXT) of a key, read on a separate connection.
     std::pair<std::string, std::string> Stored(const std::string& group, const std::string& code) {

@@ -20,7 +20,7 @@ void Prepare(DataModuleFixture& f, bool optionalColumns, std::initializer_list<c
         auto db = test::OpenDatabase(path);
         for (const char* s : sql) test::Exec(*db, s);
     }
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
 }
 
 TEST(PeriodArithmetic, ClosingDateMonthIndexAndSlots) {

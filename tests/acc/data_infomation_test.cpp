@@ -56,7 +56,7 @@ TEST_F(DataInfomationTest, UpdateDataInfomationWritesNameAndMarks) {
     ASSERT_TRUE(info.UpdateDataInfomation("", dataDir_, rec));
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
     TDataInfomationRec back;
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 0));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     ASSERT_TRUE(info.GetDataInfoRec(back));
     EXPECT_EQ(back.DataName, std::string(30, 'A') + "あいうえお");
     EXPECT_EQ(back.UpdateLock, 1);
@@ -74,9 +74,9 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
 
     // With one: three tries, cancel ends at once; the entry is trimmed.
     dm_->Settings.DataPasswordKey = "test-key";
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 0));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     PutAccReg(*dm_, "基本設定", "データパスワードV2", "文字", std::string(ScrambleText("abc123", "test-key")));
-    dm_->AccDatRelease(dataDir_, 0, 0);
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
     const std::string refused = "このデータに設定されている「パスワード」と一致しませんでした。";
     struct Case {
         const char* name;

@@ -71,7 +71,7 @@ TEST(DataModule, ConnectsCompanyDataWithTheParameterListInOrder) {
         return true;
     };
 
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     EXPECT_TRUE(marked.empty());
     EXPECT_EQ(f.dm.IBDatabaseDAT.DatabaseName, f.dataDir + "/ovacc.fdb");
     EXPECT_EQ(f.dm.IBDatabaseDAT.Params.Items(),
@@ -80,7 +80,7 @@ TEST(DataModule, ConnectsCompanyDataWithTheParameterListInOrder) {
 
     // Empty folder: DataPath; the mark flag marks the data in use.
     f.ctx.SysDef.DataPath = f.dataDir;
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", 1));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", DataMark::InUse));
     EXPECT_EQ(marked, std::vector<std::string>{f.dataDir});
     EXPECT_TRUE(f.ui.Messages().empty());
 }
@@ -90,11 +90,11 @@ TEST(DataModule, MissingDatabaseFileIsReportedWithoutVerification) {
     f.MakeCompany();
     int verifications = 0;
     f.dm.Hooks.VerifyData = [&](const std::string&, const std::string&, bool, bool) { return ++verifications, 1; };
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
 
     // A second folder: the first connection is dropped before the new one is tried.
     const std::string missing = f.tmp.MakeDir("DATA/0002");
-    EXPECT_FALSE(f.dm.fnAccDatConnected("", missing, 0));
+    EXPECT_FALSE(f.dm.fnAccDatConnected("", missing, DataMark::Leave));
     EXPECT_FALSE(f.dm.IBDatabaseDAT.Connected());
     EXPECT_EQ(verifications, 0);
 
@@ -126,7 +126,7 @@ TEST(DataModule, OtherConnectionFailuresVerifySilently) {
         calls.emplace_back(force, silent);
         return 1;
     };
-    EXPECT_FALSE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    EXPECT_FALSE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{false, true}}));
 }
 
@@ -148,7 +148,7 @@ TEST(DataModule, SystemDatabaseReportFlag) {
 TEST(DataModule, UpdateConflictUnderNowaitIsReportedAtOnce) {
     DataModuleFixture f;
     const std::string path = f.MakeCompany();
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     PutAccReg(f.dm, "G", "K", "文字", std::string("before"));
 
     // Another attachment holds an uncommitted update of the same row.
@@ -336,20 +336,20 @@ TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {
     DataModuleFixture f;
     f.MakeCompany();
     f.ctx.SysDef.DataPath = f.dataDir;
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", 0));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", DataMark::Leave));
     std::vector<std::string> steps;
     f.dm.Hooks.ReleaseData = [&](const std::string& folder, bool unmark, bool updateList) -> bool {
         EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
         steps.push_back(folder + (unmark ? " unmark" : "") + (updateList ? " list" : ""));
         throw std::runtime_error("list row missing");
     };
-    EXPECT_TRUE(f.dm.AccDatRelease("", 1, 1));
+    EXPECT_TRUE(f.dm.AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update));
     EXPECT_EQ(steps, std::vector<std::string>{f.dataDir + " unmark list"});
     EXPECT_FALSE(f.dm.IBDatabaseDAT.Connected());
     EXPECT_TRUE(f.dm.IBDatabaseDAT.Params.Empty());
 
     steps.clear();
-    EXPECT_TRUE(f.dm.AccDatRelease(f.dataDir, 0, 0));
+    EXPECT_TRUE(f.dm.AccDatRelease(f.dataDir, DataUnmark::Keep, DataListUpdate::Skip));
     EXPECT_TRUE(steps.empty());
 }
 
@@ -358,7 +358,7 @@ TEST(DataModule, DatabaseInUseSeesOnlyOtherConnections) {
     f.MakeCompany();
     f.ctx.SysDef.DbUser = "SYSDBA";  // the attachment list is for SYSDBA only
     EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, "  "));
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     // Without keeping it, our own connection is dropped for the question and comes back after.
     EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.dataDir));
     EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
@@ -371,7 +371,7 @@ TEST(DataModule, DatabaseInUseSeesOnlyOtherConnections) {
 TEST(DataModule, DropDatabaseRemovesTheFile) {
     DataModuleFixture f;
     const std::string path = f.MakeCompany();
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, 0));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     EXPECT_TRUE(f.dm.AccDatDropDatabase("", f.dataDir));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(f.dm.AccDatDropDatabase("", f.dataDir));

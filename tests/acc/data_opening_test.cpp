@@ -21,7 +21,7 @@ TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
     ctx_.SysDef.JobLevel = 5;
     ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
     ASSERT_TRUE(fnGetSysDef(*dm_));  // row 20 missing: restricted
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 0));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     EXPECT_FALSE(fnGetExistsOpeDefSisetu(*dm_));
     ctx_.SysDef.JobLevel = 9;
     EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
@@ -29,10 +29,10 @@ TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
     ctx_.OpeSettings.NoRestriction = 1;
     EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
     ctx_.OpeSettings.NoRestriction = 0;
-    dm_->AccDatRelease(dataDir_, 0, 0);
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
 
     ExecDat("DELETE FROM ACCVERSION WHERE REC=1");
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 0));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     EXPECT_EQ(fnGetDataBaseVer(*dm_), "0.0.0");
     EXPECT_FALSE(dm_->IBTransactionDAT.InTransaction());
     EXPECT_TRUE(ui_.Messages().empty());
@@ -42,7 +42,7 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     ctx_.SysDef.OperatorCode = 100000010;
     ctx_.SysDef.OperatorName = "山田 太郎";
     ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 1));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
     // The process ends without releasing.
     dm_.reset();
     auto infoPath = DataInfoFilePath(dataDir_, "ovacc.fdb");
@@ -56,9 +56,9 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     EXPECT_EQ(rec.State, DataState::InUse);  // the lists show "使用中"
     ctx_.SysDef.OperatorCode = 100000011;
     ctx_.SysDef.OperatorName = "管理者";
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 1));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
     EXPECT_EQ(ReadDataInfoFile(infoPath).OpCode, 100000011);
-    dm_->AccDatRelease(dataDir_, 1, 0);
+    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
     EXPECT_EQ(ReadDataInfoFile(infoPath).State, DataState::Free);
 }
 

@@ -84,7 +84,7 @@ protected:
     }
     // A run that opened the data with its in-use mark and ended without releasing it.
     void CrashWhileHolding() {
-        ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 1));
+        ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
         dm_ = std::make_unique<TDM>(ctx_);
         InstallDataOpeningHooks(*dm_);
         ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
@@ -113,8 +113,8 @@ TEST_F(DataRecoveryTest, CrashedRunIsRecoveredByItsOperatorOnly) {
     EXPECT_EQ(info.State, DataState::Free);
     EXPECT_EQ(info.OpCode, 0);
     EXPECT_EQ(RecoverDataIfAllowed(*dm_, dataDir_), RecoverOutcome::NotNeeded);
-    EXPECT_TRUE(dm_->fnAccDatConnected("", dataDir_, 1));
-    dm_->AccDatRelease(dataDir_, 1, 0);
+    EXPECT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
     EXPECT_TRUE(ui_.Messages().empty());
 }
 

@@ -217,7 +217,7 @@ TEST_F(DataVerificationTest, FailedConnectionVerifiesUnlessTheFileCannotBeOpened
     const auto garbage = tmp_.MakeDir("DATA/0003");
     std::ofstream(garbage + "/ovacc.fdb") << std::string(65536, 'x');
     AddRow(3, garbage);
-    EXPECT_FALSE(dm_.fnAccDatConnected("", garbage, 0));
+    EXPECT_FALSE(dm_.fnAccDatConnected("", garbage, DataMark::Leave));
     EXPECT_EQ(ctx_.SysDef.LastVerifyFailed, 1);
     EXPECT_EQ(DataStatus(3), 1);
     ASSERT_EQ(ui_.Messages().size(), 1u);  // the connection error only: the verification is silent
@@ -225,7 +225,7 @@ TEST_F(DataVerificationTest, FailedConnectionVerifiesUnlessTheFileCannotBeOpened
     const auto missing = tmp_.Str() + "/DATA/0004";
     AddRow(4, missing);
     ctx_.SysDef.LastVerifyFailed = 0;
-    EXPECT_FALSE(dm_.fnAccDatConnected("", missing, 0));
+    EXPECT_FALSE(dm_.fnAccDatConnected("", missing, DataMark::Leave));
     EXPECT_EQ(ctx_.SysDef.LastVerifyFailed, 0);
     EXPECT_EQ(DataStatus(4), 0);
 }

@@ -41,7 +41,7 @@ TEST_F(SessionTest, WholeSession) {
 
     // Open with the mark: state 2 with the operator in the folder's information file.
     ctx_.SysDef.DataPath = dataDir_;
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, 1));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
     auto infoPath = DataInfoFilePath(dataDir_, "ovacc.fdb");
     auto rec = ReadDataInfoFile(infoPath);
     EXPECT_EQ(rec.State, DataState::InUse);
@@ -57,7 +57,7 @@ TEST_F(SessionTest, WholeSession) {
     EXPECT_EQ(fnGetDataBaseVer(*dm_), "13.0.0");
 
     // Release: state 1 without an operator; the data is disconnected.
-    EXPECT_TRUE(dm_->AccDatRelease("", 1, 1));
+    EXPECT_TRUE(dm_->AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update));
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
     rec = ReadDataInfoFile(infoPath);
     EXPECT_EQ(rec.State, DataState::Free);

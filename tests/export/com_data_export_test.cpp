@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/cp932.h"
@@ -25,10 +26,10 @@ class TestExport : public TComDataExport {
 public:
     using TComDataExport::TComDataExport;
     void WriteData(TXmlSaveDoc& doc) override {
-        if (failWith) throw EDataExportError("対象の減価償却資産が登録されていません。", failWith, "");
+        if (failWith) throw EDataExportError("対象の減価償却資産が登録されていません。", *failWith, "");
         doc.AddTextNode(doc.AddNode(nullptr, "DATA", "", ""), "ROW", "1", "line", "x");
     }
-    int failWith = 0;
+    std::optional<ExportErrorCode> failWith;
 };
 
 class ComDataExport : public ::testing::Test {
@@ -258,7 +259,7 @@ TEST_F(ComDataExport, UnknownPrefixRaisesErrorAndAddsNothing) {
             ADD_FAILURE() << prefix << " must be refused";
         } catch (const EDataExportError& err) {
             EXPECT_STREQ(err.what(), "業務Prefixが条件に加えられていません。");
-            EXPECT_EQ(err.ErrorCode, 256);
+            EXPECT_EQ(err.ErrorCode, ExportErrorCode::UnknownPrefix);
             EXPECT_EQ(err.Detail, "SetBasicNode(BASICﾉｰﾄﾞを作成)");
             EXPECT_FALSE(err.IsInformation());
         }
@@ -277,18 +278,18 @@ TEST_F(ComDataExport, ExportToFileWritesEnvelopeAndData) {
 
 TEST_F(ComDataExport, FailedDataWritesNoFile) {
     auto e = Make();
-    e->failWith = 16;
+    e->failWith = ExportErrorCode::NoAsset;
     WriteBytes(dir / "old.xml", "old");
     try {
         e->ExportToFile(dir / "old.xml");
         FAIL() << "the export error must reach the caller";
     } catch (const EDataExportError& err) {
-        EXPECT_EQ(err.ErrorCode, 16);
+        EXPECT_EQ(err.ErrorCode, ExportErrorCode::NoAsset);
         EXPECT_TRUE(err.IsInformation());
     }
     EXPECT_EQ(ReadBytes(dir / "old.xml"), "old");
     e->ExportFileName.clear();
-    e->failWith = 0;
+    e->failWith.reset();
     EXPECT_THROW(e->ExportToFile(), EXmlSaveError);  // no file name at all
 }
 

@@ -63,11 +63,11 @@ protected:
     }
     DepreciationSource Source() { return DepreciationSource{*query_, *tr_, facts_, eras_, ui_}; }
     // Runs the loader into a fresh document; returns the result and the saved file as UTF-8.
-    std::int32_t Run(std::string* xml = nullptr) {
+    LoaderResult Run(std::string* xml = nullptr) {
         TXmlSaveDoc doc;
         doc.CreateRootNode("REPORT");
         THojinZeiGenka19DataMake loader(Source());
-        const std::int32_t result = loader.MakeData(doc);
+        const LoaderResult result = loader.MakeData(doc);
         if (xml) *xml = Cp932ToUtf8(doc.SaveToBytes());
         return result;
     }
@@ -93,14 +93,14 @@ TEST_F(DepreciationLoader, EmptyLedgerGivesNoAssetAndWritesNothing) {
     // small-amount assets outside the fiscal year do not count
     Insert({1, 5, "A"}, "SYUTOKIN=100000");
     std::string xml;
-    EXPECT_EQ(Run(&xml), 3);
+    EXPECT_EQ(Run(&xml), LoaderResult::NoAsset);
     EXPECT_NE(xml.find("<DATA/>"), std::string::npos);  // the section alone; the exporter then stops
     EXPECT_TRUE(ui_.Messages().empty());
     try {
-        THojinZeiGenkaDataExport::RaiseForResult(3);
+        THojinZeiGenkaDataExport::RaiseForResult(LoaderResult::NoAsset);
         FAIL();
     } catch (const EDataExportError& e) {
-        EXPECT_EQ(e.ErrorCode, 16);
+        EXPECT_EQ(e.ErrorCode, ExportErrorCode::NoAsset);
         EXPECT_STREQ(e.what(), "対象の減価償却資産が登録されていません。");
         EXPECT_TRUE(e.IsInformation());
     }
@@ -108,25 +108,25 @@ TEST_F(DepreciationLoader, EmptyLedgerGivesNoAssetAndWritesNothing) {
 
 TEST_F(DepreciationLoader, ResultMapping) {
     const struct {
-        int result;
-        int code;
+        LoaderResult result;
+        std::int32_t code;  // the number callers of the exporter know
         const char* message;
     } cases[] = {
-        {5, 1, "科目の集計処理に失敗しました。"},
-        {6, 2, "決算書項目で空の印刷名称が存在します。"},
-        {16, 7, "減価償却資産の取得に失敗しました。"},
+        {LoaderResult::SummaryFailed, 1, "科目の集計処理に失敗しました。"},
+        {LoaderResult::EmptyPrintName, 2, "決算書項目で空の印刷名称が存在します。"},
+        {LoaderResult::Failed, 7, "減価償却資産の取得に失敗しました。"},
     };
     for (const auto& c : cases) {
         try {
             THojinZeiGenkaDataExport::RaiseForResult(c.result);
-            ADD_FAILURE() << c.result;
+            ADD_FAILURE() << static_cast<int>(c.result);
         } catch (const EDataExportError& e) {
-            EXPECT_EQ(e.ErrorCode, c.code);
+            EXPECT_EQ(static_cast<std::int32_t>(e.ErrorCode), c.code);
             EXPECT_STREQ(e.what(), c.message);
             EXPECT_EQ(e.Detail, "");
         }
     }
-    EXPECT_NO_THROW(THojinZeiGenkaDataExport::RaiseForResult(1));
+    EXPECT_NO_THROW(THojinZeiGenkaDataExport::RaiseForResult(LoaderResult::Written));
 }
 
 TEST_F(DepreciationLoader, FamiliesInFormOrderWithRowNumbersAndClosingRows) {
@@ -137,7 +137,7 @@ TEST_F(DepreciationLoader, FamiliesInFormOrderWithRowNumbersAndClosingRows) {
     Insert({4, 1, "A"}, "SYUTOKIN=500000, SYOUKINKEI=0, KISOKIN=500000, SYOURITU=0.2");
     Insert({5, 4, "L3", "一括", "NULL"}, "KISOKIN=0");  // lump-sum assets need no date
     std::string xml;
-    ASSERT_EQ(Run(&xml), 1);
+    ASSERT_EQ(Run(&xml), LoaderResult::Written);
     EXPECT_EQ(xml.find("HJK160219"), std::string::npos);
     EXPECT_EQ(xml.find("HJK160419"), std::string::npos);
     const auto f1 = xml.find("<HJK160119>"), f6 = xml.find("<HJK160819>");
@@ -176,7 +176,7 @@ TEST_F(DepreciationLoader, AllSixFamiliesAndTheLeaseClosingRow) {
     Insert({6, 1, "A"}, "SYUTOKIN=1");
     tr_->StartTransaction();  // a transaction the caller runs is left running
     std::string xml;
-    ASSERT_EQ(Run(&xml), 1);
+    ASSERT_EQ(Run(&xml), LoaderResult::Written);
     EXPECT_TRUE(tr_->InTransaction());
     std::size_t last = 0;
     for (const char* form :
@@ -201,7 +201,7 @@ TEST_F(DepreciationLoader, SmallAmountAssetsOnlyWithinTheFiscalYear) {
     const char* dates[] = {"DATE '2024-03-31'", "DATE '2024-04-01'", "DATE '2025-03-31'", "DATE '2025-04-01'"};
     for (int i = 0; i < 4; ++i) Insert({i + 1, 5, "K" + std::to_string(i), "S" + std::to_string(i), dates[i]});
     std::string xml;
-    ASSERT_EQ(Run(&xml), 1);
+    ASSERT_EQ(Run(&xml), LoaderResult::Written);
     EXPECT_EQ(Count(xml, "<SHOUGAKU_MEISAI "), 2u);
     EXPECT_EQ(xml.find(">S0<"), std::string::npos);
     EXPECT_NE(xml.find(">S1<"), std::string::npos);
@@ -219,7 +219,7 @@ TEST_F(DepreciationLoader, UnsetAcquisitionDateStopsTheWholeExport) {
         SCOPED_TRACE(unset[i]);
         test::Exec(*db_, std::string("UPDATE KS_SISAN SET SYUTODATE = ") + unset[i] + " WHERE REC = 2");
         std::string xml;
-        EXPECT_EQ(Run(&xml), 16);
+        EXPECT_EQ(Run(&xml), LoaderResult::Failed);
         EXPECT_EQ(xml.find("<DATA"), std::string::npos);
         ASSERT_EQ(ui_.Messages().size(), i + 1);
         EXPECT_EQ(ui_.Messages()[i].kind, MessageKind::Error);
@@ -234,7 +234,7 @@ TEST_F(DepreciationLoader, DatabaseErrorIsReportedAsSuch) {
     Open();
     Insert({1, 1, "A"}, "SYUTOKIN=1000");
     test::Exec(*db_, "ALTER TABLE KAMOKUMST DROP KNAME");
-    EXPECT_EQ(Run(), 16);
+    EXPECT_EQ(Run(), LoaderResult::Failed);
     ASSERT_EQ(ui_.Messages().size(), 1u);
     const std::string& text = ui_.Messages()[0].text;
     EXPECT_EQ(text.rfind("ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\r", 0), 0u) << text;
@@ -247,7 +247,7 @@ TEST_F(DepreciationLoader, LedgerWithoutNewerColumnsChoosesTheTableByDate) {
     Insert({1, 2, "A", "旧", "DATE '2012-04-01'"}, "SYUTOKIN=1000000, KISOKIN=1000000, SYOURITU=0.2");
     Insert({2, 2, "B", "新", "DATE '2012-03-31'"}, "SYUTOKIN=1000000, KISOKIN=1000000, SYOURITU=0.25");
     std::string xml;
-    ASSERT_EQ(Run(&xml), 1);
+    ASSERT_EQ(Run(&xml), LoaderResult::Written);
     EXPECT_EQ(Count(xml, "<TEIRITU_MEISAI_19_0450>0</TEIRITU_MEISAI_19_0450>"), 2u);
     EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.06552</TEIRITU_MEISAI_19_2700>"), std::string::npos);  // 200 %
     EXPECT_NE(xml.find("<TEIRITU_MEISAI_19_2700>0.04448</TEIRITU_MEISAI_19_2700>"), std::string::npos);  // 250 %
@@ -267,7 +267,7 @@ TEST_F(DepreciationLoader, ExporterWritesTheFileOnlyWhenTheLoaderWroteData) {
         exporter.ExportToFile(file);
         ADD_FAILURE() << "an empty ledger must not export";
     } catch (const EDataExportError& e) {
-        EXPECT_EQ(e.ErrorCode, 16);
+        EXPECT_EQ(e.ErrorCode, ExportErrorCode::NoAsset);
     }
     EXPECT_FALSE(std::filesystem::exists(file));
 
@@ -276,7 +276,7 @@ TEST_F(DepreciationLoader, ExporterWritesTheFileOnlyWhenTheLoaderWroteData) {
         exporter.ExportToFile(file);
         ADD_FAILURE() << "an unset acquisition date must stop the export";
     } catch (const EDataExportError& e) {
-        EXPECT_EQ(e.ErrorCode, 7);
+        EXPECT_EQ(e.ErrorCode, ExportErrorCode::AssetReadFailed);
         EXPECT_STREQ(e.what(), "減価償却資産の取得に失敗しました。");
     }
     EXPECT_FALSE(std::filesystem::exists(file));

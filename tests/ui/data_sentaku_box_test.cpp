@@ -415,7 +415,7 @@ void WithDetails(TDataSentakuBox& box, const std::function<void(TDataSyosaiInfoB
 
 TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
     // A wizard of operator 10 opened DATA/0001 and was killed.
-    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), 1));
+    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), DataMark::InUse));
     dm = std::make_unique<TDM>(ctx);
     InstallDataOpeningHooks(*dm);
     ASSERT_TRUE(dm->fnAccDefConnected("", 1));
@@ -439,10 +439,10 @@ TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
     Pick(*box, "A001");
     EXPECT_EQ(box->result(), 1);
     EXPECT_EQ(ctx.SysDef.DataPath, Folder(1));
-    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), 1));
+    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), DataMark::InUse));
     ASSERT_TRUE(dm->fnGetAccInfo());
     EXPECT_EQ(ctx.AccInf.SHOUGOU, "連動商事株式会社");
-    dm->AccDatRelease(Folder(1), 1, 0);
+    dm->AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip);
 }
 
 TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
@@ -468,7 +468,7 @@ TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
 }
 
 TEST_F(DataSentakuTest, HistoryAndSizeMemoryInTheCompanyDatabase) {
-    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(2), 0));
+    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(2), DataMark::Leave));
     ctx.SysDef.ComputerName = "PC-DEMO";
     TBSDIRecordStore store(*dm);
     auto text = [&](const std::string& sql) {
@@ -522,7 +522,7 @@ TEST_F(DataSentakuTest, HistoryAndSizeMemoryInTheCompanyDatabase) {
     EXPECT_TRUE(ui.Messages().empty());
 
     // Without the company database: the error is told once and the dialog still works.
-    dm->AccDatRelease(Folder(2), 0, 0);
+    dm->AccDatRelease(Folder(2), DataUnmark::Keep, DataListUpdate::Skip);
     TBSDI box(nullptr);
     dialog(box);
     box.ProcRireki = false;
