@@ -74,16 +74,7 @@ protected:
     }
 
     std::int64_t CountSys(const std::string& sql) {
-        auto db = test::OpenDatabase(demo_.SysDir + "/ovaccdef.fdb");
-        db::Transaction tr(*db);
-        tr.StartTransaction();
-        db::Query q(*db, tr);
-        q.SQL.Add(sql);
-        q.Open();
-        const auto n = q.Fields(0).AsInt64();
-        q.Close();
-        tr.Commit();
-        return n;
+        return test::QueryInt64(demo_.SysDir + "/ovaccdef.fdb", sql);
     }
     void ExecDat(int data, const std::string& sql) {
         auto db = test::OpenDatabase(Folder(data) + "/ovacc.fdb");

@@ -97,16 +97,7 @@ protected:
     }
 
     std::int64_t LogonRecords() {
-        auto db = test::OpenDatabase(demo_.SysDir + "/ovaccdef.fdb");
-        db::Transaction tr(*db);
-        tr.StartTransaction();
-        db::Query q(*db, tr);
-        q.SQL.Add("SELECT COUNT(*) FROM LOGONUSERLIST");
-        q.Open();
-        const auto n = q.Fields(0).AsInt64();
-        q.Close();
-        tr.Commit();
-        return n;
+        return test::QueryInt64(demo_.SysDir + "/ovaccdef.fdb", "SELECT COUNT(*) FROM LOGONUSERLIST");
     }
     std::string Folder(int data) const { return demo_.Data.at(static_cast<std::size_t>(data - 1)).Folder; }
     std::int64_t DataState(int data) const {

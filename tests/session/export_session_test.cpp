@@ -99,16 +99,7 @@ protected:
         return IniFile(Folder(data) + "/ovacc.ini").ReadInteger("DATASTS", "STATUS", -1);
     }
     std::int64_t LogonRows() {
-        auto db = test::OpenDatabase(demo.SysDir + "/ovaccdef.fdb");
-        db::Transaction tr(*db);
-        tr.StartTransaction();
-        db::Query q(*db, tr);
-        q.SQL.Add("SELECT COUNT(*) FROM LOGONUSERLIST");
-        q.Open();
-        const auto n = q.Fields(0).AsInt64();
-        q.Close();
-        tr.Commit();
-        return n;
+        return test::QueryInt64(demo.SysDir + "/ovaccdef.fdb", "SELECT COUNT(*) FROM LOGONUSERLIST");
     }
     void ExecDat(int data, const std::string& sql) {
         auto db = test::OpenDatabase(Folder(data) + "/ovacc.fdb");

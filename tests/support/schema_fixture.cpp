@@ -94,4 +94,17 @@ std::unique_ptr<db::Database> OpenDatabase(const std::string& path) {
 
 void Exec(db::Database& db, const std::string& sql) { db.ExecuteImmediate(sql); }
 
+std::int64_t QueryInt64(const std::string& path, const std::string& sql) {
+    auto db = OpenDatabase(path);
+    db::Transaction tr(*db);
+    tr.StartTransaction();
+    db::Query q(*db, tr);
+    q.SQL.Add(sql);
+    q.Open();
+    const auto n = q.Fields(0).AsInt64();
+    q.Close();
+    tr.Commit();
+    return n;
+}
+
 }  // namespace rendo::test

@@ -2,6 +2,7 @@
 // Fresh databases built from the reference schema, for tests. Each test adds its own rows. Every kind
 // is built once per test process; a test gets a copy.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,5 +35,9 @@ std::unique_ptr<db::Database> OpenDatabase(const std::string& path);
 
 // Executes one statement with UTF-8 literals (fixture rows); commits.
 void Exec(db::Database& db, const std::string& sql);
+
+// The first column of the first row of `sql`, read over a connection of its own to the database
+// file at `path` (a count the program under test left behind).
+std::int64_t QueryInt64(const std::string& path, const std::string& sql);
 
 }  // namespace rendo::test

@@ -78,16 +78,7 @@ protected:
         return IniFile(demo.Data.at(0).Folder + "/ovacc.ini").ReadInteger("DATASTS", "STATUS", -1);
     }
     std::int64_t LogonRows() {
-        auto db = test::OpenDatabase(demo.SysDir + "/ovaccdef.fdb");
-        db::Transaction tr(*db);
-        tr.StartTransaction();
-        db::Query q(*db, tr);
-        q.SQL.Add("SELECT COUNT(*) FROM LOGONUSERLIST");
-        q.Open();
-        const auto n = q.Fields(0).AsInt64();
-        q.Close();
-        tr.Commit();
-        return n;
+        return test::QueryInt64(demo.SysDir + "/ovaccdef.fdb", "SELECT COUNT(*) FROM LOGONUSERLIST");
     }
 
     test::TempDir tmp;

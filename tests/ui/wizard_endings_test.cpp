@@ -51,16 +51,7 @@ protected:
         for (const auto& [name, value] : demo.Variables) unsetenv(name.c_str());
     }
     std::int64_t LogonRows() {
-        auto db = test::OpenDatabase(demo.SysDir + "/ovaccdef.fdb");
-        db::Transaction tr(*db);
-        tr.StartTransaction();
-        db::Query q(*db, tr);
-        q.SQL.Add("SELECT COUNT(*) FROM LOGONUSERLIST");
-        q.Open();
-        const auto n = q.Fields(0).AsInt64();
-        q.Close();
-        tr.Commit();
-        return n;
+        return test::QueryInt64(demo.SysDir + "/ovaccdef.fdb", "SELECT COUNT(*) FROM LOGONUSERLIST");
     }
 
     static volatile std::sig_atomic_t stop;
