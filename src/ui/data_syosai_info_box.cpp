@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "acc/app_context.h"
 #include "acc/data_helpers.h"
@@ -16,10 +19,29 @@
 #include "acc/data_rebuild.h"
 #include "acc/data_recovery.h"
 #include "acc/data_version.h"
+#include "acc/date_texts.h"
 
 namespace rendo::ui {
 
 namespace {
+
+// "yyyy/mm/dd" as the data information holds it; nothing for any other text.
+std::optional<Date> SlashDate(const std::string& text) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d/%u/%u%c", &y, &m, &d, &end) != 3) return std::nullopt;
+    const Date date = MakeDate(y, m, d);
+    return date.ok() ? std::optional<Date>(date) : std::nullopt;
+}
+
+// The period as the selection list shows it: era dates when the operator reads them.
+std::string PeriodText(const AppContext& ctx, const std::string& start, const std::string& end) {
+    const auto from = SlashDate(start);
+    const auto to = SlashDate(end);
+    if (!from || !to) return start + " ～ " + end;
+    return DateTexts(ctx.Gengo, ctx.OpeSettings.ShowWareki).Period(*from, *to);
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kNotSet = "設定なし";
@@ -161,8 +183,7 @@ void TDataSyosaiInfoBox::ReadFields() {
     const std::string name = !row_.EntText.empty() ? row_.EntText : info_.CompanyName;
     edtDataName->setText(Q(name));
     lblNendo->setText(info_.Nendo > 0 ? QStringLiteral("%1期").arg(info_.Nendo) : QString::fromUtf8(kNotSet));
-    lblKikan->setText(info_.Kishu.empty() ? QString::fromUtf8(kNotSet)
-                                          : Q(info_.Kishu) + QStringLiteral(" ～ ") + Q(info_.Kimatu));
+    lblKikan->setText(info_.Kishu.empty() ? QString::fromUtf8(kNotSet) : Q(PeriodText(ctx_, info_.Kishu, info_.Kimatu)));
     lblTantou->setText(info_.Tantou != 0 ? QString::number(info_.Tantou) : QString::fromUtf8(kNotSet));
     if (locked) {
         lblBumon->setText(QStringLiteral("-"));

@@ -364,7 +364,7 @@ TEST_F(DataSentakuTest, DetailsOfARowWithoutData) {
     EXPECT_EQ(details.lblCode->text(), "A001");
     EXPECT_EQ(details.lblKind->text(), "法人");
     EXPECT_EQ(details.lblNendo->text(), "12期");
-    EXPECT_EQ(details.lblKikan->text(), "2024/04/01 ～ 2025/03/31");
+    EXPECT_EQ(details.lblKikan->text(), "令和 06/04/01 ～ 令和 07/03/31");  // the operator reads era dates
     EXPECT_EQ(details.edtDataName->text(), "連動商事株式会社");
     EXPECT_TRUE(details.btnOK->isVisibleTo(&details));
     EXPECT_EQ(details.btnRebuild->text(), "F7:再構築");
