@@ -79,7 +79,12 @@ void IniFile::Parse(std::string_view bytes) {
 }
 
 std::string IniFile::Encode(std::string_view utf8) const {
-    return utf8_ ? std::string(utf8) : Utf8ToCp932(utf8, InvalidText::Throw);
+    if (utf8_) return std::string(utf8);
+    std::string bytes = Utf8ToCp932(utf8, InvalidText::Throw);
+    // A character CP932 holds only as a look-alike ("£" as "￡") would read back as another text.
+    if (Cp932ToUtf8(bytes, InvalidText::Throw) != utf8)
+        throw Cp932Error("a character without its own Shift_JIS code cannot be written to " + path_);
+    return bytes;
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {

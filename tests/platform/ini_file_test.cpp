@@ -109,6 +109,11 @@ TEST(IniFile, UnencodableTextOrLineBreaksAreRefusedWithoutChangingAnything) {
     TempDir dir;
     IniFile ini(dir / "x.ini");
     EXPECT_THROW(ini.WriteString("A", "K", "\xF0\x9F\x98\x80"), Cp932Error);
+    // Shift_JIS holds these only as their full-width look-alikes: written, they would read back
+    // as other text.
+    for (const char* lookAlike : {"\u00A3", "\u00A2", "\u00AC", "\u2016", "\u2212"})
+        EXPECT_THROW(ini.WriteString("A\u00A3", "K", lookAlike), Cp932Error) << lookAlike;
+    EXPECT_THROW(ini.WriteString("o \u00A3", "K", "v"), Cp932Error);
     const char* const injections[][3] = {
         {"A", "HOSTNAME", "x\r\nPASSWORD=y"},
         {"A", "K\nX", "v"},
