@@ -115,9 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const xmlNode* row = cell != nullptr ? xmlNextElementSibling(const_cast<xmlNode*>(cell)) : nullptr;
     const xmlNode* empty = row != nullptr ? xmlNextElementSibling(const_cast<xmlNode*>(row)) : nullptr;
     FUZZ_CHECK(empty != nullptr);
-    FUZZ_CHECK(Content(cell) == escaped);
-    FUZZ_CHECK(Content(row) == escaped);
-    FUZZ_CHECK(Attribute(row, "line") == escaped);
-    FUZZ_CHECK(Attribute(empty, "line") == escaped);
+    // The file is Shift_JIS: a character it holds only as a look-alike ("¢" as "￠") reads back as
+    // that look-alike, as in any Shift_JIS file.
+    const std::string written = TXmlSaveDoc::EscapeText(Cp932ToUtf8(Utf8ToCp932(text)));
+    FUZZ_CHECK(Content(cell) == written);
+    FUZZ_CHECK(Content(row) == written);
+    FUZZ_CHECK(Attribute(row, "line") == written);
+    FUZZ_CHECK(Attribute(empty, "line") == written);
     return 0;
 }
