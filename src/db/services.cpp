@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 
 #include "db/fb_common.h"
 
@@ -48,12 +49,10 @@ unsigned Portable(const unsigned char* p, short n) {
     return static_cast<unsigned>(isc_portable_integer(p, n));
 }
 
-// Reads the service's verbose output until it has finished; a line that reports an error
-// (gbak prints "ERROR:") makes it a failure.
-void WaitForService(fb::Status& st, ServiceManager& svc) {
+// Hands each line of the service's verbose output to `onLine` until the service has finished.
+void ForEachServiceLine(fb::Status& st, ServiceManager& svc, const std::function<void(std::string)>& onLine) {
     const unsigned char items[] = {isc_info_svc_line};
-    std::vector<unsigned char> buf(16384);
-    std::string failure;
+    std::vector<unsigned char> buf(16384);  // the length travels as 16 bits
     for (bool more = true; more;) {
         std::fill(buf.begin(), buf.end(), 0);
         svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
@@ -66,12 +65,20 @@ void WaitForService(fb::Status& st, ServiceManager& svc) {
             const unsigned n = Portable(p, 2);
             p += 2;
             if (n == 0 || p + n > end) break;
-            std::string line(reinterpret_cast<const char*>(p), n);
-            if (line.find("ERROR") != std::string::npos) failure += line + "\n";
+            onLine(std::string(reinterpret_cast<const char*>(p), n));
             p += n;
             more = true;
         }
     }
+}
+
+// Reads the service's verbose output until it has finished; a line that reports an error
+// (gbak prints "ERROR:") makes it a failure.
+void WaitForService(fb::Status& st, ServiceManager& svc) {
+    std::string failure;
+    ForEachServiceLine(st, svc, [&](std::string line) {
+        if (line.find("ERROR") != std::string::npos) failure += line + "\n";
+    });
     if (!failure.empty()) throw DbError(0, 0, failure);
 }
 
@@ -126,25 +133,7 @@ ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string
             result.error = fb::ToDbError(e);
             return;
         }
-        const unsigned char items[] = {isc_info_svc_line};
-        std::vector<unsigned char> buf(16384);  // the length travels as 16 bits
-        for (bool more = true; more;) {
-            std::fill(buf.begin(), buf.end(), 0);
-            svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
-            more = false;
-            const unsigned char* p = buf.data();
-            const unsigned char* end = buf.data() + buf.size();
-            while (p < end && *p != isc_info_end) {
-                const unsigned char tag = *p++;
-                if (tag != isc_info_svc_line || p + 2 > end) break;
-                const unsigned n = Portable(p, 2);
-                p += 2;
-                if (n == 0 || p + n > end) break;
-                result.lines.emplace_back(reinterpret_cast<const char*>(p), n);
-                p += n;
-                more = true;
-            }
-        }
+        ForEachServiceLine(st, svc, [&](std::string line) { result.lines.push_back(std::move(line)); });
         if (!result.lines.empty()) result.intact = false;
     });
     return result;
