@@ -83,13 +83,15 @@ std::string Printable(std::string text) {
 }
 
 // One warning for each part of the file (an asset's row, the envelope) in which the writer blanked
-// characters that XML cannot hold; the file is still made.
-void WarnReplacedFields(TXmlSaveDoc& doc, UserInterface& ui, const std::string& where) {
+// characters that XML cannot hold; the file is still made. `where` names the part, and is only
+// asked for then.
+template <typename Where>
+void WarnReplacedFields(TXmlSaveDoc& doc, UserInterface& ui, Where&& where) {
     const std::vector<std::string> fields = doc.TakeReplacedFields();
     if (fields.empty()) return;
     std::string names;
     for (const std::string& f : fields) names += (names.empty() ? "" : "、") + f;
-    ui.Message(MessageKind::Warning, "XMLで使用できない文字を空白に置き換えました。\r" + where + "\r項目: " + names,
+    ui.Message(MessageKind::Warning, "XMLで使用できない文字を空白に置き換えました。\r" + where() + "\r項目: " + names,
                Buttons::Ok);
 }
 
@@ -110,7 +112,7 @@ public:
                  TScheduleSummary* summary)
         : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), ui_(ui), summary_(summary) {
         // The envelope's texts (the company name) were written before the data.
-        WarnReplacedFields(doc_, ui_, "基本情報");
+        WarnReplacedFields(doc_, ui_, [] { return std::string("基本情報"); });
         data_ = doc.AddNode(nullptr, "DATA");
     }
 
@@ -121,9 +123,10 @@ public:
         if (batch.family != family_) Begin(batch.family);
         for (const LedgerRow& row : batch.rows) {
             WriteRow(Build(row));
-            WarnReplacedFields(doc_, ui_,
-                               "減価償却資産: " + Printable(row.MEISYOU) + "（" + std::string(FormName(family_)) + " " +
-                                   std::to_string(rows_) + "行目）");
+            WarnReplacedFields(doc_, ui_, [&] {
+                return "減価償却資産: " + Printable(row.MEISYOU) + "（" + std::string(FormName(family_)) + " " +
+                       std::to_string(rows_) + "行目）";
+            });
         }
         if (batch.last) End();
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -178,13 +179,26 @@ void AtomicFileWriter::Write(std::string_view bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) Fail(n < 0 ? ErrnoText(errno) : "書き込めませんでした。");
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        size_ += static_cast<std::uint64_t>(n);
     }
+    if (size_ - startedWriteBack_ >= kWriteBehindBytes) WriteBehind();
+}
+
+// A large file goes to the disk while the rest is still being made: each stretch is handed to the
+// write-back as soon as it is complete, so that the commit's fsync waits for the last one only.
+// A hint: the fsync still reports any failure.
+void AtomicFileWriter::WriteBehind() {
+    const auto start = static_cast<off_t>(startedWriteBack_);
+    (void)::sync_file_range(fd_, start, static_cast<off_t>(size_) - start, SYNC_FILE_RANGE_WRITE);
+    startedWriteBack_ = size_;
 }
 
 void AtomicFileWriter::Truncate(std::uint64_t size) {
     if (fd_ < 0) Fail("ファイルは既に閉じています。");
     const auto at = static_cast<off_t>(size);
     if (::ftruncate(fd_, at) != 0 || ::lseek(fd_, at, SEEK_SET) != at) Fail(ErrnoText(errno));
+    size_ = size;
+    startedWriteBack_ = std::min(startedWriteBack_, size);
 }
 
 void AtomicFileWriter::Commit(const std::function<bool()>& mayCommit) {

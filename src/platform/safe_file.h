@@ -63,12 +63,16 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& reason);
+    void WriteBehind();
     void Discard();
 
     std::string target_;
     std::string temp_;
     WriteFunction write_;
     int fd_ = -1;
+    std::uint64_t size_ = 0;              // bytes in the temporary file
+    std::uint64_t startedWriteBack_ = 0;  // bytes already handed to the disk's write-back
+    static constexpr std::uint64_t kWriteBehindBytes = 8 * 1024 * 1024;
     bool replacing_ = false;
     // The replaced file's mode, owner and group.
     mode_t oldMode_ = 0;

@@ -150,6 +150,26 @@ TEST(AtomicFileWriter, RefusedCommitLeavesNothing) {
     EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
+// A large file is handed to the disk in stretches as it is written; cutting it back past what was
+// handed over, and writing on, still gives exactly the bytes written.
+TEST(AtomicFileWriter, LargeFileCutBackAndWrittenOnKeepsItsBytes) {
+    TempDir dir;
+    const std::string target = dir / "big.xml";
+    const std::string stretch(3 * 1024 * 1024 + 7, 'a');
+    AtomicFileWriter w(target);
+    for (int i = 0; i < 6; ++i) w.Write(stretch);
+    w.Truncate(5 * 1024 * 1024);
+    const std::string tail(9 * 1024 * 1024, 'b');
+    w.Write(tail);
+    w.Write("end");
+    w.Commit();
+    const std::string bytes = ReadBytes(target);
+    ASSERT_EQ(bytes.size(), 5u * 1024 * 1024 + tail.size() + 3);
+    EXPECT_EQ(bytes.find_first_not_of('a'), 5u * 1024 * 1024);
+    EXPECT_EQ(bytes.find_first_not_of('b', 5u * 1024 * 1024), bytes.size() - 3);
+    EXPECT_EQ(bytes.substr(bytes.size() - 3), "end");
+}
+
 TEST(RemoveStaleTempFiles, OnlyFilesOfEndedProcesses) {
     TempDir dir;
     const std::string dead = std::to_string(DeadPid());
