@@ -16,26 +16,31 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "platform/safe_file.h"
-#include "platform/utf8.h"
 
 namespace rendo {
 namespace {
 
 const xmlChar* X(std::string_view s) { return reinterpret_cast<const xmlChar*>(s.data()); }
 
-// The UTF-8 output is converted once this much has gathered; CP932 bytes are kept in blocks so that
-// a large document never needs one contiguous (and doubling) allocation.
+// The output goes into a block once this much has gathered; the bytes are kept in blocks so that a
+// large document never needs one contiguous (and doubling) allocation.
 constexpr std::size_t kDrainBytes = 256 * 1024;
 constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 
 // Bytes that some step of the escaping changes; most cells contain none of them.
-enum : unsigned char { kEscapedByEscapeText = 1, kEscapedInText = 2, kEscapedInAttribute = 4, kMaybeNotXml = 8 };
+enum : unsigned char {
+    kEscapedByEscapeText = 1,
+    kEscapedInText = 2,
+    kEscapedInAttribute = 4,
+    kMaybeNotXml = 8,
+    kBeyondAscii = 16,  // converted to CP932; ASCII bytes are the same in both
+};
 
 constexpr std::array<unsigned char, 256> MakeSpecialBytes() {
     std::array<unsigned char, 256> t{};
@@ -47,6 +52,7 @@ constexpr std::array<unsigned char, 256> MakeSpecialBytes() {
     for (int c = 0; c < 0x20; ++c)
         if (c != '\t' && c != '\n' && c != '\r') t[static_cast<std::size_t>(c)] |= kMaybeNotXml;
     t[0xEF] |= kMaybeNotXml;
+    for (int c = 0x80; c <= 0xFF; ++c) t[static_cast<std::size_t>(c)] |= kBeyondAscii;
     return t;
 }
 constexpr std::array<unsigned char, 256> kSpecialBytes = MakeSpecialBytes();
@@ -55,6 +61,13 @@ bool Has(std::string_view s, unsigned char kind) {
     for (char c : s)
         if (kSpecialBytes[static_cast<unsigned char>(c)] & kind) return true;
     return false;
+}
+
+// Every kind of byte the text holds, in one pass.
+unsigned char Kinds(std::string_view s) {
+    unsigned char kinds = 0;
+    for (char c : s) kinds |= kSpecialBytes[static_cast<unsigned char>(c)];
+    return kinds;
 }
 
 bool IsNotXmlAt(std::string_view s, std::size_t i) {
@@ -91,20 +104,6 @@ std::string BlankNotXml(std::string_view s) {
 void CheckName(const std::string& name, const char* what) {
     if (name.empty() || xmlValidateName(X(name), 0) != 0)
         throw EXmlSaveError(std::string("XML の") + what + "名が正しくありません: \"" + name + "\"");
-}
-
-// Length of the incomplete UTF-8 sequence at the end of `s` (0 when it ends on a boundary).
-std::size_t IncompleteUtf8Tail(std::string_view s) {
-    std::size_t back = 0;
-    while (back < s.size() && back < 4) {
-        const auto c = static_cast<unsigned char>(s[s.size() - 1 - back]);
-        if (!IsUtf8Continuation(c)) {
-            const std::size_t need = std::max<std::size_t>(Utf8LeadLength(c), 1);
-            return need > back + 1 ? back + 1 : 0;
-        }
-        ++back;
-    }
-    return 0;
 }
 
 // A block of the converted document. Its memory is aligned for huge pages and asks for them, since a
@@ -211,10 +210,18 @@ struct TXmlSaveDoc::Output {
     }
 };
 
-// The document is serialised as it is built: markup and text go as UTF-8 into `utf8`, full chunks of
-// which are converted to CP932 and kept, or written to the output of a streamed document. The open
-// elements are tracked here, so that an add can close the elements above its parent and a save can
-// close them all in its copy.
+// A checked name: as given (escaped) and in CP932, or why CP932 cannot hold it.
+struct TXmlSaveDoc::Name {
+    std::string text;
+    std::string bytes;
+    std::string conversionError;
+};
+
+// The document is serialised as it is built, straight into CP932: markup is ASCII, names are
+// converted once when first checked, and texts beyond ASCII as they are added. The bytes gather in
+// `pending`, full chunks of which go into blocks that are kept, or written to the output of a
+// streamed document. The open elements are tracked here, so that an add can close the elements
+// above its parent and a save can close them all in its copy.
 struct TXmlSaveDoc::Stream {
     // Escaping where it is needed is libxml2's own, so the bytes are what its writer made of them.
     // Attribute values are escaped as a document in a non-UTF-8 encoding would have them: characters
@@ -222,21 +229,20 @@ struct TXmlSaveDoc::Stream {
     xmlDocPtr attrDoc = nullptr;
     xmlBufferPtr attrText = nullptr;
 
-    std::unordered_set<std::string, NameHash, std::equal_to<>> names;  // names already checked
+    std::unordered_map<std::string, Name, NameHash, std::equal_to<>> names;  // names already checked
     // The names are mostly the same few string literals: the last one seen at each address.
     struct RecentName {
         const char* data = nullptr;
         std::size_t size = 0;
-        const std::string* checked = nullptr;
+        const Name* checked = nullptr;
     };
     std::array<RecentName, 256> recent{};
     std::vector<OpenElement> open;
     std::uint64_t lastId = 0;
     std::vector<std::string> replaced;  // fields whose text lost characters XML cannot hold
 
-    std::string utf8;             // serialised, not yet converted
+    std::string pending;          // CP932 bytes not yet in a block
     std::vector<Block> cp932;     // the document so far, or what a streamed one has not written yet
-    std::string converted;        // one chunk in CP932 on its way into a block
     std::string conversionError;  // reported at save, as the DOM writer reported it
     std::uint64_t produced = 0;   // CP932 bytes of the body so far
     std::unique_ptr<Output> out;  // where a streamed document goes
@@ -250,7 +256,7 @@ struct TXmlSaveDoc::Stream {
             throw EXmlSaveError("XML 文書を作成できませんでした。");
         }
         attrDoc->encoding = xmlStrndup(X(encoding), static_cast<int>(encoding.size()));
-        utf8.reserve(kDrainBytes + 64 * 1024);
+        pending.reserve(kDrainBytes + 64 * 1024);
     }
     ~Stream() { Release(); }
     Stream(const Stream&) = delete;
@@ -263,56 +269,82 @@ struct TXmlSaveDoc::Stream {
         attrDoc = nullptr;
     }
 
-    void StartElement(const std::string& name) {
+    // The file can no longer be saved: what was kept goes, and the first reason is reported at save.
+    void ConversionFailed(const std::string& reason) {
+        if (conversionError.empty()) conversionError = reason;
+        std::vector<Block>().swap(cp932);
+        pending.clear();
+    }
+
+    // UTF-8 text, `kinds` being what Kinds() says of it.
+    void Text(std::string_view utf8, unsigned char kinds) {
+        if (!(kinds & kBeyondAscii)) {
+            pending += utf8;
+            return;
+        }
+        try {
+            AppendUtf8AsCp932(utf8, pending);
+        } catch (const Cp932Error& e) {
+            ConversionFailed(e.what());
+        }
+    }
+    void Text(std::string_view utf8) { Text(utf8, Kinds(utf8)); }
+
+    void NameBytes(const Name& name) {
+        if (!name.conversionError.empty()) ConversionFailed(name.conversionError);
+        pending += name.bytes;
+    }
+
+    void StartElement(const Name& name) {
         if (!open.empty()) EndStartTag(open.back());
-        utf8 += '<';
-        utf8 += name;
+        pending += '<';
+        NameBytes(name);
     }
 
     void EndStartTag(OpenElement& e) {
         if (e.hasContent) return;
-        utf8 += '>';
+        pending += '>';
         e.hasContent = true;
     }
 
-    void WriteAttribute(const std::string& name, std::string_view escapedValue) {
-        utf8 += ' ';
-        utf8 += name;
-        utf8 += "=\"";
+    void WriteAttribute(const Name& name, std::string_view escapedValue) {
+        pending += ' ';
+        NameBytes(name);
+        pending += "=\"";
         if (!Has(escapedValue, kEscapedInAttribute)) {
-            utf8 += escapedValue;
+            Text(escapedValue);
         } else {
             xmlBufferEmpty(attrText);
             const std::string value(escapedValue);
             xmlAttrSerializeTxtContent(attrText, attrDoc, nullptr, X(value));
-            utf8.append(reinterpret_cast<const char*>(xmlBufferContent(attrText)),
-                        static_cast<std::size_t>(xmlBufferLength(attrText)));
+            Text(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(attrText)),
+                                  static_cast<std::size_t>(xmlBufferLength(attrText))));
         }
-        utf8 += '"';
+        pending += '"';
     }
 
     // Content of the innermost open element, which `text` is not empty for.
     void WriteText(std::string_view escapedText) {
         EndStartTag(open.back());
-        WriteContent(escapedText);
+        WriteContent(escapedText, Kinds(escapedText));
     }
 
-    void WriteContent(std::string_view escapedText) {
-        if (!Has(escapedText, kEscapedInText)) {
-            utf8 += escapedText;
+    void WriteContent(std::string_view escapedText, unsigned char kinds) {
+        if (!(kinds & kEscapedInText)) {
+            Text(escapedText, kinds);
             return;
         }
         const std::string text(escapedText);
         xmlChar* encoded = xmlEncodeSpecialChars(nullptr, X(text));
         if (encoded == nullptr) throw EXmlSaveError("XML 文書を書き出せませんでした。");
-        utf8 += reinterpret_cast<const char*>(encoded);
+        Text(reinterpret_cast<const char*>(encoded));
         xmlFree(encoded);
     }
 
     static void WriteEnd(const OpenElement& e, std::string& out) {
         if (e.hasContent) {
             out += "</";
-            out += *e.name;
+            out += e.name->bytes;
             out += '>';
         } else {
             out += "/>";
@@ -320,37 +352,26 @@ struct TXmlSaveDoc::Stream {
     }
 
     void EndElement() {
-        WriteEnd(open.back(), utf8);
+        WriteEnd(open.back(), pending);
         open.pop_back();
     }
 
     void DrainIfFull() {
-        if (utf8.size() >= kDrainBytes) Drain();
+        if (pending.size() >= kDrainBytes) Drain();
     }
 
     void Drain() {
-        if (utf8.empty()) return;
+        if (pending.empty()) return;
         if (!conversionError.empty()) {
-            utf8.clear();
+            pending.clear();
             return;
         }
-        const std::size_t ready = utf8.size() - IncompleteUtf8Tail(utf8);
-        converted.clear();
-        try {
-            AppendUtf8AsCp932(std::string_view(utf8).substr(0, ready), converted);
-        } catch (const Cp932Error& e) {
-            // The file cannot be saved any more; drop what was kept.
-            conversionError = e.what();
-            std::vector<Block>().swap(cp932);
-            utf8.clear();
-            return;
-        }
-        if (out && !cp932.empty() && cp932.back().Room() < converted.size()) Flush();
-        if (cp932.empty() || cp932.back().Room() < converted.size())
-            cp932.emplace_back(std::max(kBlockBytes, converted.size()));
-        cp932.back().Append(converted);
-        produced += converted.size();
-        utf8.erase(0, ready);
+        if (out && !cp932.empty() && cp932.back().Room() < pending.size()) Flush();
+        if (cp932.empty() || cp932.back().Room() < pending.size())
+            cp932.emplace_back(std::max(kBlockBytes, pending.size()));
+        cp932.back().Append(pending);
+        produced += pending.size();
+        pending.clear();
     }
 
     // A streamed document's blocks go to its file; the first block is kept for what follows.
@@ -369,7 +390,7 @@ struct TXmlSaveDoc::Stream {
 
     // Drops the body beyond `bytes`, in memory or in the file.
     void TruncateBody(std::uint64_t bytes) {
-        utf8.clear();
+        pending.clear();
         const std::uint64_t inFile = out ? out->written : 0;
         if (bytes < inFile) {
             out->Truncate(bytes);
@@ -434,18 +455,18 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
 TXmlNode TXmlSaveDoc::CreateRootNode(std::string_view name, std::string_view namespaceUri) {
     Stream& s = *stream_;
     if (s.lastId != 0) throw EXmlSaveError("XML 文書の要素は既に作成されています。");
-    const std::string& n = CheckedName(name, "要素");
+    const Name& n = CheckedName(name, "要素");
     s.StartElement(n);
     s.open.push_back({++s.lastId, &n, false});
-    if (!namespaceUri.empty()) s.WriteAttribute("xmlns", EscapeText(namespaceUri));
+    if (!namespaceUri.empty()) s.WriteAttribute(CheckedName("xmlns", "属性"), EscapeText(namespaceUri));
     return TXmlNode(s.lastId);
 }
 
-const std::string& TXmlSaveDoc::CheckedName(std::string_view name, const char* what) {
+const TXmlSaveDoc::Name& TXmlSaveDoc::CheckedName(std::string_view name, const char* what) {
     Stream& s = *stream_;
     auto& slot = s.recent[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % s.recent.size()];
     if (slot.data == name.data() && slot.size == name.size() && slot.checked != nullptr &&
-        std::memcmp(slot.checked->data(), name.data(), name.size()) == 0)
+        std::memcmp(slot.checked->text.data(), name.data(), name.size()) == 0)
         return *slot.checked;
     const std::string_view given = name;
     // Most names need no escaping and have been checked before.
@@ -455,13 +476,19 @@ const std::string& TXmlSaveDoc::CheckedName(std::string_view name, const char* w
         name = escaped;
     }
     auto& names = s.names;
-    const std::string* checked = nullptr;
+    const Name* checked = nullptr;
     if (const auto it = names.find(name); it != names.end()) {
-        checked = &*it;
+        checked = &it->second;
     } else {
-        std::string n(name);
-        CheckName(n, what);
-        checked = &*names.insert(std::move(n)).first;
+        Name n{std::string(name), {}, {}};
+        CheckName(n.text, what);
+        try {
+            n.bytes = Utf8ToCp932(n.text);
+        } catch (const Cp932Error& e) {
+            n.conversionError = e.what();  // reported if the name is ever written
+        }
+        std::string key = n.text;
+        checked = &names.emplace(std::move(key), std::move(n)).first->second;
     }
     if (escaped.empty()) slot = {given.data(), given.size(), checked};
     return *checked;
@@ -471,16 +498,17 @@ TXmlNode TXmlSaveDoc::Open(TXmlNode parent, std::string_view name, std::string_v
                            std::string_view attrName) {
     Stream& s = *stream_;
     if (s.lastId == 0) throw EXmlSaveError("XML 文書に要素がありません。");
-    const std::string& n = CheckedName(name, "要素");
-    const std::string* an = attrName.empty() ? nullptr : &CheckedName(attrName, "属性");
+    const Name& n = CheckedName(name, "要素");
+    const Name* an = attrName.empty() ? nullptr : &CheckedName(attrName, "属性");
 
     // Ids grow down the open path, so the parent is found from the innermost element outwards.
     const std::uint64_t parentId = parent ? parent.id_ : 1;
     std::size_t depth = s.open.size();
     while (depth > 0 && s.open[depth - 1].id > parentId) --depth;
     if (depth == 0 || s.open[depth - 1].id != parentId) {
-        if (parentId > s.lastId) throw EXmlSaveError("XML の要素 \"" + n + "\" の親はこの文書の要素ではありません。");
-        throw EXmlSaveError("XML の要素 \"" + n +
+        if (parentId > s.lastId)
+            throw EXmlSaveError("XML の要素 \"" + n.text + "\" の親はこの文書の要素ではありません。");
+        throw EXmlSaveError("XML の要素 \"" + n.text +
                             "\" を追加できません。親の要素は既に閉じています。要素は文書の順に追加してください。");
     }
     while (s.open.size() > depth) s.EndElement();
@@ -491,7 +519,7 @@ TXmlNode TXmlSaveDoc::Open(TXmlNode parent, std::string_view name, std::string_v
     if (an != nullptr && HasNotXml(attrValue)) {
         blanked = BlankNotXml(attrValue);
         attrValue = blanked;
-        s.replaced.push_back(n + "@" + *an);
+        s.replaced.push_back(n.text + "@" + an->text);
     }
     if (an != nullptr) {
         if (!Has(attrValue, kEscapedByEscapeText))
@@ -512,31 +540,34 @@ TXmlNode TXmlSaveDoc::AddNode(TXmlNode parent, std::string_view name, std::strin
 void TXmlSaveDoc::AddTextNode(TXmlNode parent, std::string_view name, std::string_view attrValue,
                               std::string_view attrName, std::string_view text) {
     Stream& s = *stream_;
+    unsigned char kinds = Kinds(text);
     std::string blanked;
-    if (HasNotXml(text)) {
+    if (kinds & kMaybeNotXml && HasNotXml(text)) {
         blanked = BlankNotXml(text);
         text = blanked;
+        kinds = Kinds(text);
         s.replaced.emplace_back(name);
     }
     // The usual cell: no attribute, below the innermost open element. Written whole, never opened.
     if (attrName.empty() && !s.open.empty() && s.open.back().id == (parent ? parent.id_ : 1)) {
-        const std::string& n = CheckedName(name, "要素");
+        const Name& n = CheckedName(name, "要素");
         ++s.lastId;
         s.EndStartTag(s.open.back());
-        std::string& out = s.utf8;
-        out += '<';
-        out += n;
+        s.pending += '<';
+        s.NameBytes(n);
         if (text.empty()) {
-            out += "/>";
+            s.pending += "/>";
         } else {
-            out += '>';
-            if (Has(text, kEscapedByEscapeText))
-                s.WriteContent(EscapeText(text));
-            else
-                s.WriteContent(text);
-            out += "</";
-            out += n;
-            out += '>';
+            s.pending += '>';
+            if (kinds & kEscapedByEscapeText) {
+                const std::string escaped = EscapeText(text);
+                s.WriteContent(escaped, Kinds(escaped));
+            } else {
+                s.WriteContent(text, kinds);
+            }
+            s.pending += "</";
+            s.pending += n.bytes;
+            s.pending += '>';
         }
         s.DrainIfFull();
         return;
@@ -564,7 +595,7 @@ void TXmlSaveDoc::StreamToFile(const std::string& fileName, WriteFunction write)
 
 TXmlSaveDoc::Mark TXmlSaveDoc::MarkPosition() {
     Stream& s = *stream_;
-    s.Drain();  // at an element boundary, so no character is left half converted
+    s.Drain();  // so that the mark counts every byte written so far
     Mark mark;
     mark.bytes_ = s.produced;
     mark.lastId_ = s.lastId;
@@ -593,21 +624,15 @@ std::string TXmlSaveDoc::Declaration() const {
     return d + "?>\n";
 }
 
-// The declaration is ours and names the file's real encoding; the body was serialised as UTF-8 and
-// converted to CP932 (the C library's Shift_JIS lacks "～" and makes 0x5C a yen sign). Converts what
-// is left and returns what closes the open elements.
+// The declaration is ours and names the file's real encoding; the body was converted to CP932 (the
+// C library's Shift_JIS lacks "～" and makes 0x5C a yen sign). Keeps what is left and returns what
+// closes the open elements.
 std::string TXmlSaveDoc::Finish() const {
     Stream& s = *stream_;
     s.Drain();
-    std::string tail;
-    try {
-        if (!s.conversionError.empty()) throw Cp932Error(s.conversionError);
-        tail = Utf8ToCp932(s.Tail());
-    } catch (const Cp932Error& e) {
-        throw EXmlSaveError(std::string("Shift_JIS で保存できない文字があります。\r") + e.what());
-    }
-    if (!s.utf8.empty()) throw EXmlSaveError("XML 文書の文字列が途中で終わっています。");
-    return tail;
+    if (!s.conversionError.empty())
+        throw EXmlSaveError("Shift_JIS で保存できない文字があります。\r" + s.conversionError);
+    return s.Tail();
 }
 
 std::string TXmlSaveDoc::SaveToBytes() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The document writer through which every byte of the intermediate file passes. Elements are added in
 // document order, so the document is serialised as it is built (with libxml2's escaping, byte for byte
-// what its text writer makes) and converted to CP932; no tree of the whole document is kept. The bytes
+// what its text writer makes) in CP932; no tree of the whole document is kept. The bytes
 // are held in memory until the document is saved, or, once StreamToFile named the file, go into a
 // temporary file beside it through a bounded buffer.
 
@@ -41,10 +41,11 @@ public:
 };
 
 class TXmlSaveDoc {
+    struct Name;
     struct OpenElement {
         std::uint64_t id;
-        const std::string* name;  // into the checked names, whose nodes never move
-        bool hasContent;          // its start tag has been ended with ">"
+        const Name* name;  // into the checked names, whose nodes never move
+        bool hasContent;   // its start tag has been ended with ">"
     };
 
 public:
@@ -118,7 +119,7 @@ private:
     struct Stream;
     struct Output;
 
-    const std::string& CheckedName(std::string_view name, const char* what);
+    const Name& CheckedName(std::string_view name, const char* what);
     TXmlNode Open(TXmlNode parent, std::string_view name, std::string_view attrValue, std::string_view attrName);
     std::string Declaration() const;
     std::string Finish() const;

@@ -330,6 +330,27 @@ TEST_F(XmlSaveDocFile, TextOutsideCp932FailsAndLeavesOldFileUntouched) {
     ExpectOldFileOnly();
 }
 
+// Names are converted once, when first seen: a Japanese name is written in CP932 wherever it stands,
+// and a name CP932 cannot hold fails the save only if it is written.
+TEST_F(XmlSaveDocFile, NamesOutsideAsciiAreWrittenInCp932OrFailTheSave) {
+    TXmlSaveDoc named;
+    const TXmlNode root = named.CreateRootNode("帳票");
+    const TXmlNode row = named.AddNode(root, "行", "一", "番号");
+    named.AddTextNode(row, "金額", "", "", "100");
+    named.AddTextNode(row, "空", "", "", "");
+    EXPECT_EQ(named.SaveToBytes(),
+              kDeclaration + Utf8ToCp932("<帳票><行 番号=\"一\"><金額>100</金額><空/></行></帳票>\n"));
+
+    doc.AddTextNode(nullptr, "A한", "", "", "x");  // a letter of an XML name that CP932 lacks
+    try {
+        doc.SaveToFile(target);
+        FAIL() << "a name outside CP932 must fail the save";
+    } catch (const EXmlSaveError& e) {
+        EXPECT_NE(std::string(e.what()).find("Shift_JIS で保存できない文字があります。"), std::string::npos);
+    }
+    ExpectOldFileOnly();
+}
+
 TEST_F(XmlSaveDocFile, TextOutsideCp932EarlyInALargeDocumentFailsOnlyTheSave) {
     doc.AddTextNode(nullptr, "EMOJI", "", "", "\xF0\x9F\x98\x80");
     for (int i = 0; i < 50000; ++i) doc.AddTextNode(nullptr, "PAD", "", "", "漢字の詰め物");
