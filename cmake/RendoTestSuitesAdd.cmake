@@ -1,6 +1,7 @@
 # Run by ctest for one test binary (variables set by rendo_add_test_suites): lists its tests and adds
 # a ctest test per suite, or per test for the isolated suites.
-cmake_policy(SET CMP0057 NEW)
+# No policy is set here: ctest includes this script from its own files, where a policy change
+# would leak out and make ctest warn about it.
 if(NOT EXISTS "${TEST_EXECUTABLE}")
   add_test("${TEST_TARGET}_NOT_BUILT" "${TEST_EXECUTABLE}")
   return()
@@ -28,13 +29,15 @@ endfunction()
 string(REPLACE ";" "," listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suite "")
+set(isolated -1)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #]+)\\.")
     set(suite "${CMAKE_MATCH_1}")
-    if(NOT suite IN_LIST TEST_ISOLATED)
+    list(FIND TEST_ISOLATED "${suite}" isolated)
+    if(isolated EQUAL -1)
       rendo_suite_test("${suite}" "${suite}.*")
     endif()
-  elseif(line MATCHES "^  ([^ #]+)" AND suite IN_LIST TEST_ISOLATED)
+  elseif(line MATCHES "^  ([^ #]+)" AND NOT isolated EQUAL -1)
     set(test "${CMAKE_MATCH_1}")
     if(NOT test MATCHES "^DISABLED_")
       rendo_suite_test("${suite}.${test}" "${suite}.${test}")
