@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acc/app_context.h"
@@ -135,6 +136,7 @@ private:
     void Begin(int family) {
         family_ = family;
         cellNames_ = Family(family).cellNames;
+        cellNameViews_.assign(cellNames_.begin(), cellNames_.end());  // measured once, not per cell
         rowName_ = RowName(family, 0);
         form_ = nullptr;
         rows_ = 0;
@@ -167,7 +169,8 @@ private:
     void WriteRow(const CellRow& cells) {
         if (!form_) form_ = doc_.AddNode(data_, FormName(family_));
         const TXmlNode row = doc_.AddNode(form_, rowName_, std::to_string(++rows_), "line");
-        for (std::size_t c = 0; c < cellNames_.size(); ++c) doc_.AddTextNode(row, cellNames_[c], "", "", cells[c]);
+        for (std::size_t c = 0; c < cellNameViews_.size(); ++c)
+            doc_.AddTextNode(row, cellNameViews_[c], "", "", cells[c]);
         if (summary_ != nullptr) summary_->AddRow(family_, cellNames_, cells);
     }
 
@@ -194,6 +197,7 @@ private:
     TXmlNode data_;
     int family_ = 0;
     std::span<const char* const> cellNames_;
+    std::vector<std::string_view> cellNameViews_;
     std::string rowName_;
     TXmlNode form_;
     std::size_t rows_ = 0;
