@@ -23,6 +23,7 @@
 #include "demo_builder.h"
 #include "export_command.h"
 #include "server/file_roots.h"
+#include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 
 namespace rendo::test {
@@ -118,16 +119,8 @@ protected:
         return db;
     }
     std::int64_t CountSys(const std::string& sql) const {
-        auto db = Connect(client_.SysDir + "/ovaccdef.fdb");
-        db::Transaction tr(*db);
-        tr.StartTransaction();
-        db::Query q(*db, tr);
-        q.SQL.Add(sql);
-        q.Open();
-        const auto n = q.Fields(0).AsInt64();
-        q.Close();
-        tr.Commit();
-        return n;
+        const auto db = Connect(client_.SysDir + "/ovaccdef.fdb");
+        return QueryInt64(*db, sql);
     }
 
     TempDir tmp_;

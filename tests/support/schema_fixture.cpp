@@ -96,9 +96,13 @@ void Exec(db::Database& db, const std::string& sql) { db.ExecuteImmediate(sql); 
 
 std::int64_t QueryInt64(const std::string& path, const std::string& sql) {
     auto db = OpenDatabase(path);
-    db::Transaction tr(*db);
+    return QueryInt64(*db, sql);
+}
+
+std::int64_t QueryInt64(db::Database& db, const std::string& sql) {
+    db::Transaction tr(db);
     tr.StartTransaction();
-    db::Query q(*db, tr);
+    db::Query q(db, tr);
     q.SQL.Add(sql);
     q.Open();
     const auto n = q.Fields(0).AsInt64();

@@ -36,8 +36,10 @@ std::unique_ptr<db::Database> OpenDatabase(const std::string& path);
 // Executes one statement with UTF-8 literals (fixture rows); commits.
 void Exec(db::Database& db, const std::string& sql);
 
-// The first column of the first row of `sql`, read over a connection of its own to the database
-// file at `path` (a count the program under test left behind).
+// The first column of the first row of `sql`, read in a transaction of its own on `db`.
+std::int64_t QueryInt64(db::Database& db, const std::string& sql);
+// As above over a connection of its own to the database file at `path` (a count the program under
+// test left behind).
 std::int64_t QueryInt64(const std::string& path, const std::string& sql);
 
 }  // namespace rendo::test
