@@ -158,8 +158,13 @@ void AddAttachmentParams(fb::Status& st, fb::Xpb& dpb, const Database& db) {
     dpb->insertInt(st.get(), isc_dpb_sql_dialect, db.SQLDialect);
     // One provider only: otherwise a local path the engine cannot open is retried through a
     // server on localhost, and a client's path would be opened by its own engine.
+    //
+    // The embedded engine builds a page cache for each database it opens and drops it on the last
+    // detach. Its default of 2,048 pages (16 MiB) costs more to set up and tear down than a data's
+    // few scans gain from it; the file system's cache holds the pages anyway.
     if (!fb::IsRemoteName(db.DatabaseName))
-        dpb->insertString(st.get(), isc_dpb_config, db.LocalServer ? "Providers=Loopback" : "Providers=Engine12");
+        dpb->insertString(st.get(), isc_dpb_config,
+                          db.LocalServer ? "Providers=Loopback" : "Providers=Engine12\nDefaultDbCachePages=256");
 }
 
 void ReleaseAttachment(IAttachment*& att) {

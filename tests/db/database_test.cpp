@@ -119,6 +119,20 @@ TEST_F(ScratchDb, AttachedDatabasesListsTheOpenFile) {
     EXPECT_NE(std::find(paths.begin(), paths.end(), path_), paths.end()) << ::testing::PrintToString(paths);
 }
 
+// A cache of the server's size costs each data's attach more than its scans gain.
+TEST_F(ScratchDb, EmbeddedAttachmentKeepsASmallPageCache) {
+    db_.Close();
+    db_.Open();
+    Transaction tr(db_);
+    tr.StartTransaction();
+    Query q(db_, tr);
+    q.SQL.SetText("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInt64(), 256);
+    q.Close();
+    tr.Commit();
+}
+
 TEST_F(ScratchDb, DropDatabaseRemovesTheFile) {
     db_.DropDatabase();
     EXPECT_FALSE(db_.Connected());
