@@ -1,7 +1,8 @@
 // Depreciation export of ledgers of 10,000 and 100,000 assets mixed over the six methods, from an
 // embedded company database, measured beside the six bare ledger queries reading the same rows;
 // and rendo-export --all over 8 data of 10,000 assets each in a demo environment, one data at a
-// time (--jobs 1) against two at once (--jobs 2).
+// time (--jobs 1) against two at once (--jobs 2), and beside it the same split of work that shares
+// nothing, which tells what two cores of this machine give at best.
 //
 //   depreciation_export_bench
 //
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "db/database.h"
@@ -320,17 +322,42 @@ void BM_ExportAll(benchmark::State& state) {
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
+// What this machine gives work that shares nothing: 8 equal units of memory-bound work on one
+// thread, then on two threads taking 4 each. Its /2 ÷ /1 is the best BM_ExportAll's --jobs 2 ÷
+// --jobs 1 can hope for in the same run; 0.5 on two cores of their own.
+void BM_ParallelReference(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    constexpr int kUnits = 8;
+    constexpr std::size_t kBytes = std::size_t{16} << 20;
+    const auto unit = [](std::vector<unsigned char>& buffer) {
+        for (std::size_t i = 0; i < 25'000'000; ++i) ++buffer[(i * 4099) & (kBytes - 1)];
+    };
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                std::vector<unsigned char> buffer(kBytes);
+                for (int u = t; u < kUnits; u += threads) unit(buffer);
+                benchmark::DoNotOptimize(buffer.data());
+            });
+        }
+        for (std::thread& thread : pool) thread.join();
+    }
+}
+
 BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoaderOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportAll)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ParallelReference)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Runs this program once per benchmark, with the other arguments passed on; the worst exit status.
 int RunEachInAChild(int argc, char** argv) {
     const std::vector<std::string> names = {
         "BM_BareQueries/10000/", "BM_LoaderOnly/10000/", "BM_Export/10000/",
         "BM_BareQueries/100000/", "BM_LoaderOnly/100000/", "BM_Export/100000/",
-        "BM_ExportAll/1/",        "BM_ExportAll/2/",
+        "BM_ExportAll/1/",        "BM_ExportAll/2/",        "BM_ParallelReference/1/",
+        "BM_ParallelReference/2/",
     };
     int worst = 0;
     for (const std::string& name : names) {
