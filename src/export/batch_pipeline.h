@@ -39,6 +39,7 @@ public:
         struct Leave {
             ~Leave() { runningBatchPipelines.fetch_sub(1); }
         } leave;
+        // Reading on a thread of its own takes a second core for every pipeline.
         if (2 * (others + 1) > cores_) {
             produce([&consume](Batch&& batch) {
                 consume(batch);
