@@ -1,8 +1,10 @@
 // Depreciation export of ledgers of 10,000 and 100,000 assets mixed over the six methods, from an
 // embedded company database, measured beside the six bare ledger queries reading the same rows;
 // and rendo-export --all over 8 data of 10,000 assets each in a demo environment, one data at a
-// time (--jobs 1) against two at once (--jobs 2), and beside it the same split of work that shares
-// nothing, which tells what two cores of this machine give at best.
+// time (--jobs 1) against two at once (--jobs 2). The ratios the targets speak of come from
+// BM_ExportOverBare and BM_ExportAllJobs, which time the two sides in turn, pair by pair;
+// BM_ParallelReference does the same for work that shares nothing, which tells what two cores of
+// this machine give at best.
 //
 //   depreciation_export_bench
 //
@@ -16,11 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -225,33 +231,91 @@ CompanyFacts Facts() {
     return f;
 }
 
-void BM_BareQueries(benchmark::State& state) {
-    Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
+// The six ledger queries the export runs, fetching every row and doing nothing with it; the rows.
+std::int64_t RunBareQueries(Ledger& ledger) {
     const CompanyFacts facts = Facts();
     std::int64_t rows = 0;
-    const double cpuBefore = ProcessCpuMs();
-    for (auto _ : state) {
-        rows = 0;
-        ledger.transaction->StartTransaction();
-        for (const char* cond : {"WHERE KS.GSHOUHOU=1", "WHERE KS.GSHOUHOU=2", "WHERE KS.GSHOUHOU=3",
-                                 "WHERE (KS.GSHOUHOU=5)", "WHERE KS.GSHOUHOU=4", "WHERE KS.GSHOUHOU=6"}) {
-            db::Query& q = *ledger.query;
-            q.SQL.Clear();
-            q.SQL.Add("SELECT KS.*,K.KNAME FROM KS_SISAN KS");
-            q.SQL.Add("INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)");
-            q.SQL.Add(cond);
-            const bool small = std::string(cond).find('5') != std::string::npos;
-            if (small) q.SQL.Add("AND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)");
-            q.SQL.Add("ORDER BY KS.KANRI,KS.REC");
-            if (small) {
-                q.ParamByName("KIKAN1").SetDateTime(Timestamp{facts.KISHU, {}});
-                q.ParamByName("KIKAN2").SetDateTime(Timestamp{facts.KIMATU, {}});
-            }
-            for (q.Open(); !q.Eof(); q.Next()) ++rows;
-            q.Close();
+    ledger.transaction->StartTransaction();
+    for (const char* cond : {"WHERE KS.GSHOUHOU=1", "WHERE KS.GSHOUHOU=2", "WHERE KS.GSHOUHOU=3",
+                             "WHERE (KS.GSHOUHOU=5)", "WHERE KS.GSHOUHOU=4", "WHERE KS.GSHOUHOU=6"}) {
+        db::Query& q = *ledger.query;
+        q.SQL.Clear();
+        q.SQL.Add("SELECT KS.*,K.KNAME FROM KS_SISAN KS");
+        q.SQL.Add("INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)");
+        q.SQL.Add(cond);
+        const bool small = std::string(cond).find('5') != std::string::npos;
+        if (small) q.SQL.Add("AND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)");
+        q.SQL.Add("ORDER BY KS.KANRI,KS.REC");
+        if (small) {
+            q.ParamByName("KIKAN1").SetDateTime(Timestamp{facts.KISHU, {}});
+            q.ParamByName("KIKAN2").SetDateTime(Timestamp{facts.KIMATU, {}});
         }
-        ledger.transaction->Commit();
+        for (q.Open(); !q.Eof(); q.Next()) ++rows;
+        q.Close();
     }
+    ledger.transaction->Commit();
+    return rows;
+}
+
+// The ledger exported into `file`, saved as the program saves it; false when it failed.
+bool ExportOnce(Ledger& ledger, const std::string& file) {
+    ConsoleUserInterface ui(std::cerr);
+    const EraTable eras;
+    TXmlSaveDoc doc;
+    doc.StreamToFile(file);
+    doc.CreateRootNode("REPORT");
+    THojinZeiGenka19DataMake loader(DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui});
+    if (loader.MakeData(doc) != LoaderResult::Written) return false;
+    doc.SaveToFile(file);
+    return true;
+}
+
+double WallMs(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Two ways of doing the same work, timed one right after the other in every iteration: this
+// machine's speed swings by a third from one run to the next, and a pair close in time shares the
+// swing. The order turns with each pair, so that neither always runs in the other's wake (the
+// file system still settling a large file, say). `ratio` is the median over the pairs of
+// second ÷ first; `first_ms` and `second_ms` are the medians of each.
+class Pairs {
+public:
+    void Time(const std::function<void()>& first, const std::function<void()>& second) {
+        if (first_.size() % 2 == 0) {
+            first_.push_back(WallMs(first));
+            second_.push_back(WallMs(second));
+        } else {
+            second_.push_back(WallMs(second));
+            first_.push_back(WallMs(first));
+        }
+    }
+
+    void Report(benchmark::State& state) const {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < first_.size(); ++i) ratios.push_back(second_[i] / first_[i]);
+        state.counters["ratio"] = Median(ratios);
+        state.counters["first_ms"] = Median(first_);
+        state.counters["second_ms"] = Median(second_);
+    }
+
+private:
+    std::vector<double> first_, second_;
+};
+
+void BM_BareQueries(benchmark::State& state) {
+    Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
+    std::int64_t rows = 0;
+    const double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) rows = RunBareQueries(ledger);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
     state.counters["peak_rss_mib"] = PeakRssMiB();
@@ -259,18 +323,11 @@ void BM_BareQueries(benchmark::State& state) {
 
 void BM_Export(benchmark::State& state) {
     Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
-    ConsoleUserInterface ui(std::cerr);
-    const EraTable eras;
     const std::string file = (ledger.dir / "out.xml").string();
     std::uintmax_t bytes = 0;
     const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
-        TXmlSaveDoc doc;
-        doc.StreamToFile(file);
-        doc.CreateRootNode("REPORT");
-        THojinZeiGenka19DataMake loader(DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui});
-        if (loader.MakeData(doc) != LoaderResult::Written) state.SkipWithError("export failed");
-        doc.SaveToFile(file);
+        if (!ExportOnce(ledger, file)) state.SkipWithError("export failed");
         bytes = std::filesystem::file_size(file);
     }
     // RENDO_BENCH_KEEP names a copy of the last file, to compare outputs byte for byte across changes.
@@ -279,6 +336,22 @@ void BM_Export(benchmark::State& state) {
     state.counters["file_mib"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
     state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
+// The bare queries (first) and the export (second) in turn.
+void BM_ExportOverBare(benchmark::State& state) {
+    Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
+    const std::string file = (ledger.dir / "out.xml").string();
+    Pairs pairs;
+    bool made = true;
+    for (auto _ : state) {
+        pairs.Time([&] { RunBareQueries(ledger); }, [&] { made = ExportOnce(ledger, file) && made; });
+        if (!made) {
+            state.SkipWithError("export failed");
+            break;
+        }
+    }
+    pairs.Report(state);
 }
 
 // The loader alone (queries, cells and the document held in memory), without saving a file.
@@ -295,69 +368,104 @@ void BM_LoaderOnly(benchmark::State& state) {
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
-// rendo-export --all over 8 data of 10,000 assets, the argument being --jobs. Each run logs on,
-// exports every data into its own file and releases it.
-void BM_ExportAll(benchmark::State& state) {
-    constexpr int kData = 8;
-    static BatchEnvironment batch(kData, 10000);  // bench process only
+constexpr int kBatchData = 8;
+
+BatchEnvironment& Batch() {
+    static BatchEnvironment batch(kBatchData, 10000);  // bench process only
+    return batch;
+}
+
+// rendo-export --all with --jobs `jobs`: logs on, exports every data into its own file and
+// releases it. The files' size, or nothing when the batch did not make every file.
+std::optional<std::uintmax_t> RunBatch(unsigned jobs) {
+    BatchEnvironment& batch = Batch();
     cli::ExportRunOptions options;
     options.ExePath = batch.env.ProgramDir + "/rendo-export";
     const std::vector<std::string> args = {"--operator",      "10", "--all", "--output-dir", batch.outputDir,
-                                           "--jobs", std::to_string(state.range(0))};
+                                           "--jobs", std::to_string(jobs)};
+    std::ostringstream out, err;
+    if (cli::RunExport(args, out, err, options) != cli::ExitStatus::Made) {
+        std::cerr << err.str();
+        return std::nullopt;
+    }
+    std::uintmax_t bytes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(batch.outputDir)) bytes += e.file_size();
+    return bytes;
+}
+
+// rendo-export --all over 8 data of 10,000 assets, the argument being --jobs.
+void BM_ExportAll(benchmark::State& state) {
     std::uintmax_t bytes = 0;
     const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
-        std::ostringstream out, err;
-        if (cli::RunExport(args, out, err, options) != cli::ExitStatus::Made) {
+        const auto made = RunBatch(static_cast<unsigned>(state.range(0)));
+        if (!made) {
             state.SkipWithError("the batch did not make every file");
-            std::cerr << err.str();
             break;
         }
-        bytes = 0;
-        for (const auto& e : std::filesystem::directory_iterator(batch.outputDir)) bytes += e.file_size();
+        bytes = *made;
     }
-    state.counters["data"] = kData;
+    state.counters["data"] = kBatchData;
     state.counters["files_mib"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
+// The same batch with --jobs 1 (first) and --jobs 2 (second) in turn.
+void BM_ExportAllJobs(benchmark::State& state) {
+    Pairs pairs;
+    bool made = true;
+    for (auto _ : state) {
+        pairs.Time([&] { made = RunBatch(1).has_value() && made; }, [&] { made = RunBatch(2).has_value() && made; });
+        if (!made) {
+            state.SkipWithError("the batch did not make every file");
+            break;
+        }
+    }
+    pairs.Report(state);
+}
+
 // What this machine gives work that shares nothing: 8 equal units of memory-bound work on one
-// thread, then on two threads taking 4 each. Its /2 ÷ /1 is the best BM_ExportAll's --jobs 2 ÷
-// --jobs 1 can hope for in the same run; 0.5 on two cores of their own.
-void BM_ParallelReference(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
+// thread (first), then on two threads taking 4 each (second). Its ratio is the best
+// BM_ExportAllJobs can hope for on this machine at the time; 0.5 on two cores of their own.
+void SplitWork(int threads) {
     constexpr int kUnits = 8;
     constexpr std::size_t kBytes = std::size_t{16} << 20;
     const auto unit = [](std::vector<unsigned char>& buffer) {
         for (std::size_t i = 0; i < 25'000'000; ++i) ++buffer[(i * 4099) & (kBytes - 1)];
     };
-    for (auto _ : state) {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) {
-            pool.emplace_back([&, t] {
-                std::vector<unsigned char> buffer(kBytes);
-                for (int u = t; u < kUnits; u += threads) unit(buffer);
-                benchmark::DoNotOptimize(buffer.data());
-            });
-        }
-        for (std::thread& thread : pool) thread.join();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            std::vector<unsigned char> buffer(kBytes);
+            for (int u = t; u < kUnits; u += threads) unit(buffer);
+            benchmark::DoNotOptimize(buffer.data());
+        });
     }
+    for (std::thread& thread : pool) thread.join();
+}
+
+void BM_ParallelReference(benchmark::State& state) {
+    Pairs pairs;
+    for (auto _ : state) pairs.Time([] { SplitWork(1); }, [] { SplitWork(2); });
+    pairs.Report(state);
 }
 
 BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoaderOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportAll)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ParallelReference)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExportOverBare)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_ExportAllJobs)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_ParallelReference)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 // Runs this program once per benchmark, with the other arguments passed on; the worst exit status.
 int RunEachInAChild(int argc, char** argv) {
     const std::vector<std::string> names = {
         "BM_BareQueries/10000/", "BM_LoaderOnly/10000/", "BM_Export/10000/",
         "BM_BareQueries/100000/", "BM_LoaderOnly/100000/", "BM_Export/100000/",
-        "BM_ExportAll/1/",        "BM_ExportAll/2/",        "BM_ParallelReference/1/",
-        "BM_ParallelReference/2/",
+        "BM_ExportAll/1/",        "BM_ExportAll/2/",        "BM_ExportOverBare/100000/",
+        "BM_ExportAllJobs/",      "BM_ParallelReference/",
     };
     int worst = 0;
     for (const std::string& name : names) {
