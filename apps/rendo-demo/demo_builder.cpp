@@ -630,6 +630,8 @@ DemoEnvironment BuildDemoEnvironment(const std::string& dir, const std::string& 
         {"RENDO_REGISTRY", env.Registry},
         {"RENDO_RUNTIME_DIR", env.RuntimeDir},
         {"RENDO_PASSWORD", env.Password},
+        // The demo's protected data opens without a window too.
+        {"RENDO_DATA_PASSWORD", env.DataPassword},
     };
     return env;
 }

@@ -10,39 +10,32 @@
 namespace rendo::cli {
 
 ExportOutcome ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
-                               const std::string& folder, const std::string& file, bool dryRun) {
+                               const std::string& folder, const std::string& file, bool dryRun, bool* fileMade) {
+    if (fileMade != nullptr) *fileMade = false;
     if (session.Stopped()) return ExportOutcome::Interrupted;
     if (step) step("open");
-    bool offered = false;
-    session.ClearLastData();
-    ctx.SysDef.DataPath.clear();
-    session.ChooseData = [&] {
-        if (offered) return false;
-        offered = true;
-        ctx.SysDef.DataPath = folder;
-        return session.CheckFolderState(folder);
-    };
-    if (!session.SelectData()) {
+    if (!session.OpenFolder(folder)) {
         session.GiveUpData();
         if (session.Terminating()) return ExportOutcome::Failed;
         return session.Stopped() ? ExportOutcome::Interrupted : ExportOutcome::Failed;
     }
     session.CopyDataToExporter();
-    const ExportOutcome outcome = session.Stopped()       ? ExportOutcome::Interrupted
-                                  : session.Terminating() ? ExportOutcome::Failed
-                                  : dryRun                ? session.DryRun()
-                                                          : session.Export(file);
+    ExportOutcome outcome = session.Stopped()       ? ExportOutcome::Interrupted
+                            : session.Terminating() ? ExportOutcome::Failed
+                            : dryRun                ? session.DryRun()
+                                                    : session.Export(file);
     if (outcome == ExportOutcome::Failed && !session.Terminating()) ctx.Ui.Message(MessageKind::Error, kFileFailedText);
-    session.ReleaseData();
+    if (fileMade != nullptr) *fileMade = outcome == ExportOutcome::Made;
+    // A data left marked in use fails the run even though its file is complete.
+    if (!session.ReleaseData()) outcome = ExportOutcome::Failed;
     return outcome;
 }
 
 WorkerRoad::WorkerRoad(const AppContext& main, const std::string& exePath, SessionOptions options)
     : ui_(messages_), ctx_(ui_, main.Tool), step_(options.OnStep), session_(ctx_, std::move(options)) {
     ctx_.CopyRecordsFrom(main);
+    // The run's own session writes the linkage settings back at its end, not a worker's.
     exporter_ = session_.CreateExporter(exePath, 0, std::string());
-    // The run's own exporter writes the linkage settings back at its end.
-    exporter_->WritesSettingsBack = false;
     ready_ = session_.CreateDataModule() && session_.DataModule()->fnAccDefConnected("", 1);
 }
 

@@ -34,9 +34,11 @@ inline constexpr const char* kFileFailedText = "中間ファイルの作成に�
 
 // The folder given is the one chosen: checked like the selection dialog checks it, opened,
 // exported into `file` (the exporter's own file when empty; nothing written for a dry run) and
-// released. The session is logged on.
+// released. The session is logged on. A data that stays marked in use after its export fails the
+// outcome; `fileMade` tells whether the file was made all the same.
 ExportOutcome ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
-                               const std::string& folder, const std::string& file, bool dryRun = false);
+                               const std::string& folder, const std::string& file, bool dryRun = false,
+                               bool* fileMade = nullptr);
 
 // What exports one data of a batch: the run itself, or a worker.
 class DataRoad {

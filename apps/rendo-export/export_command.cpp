@@ -38,13 +38,15 @@ constexpr const char* kOwnMutex = "SYOUSEI_RENDO";
 constexpr const char* kUsage =
     "使い方:\n"
     "  rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
-    "               [--password-file FILE] [--summary [--dry-run]]\n"
+    "               [--password-file FILE] [--data-password-file FILE] [--summary [--dry-run]]\n"
     "  rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
-    "               [--client | --standalone] [--password-file FILE]\n"
+    "               [--client | --standalone] [--password-file FILE] [--data-password-file FILE]\n"
     "  rendo-export --operator CODE [--client | --standalone] --data FOLDER --recover [--password-file FILE]\n"
     "--summary は作成した中間ファイルの様式ごとの件数と合計を標準エラーに表示し、--dry-run を付けると\n"
     "ファイルを作成せずに表示だけを行います。\n"
-    "パスワードは --password-file のファイルの1行目、なければ環境変数 RENDO_PASSWORD から読みます。\n";
+    "パスワードは --password-file のファイルの1行目、なければ環境変数 RENDO_PASSWORD から読みます。\n"
+    "パスワードが設定されたデータのパスワードは --data-password-file のファイルの1行目、なければ環境変数\n"
+    "RENDO_DATA_PASSWORD から読みます（--all ではパスワードが設定された各データに同じパスワードを試します）。\n";
 
 constexpr std::size_t kMaxPasswordFileBytes = 4096;
 
@@ -57,6 +59,7 @@ struct Arguments {
     std::string Data;
     std::string Output;
     std::string PasswordFile;
+    std::string DataPasswordFile;
     bool All = false;
     std::string OutputDir;
     int FiscalYear = 0;
@@ -80,6 +83,11 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
             name.resize(eq);
         }
         // A password on the command line is visible to every user of the machine.
+        if (name == "--data-password") {
+            return fail(
+                "データのパスワードはコマンドラインでは指定できません。--data-password-file または環境変数 "
+                "RENDO_DATA_PASSWORD を使用して下さい。");
+        }
         if (name == "--password") {
             return fail(
                 "パスワードはコマンドラインでは指定できません。--password-file または環境変数 RENDO_PASSWORD を"
@@ -104,6 +112,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
             ok = value(a.Output);
         } else if (name == "--password-file") {
             ok = value(a.PasswordFile);
+        } else if (name == "--data-password-file") {
+            ok = value(a.DataPasswordFile);
         } else if (name == "--output-dir") {
             ok = value(a.OutputDir);
         } else if (name == "--fiscal-year") {
@@ -202,7 +212,11 @@ private:
         s.Settle = std::chrono::milliseconds(0);
         s.Stop = options.Stop;
         s.OnStep = options.OnStep;
-        s.RecoverHint = "前回、異常終了した場合は --recover を付けて実行するとデータの状態を回復できます。";
+        s.Pick.RecoverHint = "前回、異常終了した場合は --recover を付けて実行するとデータの状態を回復できます。";
+        s.Pick.Password.Interactive = false;
+        s.Pick.Password.HowToGive =
+            "--data-password-file または環境変数 RENDO_DATA_PASSWORD でデータのパスワードを指定して下さい。";
+        s.ReleaseHint = "--data にこのフォルダを指定し --recover を付けて実行するとデータの状態を回復できます。";
         return s;
     }
     bool Stopped() const { return session_.Stopped(); }
@@ -214,7 +228,9 @@ private:
 
     bool SingleInstance();
     bool StartUp();
+    bool ReadSecret(const std::string& file, const char* variable, const char* what, std::string& secret);
     bool ReadPassword(std::string& password);
+    bool ReadDataPassword();
     bool Logon();
     ExportOutcome ExportSingle();
     ExportOutcome Recover();
@@ -226,11 +242,13 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     const ExportRunOptions& options_;
+    std::optional<std::string> dataPassword_;
     ConsoleUserInterface ui_;
     AppContext ctx_;
     NamedMutex mutex_;
     ExportSession session_;
     std::unique_ptr<THojinZeiGenkaDataExport> exporter_;
+    bool released_ = true;
 };
 
 bool ExportRun::SingleInstance() {
@@ -276,23 +294,40 @@ bool ExportRun::StartUp() {
     return true;
 }
 
-bool ExportRun::ReadPassword(std::string& password) {
-    if (!args_.PasswordFile.empty()) {
+// The first line of `file` (a small regular file), else the variable; empty when neither is given.
+bool ExportRun::ReadSecret(const std::string& file, const char* variable, const char* what, std::string& secret) {
+    secret.clear();
+    if (!file.empty()) {
         // A small regular file only: a FIFO would block, a device could be read without end.
         std::string bytes;
-        const ReadFileResult read = ReadRegularFile(args_.PasswordFile, kMaxPasswordFileBytes, bytes);
+        const ReadFileResult read = ReadRegularFile(file, kMaxPasswordFileBytes, bytes);
         if (read != ReadFileResult::Read) {
-            Error("パスワードファイルを読み込めませんでした。\r" + args_.PasswordFile + "\r" +
+            Error(std::string(what) + "を読み込めませんでした。\r" + file + "\r" +
                   ReadFileResultText(read, kMaxPasswordFileBytes));
             return false;
         }
-        password = bytes.substr(0, bytes.find('\n'));
-        if (!password.empty() && password.back() == '\r') password.pop_back();
+        secret = bytes.substr(0, bytes.find('\n'));
+        if (!secret.empty() && secret.back() == '\r') secret.pop_back();
         std::fill(bytes.begin(), bytes.end(), '\0');
         return true;
     }
-    const char* env = std::getenv("RENDO_PASSWORD");
-    password = env != nullptr ? env : "";
+    const char* env = std::getenv(variable);
+    secret = env != nullptr ? env : "";
+    return true;
+}
+
+bool ExportRun::ReadPassword(std::string& password) {
+    return ReadSecret(args_.PasswordFile, "RENDO_PASSWORD", "パスワードファイル", password);
+}
+
+// The password for protected data, tried once for each; none given refuses them.
+bool ExportRun::ReadDataPassword() {
+    const bool given = !args_.DataPasswordFile.empty() || std::getenv("RENDO_DATA_PASSWORD") != nullptr;
+    std::string password;
+    if (!ReadSecret(args_.DataPasswordFile, "RENDO_DATA_PASSWORD", "データのパスワードファイル", password)) return false;
+    auto& supply = session_.Options().Pick.Password;
+    if (given) supply.Given = std::move(password);
+    dataPassword_ = supply.Given;
     return true;
 }
 
@@ -300,7 +335,7 @@ bool ExportRun::Logon() {
     std::string password;
     if (!ReadPassword(password)) return false;
     TDM& dm = *session_.DataModule();
-    const int runMode = args_.RunMode ? *args_.RunMode : LocalSettingsFile(ctx_.SysDef.IniFile).ReadConnectKind();
+    const int runMode = args_.RunMode ? *args_.RunMode : LocalSettingsFile(ctx_.SysDef.IniFile).ReadRunMode();
     LocalSettingsLogonStore settings(ctx_);
     const LogonResult result = LogonAttempt(dm, settings, runMode, args_.Operator, password);
     std::fill(password.begin(), password.end(), '\0');
@@ -318,7 +353,7 @@ ExportOutcome ExportRun::ExportData(const std::string& folder, const std::string
 
 ExportOutcome ExportRun::ExportSingle() {
     // A client names a folder as the server sees it: nothing of this computer's folders applies.
-    const std::string folder = args_.Data.empty()   ? ctx_.SysDef.DataPath
+    const std::string folder = args_.Data.empty()   ? ctx_.OpeSettings.DataDir()
                                : ctx_.RunMode != 0 ? TrimTrailingPathDelimiters(args_.Data)
                                                    : Absolute(args_.Data);
     if (folder.empty()) {
@@ -331,7 +366,8 @@ ExportOutcome ExportRun::ExportSingle() {
         if (outcome == ExportOutcome::Made) PrintSummary();
         return outcome;
     }
-    const std::string file = Absolute(args_.Output.empty() ? exporter_->ExportFileName : args_.Output);
+    // A relative --output is taken from the current folder; a remembered bare name from the documents folder.
+    const std::string file = Absolute(args_.Output.empty() ? RememberedExportTarget(exporter_->ExportFileName) : args_.Output);
     if (file.empty()) {
         Error("中間ファイルが指定されていません。\r--output で中間ファイルを指定して下さい。");
         return ExportOutcome::Failed;
@@ -353,8 +389,10 @@ ExportOutcome ExportRun::ExportSingle() {
     }
     RemoveStaleTempFiles(fs::path(file).parent_path().string());
     exporter_->ExportFileName = file;
-    const ExportOutcome outcome = ExportData(folder, {});
-    if (outcome != ExportOutcome::Made) return outcome;
+    bool made = false;
+    const ExportOutcome outcome = ExportChosenData(session_, ctx_, options_.OnStep, folder, file, false, &made);
+    if (!made) return outcome;
+    // The file is complete even when the data could not be released; the exit status says so.
     Info(kFileMade);
     out_ << file << "\n";
     if (args_.Summary) PrintSummary();
@@ -410,7 +448,9 @@ ExportOutcome ExportRun::ExportAll() {
     RemoveStaleTempFiles(dir);
     const std::size_t n = rows.size();
     BatchReport report(n, out_, err_);
-    BatchWorkers workers(ctx_, options_.ExePath, SessionFor(options_));
+    SessionOptions workerOptions = SessionFor(options_);
+    workerOptions.Pick.Password.Given = dataPassword_;
+    BatchWorkers workers(ctx_, options_.ExePath, workerOptions);
     const auto exportOne = [&](std::size_t i, DataRoad& road) {
         const auto& row = rows[i].Row;
         const std::string name = row.EntText.empty() ? row.Shougou : row.EntText;
@@ -437,12 +477,13 @@ ExportOutcome ExportRun::ExportAll() {
 
 void ExportRun::Shutdown() {
     try {
-        session_.End();
+        if (!session_.End()) released_ = false;
     } catch (const std::exception& e) {
         err_ << e.what() << "\n";
     }
+    session_.SaveLinkageSettings();
     session_.ForgetExporter();
-    exporter_.reset();  // writes the linkage settings back
+    exporter_.reset();
 }
 
 int ExportRun::Run() {
@@ -458,14 +499,19 @@ int ExportRun::Run() {
         Shutdown();
         return ExitStatus::Information;
     }
+    if (!ReadDataPassword()) {
+        Shutdown();
+        return ExitStatus::Failed;
+    }
     Step("logon");
     if (!Logon()) {
         Shutdown();
         return ExitStatus::Failed;
     }
-    const ExportOutcome outcome = args_.Recover ? Recover() : args_.All ? ExportAll() : ExportSingle();
+    ExportOutcome outcome = args_.Recover ? Recover() : args_.All ? ExportAll() : ExportSingle();
     Shutdown();
     if (outcome == ExportOutcome::Interrupted) Info(kInterrupted);
+    if (!released_) outcome = ExportOutcome::Failed;
     return ExitFor(outcome);
 }
 

@@ -6,6 +6,7 @@ void AppContext::CopyRecordsFrom(const AppContext& other) {
     EnvContext::CopyRecordsFrom(other);
     AccInf = other.AccInf;
     DbFatal = other.DbFatal;
+    RunFatal = other.RunFatal;
     TerminateRequested = other.TerminateRequested;
     OpeSettings = other.OpeSettings;
     Session = other.Session;

@@ -2,7 +2,9 @@
 // The application context: every process-wide record, created by main() and passed by
 // reference. Each record's owner adds it here.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "acc/company_info.h"
@@ -29,6 +31,9 @@ struct AppContext : EnvContext {
     TDM* DM = nullptr;
     // Entered after a lost network connection or an internal consistency error; never left.
     bool DbFatal = false;
+    // Shared by the contexts of one run's threads: the first to enter the fatal state says so, the
+    // others end without repeating it.
+    std::shared_ptr<std::atomic<bool>> RunFatal = std::make_shared<std::atomic<bool>>(false);
     // Set with DbFatal: the application should end.
     bool TerminateRequested = false;
     // The logged-on operator's settings, loaded after logon.
@@ -38,7 +43,7 @@ struct AppContext : EnvContext {
     // The era table: built-in until the system database's is loaded.
     EraTable Gengo;
     // The host's data verification (host, folder, silent) -> 1 intact, 0 damaged; unset outside
-    // the wizard's lifetime. SelectedData's location is SysDef.DataPath / RegisteredPath / ServerName.
+    // the wizard's lifetime.
     std::function<int(const std::string& host, const std::string& folder, bool silent)> DataCheckProc;
 };
 

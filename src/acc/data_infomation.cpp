@@ -381,8 +381,9 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     return granted;
 }
 
-bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
+bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply) {
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
+    constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
@@ -395,6 +396,14 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
                 ShowRefusal(ctx.Ui, kDataPasswordUnreadableText, "他のデータを選択して下さい。");
             } else if (password.empty()) {
                 ok = true;
+            } else if (!supply.Interactive) {
+                // One try without a window: a wrong password is not guessed at again.
+                if (!supply.Given) {
+                    ShowRefusal(ctx.Ui, "このデータにはパスワードが設定されています。\r" + folder, supply.HowToGive);
+                } else {
+                    ok = TrimWide(*supply.Given) == password;
+                    if (!ok) ShowRefusal(ctx.Ui, std::string(kMismatch) + "\r" + folder, supply.HowToGive);
+                }
             } else {
                 InputRequest request;
                 request.caption = "パスワードの確認";
@@ -411,10 +420,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder) {
                     request.prompt = "正しいパスワードを入力して下さい。";
                     request.promptAlert = true;
                 }
-                if (!ok) {
-                    ShowRefusal(ctx.Ui, "このデータに設定されている「パスワード」と一致しませんでした。",
-                                "他のデータを選択して下さい。");
-                }
+                if (!ok) ShowRefusal(ctx.Ui, kMismatch, "他のデータを選択して下さい。");
             }
         }
     } catch (const db::DbError& e) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "acc/data_infomation_rec.h"
+#include "acc/data_pick_check.h"
 #include "acc/data_version.h"
 
 namespace rendo {
@@ -39,8 +40,9 @@ public:
     bool UpdateDataInfomation(const std::string& host, const std::string& folder, const TDataInfomationRec& rec);
     // The operator may use the data (refusal is shown).
     bool IsDataSiyouKengen(const std::string& folder);
-    // The operator knows the data's password (asked through the user interface).
-    bool IsDataPasswordAuth(const std::string& folder);
+    // The operator knows the data's password: asked through the user interface, or the one given
+    // beforehand tried once.
+    bool IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {});
 
     std::string InfoFilePath(const std::string& folder) const;
     std::string DataFilePath(const std::string& folder) const;

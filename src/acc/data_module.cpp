@@ -189,7 +189,8 @@ bool TDM::fnAccDefConnected(const std::string& host, int report) {
 
 bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark) {
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
-    const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
+    const std::string f = folder.empty() ? datFolder_ : folder;
+    datFolder_ = f;
     auto disconnect = [this] {
         IBQACC1.Close();
         IBQACC2.Close();
@@ -228,7 +229,7 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
 }
 
 bool TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList) {
-    const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
+    const std::string f = folder.empty() ? datFolder_ : folder;
     bool released = true;
     const bool clear = unmark == DataUnmark::Clear;
     const bool update = updateList == DataListUpdate::Update;
@@ -316,7 +317,7 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
 
 bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
-    const std::string f = folder.empty() ? ctx_.SysDef.DataPath : folder;
+    const std::string f = folder.empty() ? datFolder_ : folder;
     try {
         const std::string connection = ConnectionString(h, f, Settings.DataFile);
         // Our own connection to that file would keep the drop from happening.
@@ -481,8 +482,10 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
         ctx_.TerminateRequested = true;
         if (Hooks.Terminate) Hooks.Terminate();
     };
-    // Once the connection is gone every later error is a consequence: say nothing more.
-    if (ctx_.DbFatal) {
+    // Once the connection is gone every later error is a consequence: say nothing more, in this
+    // context or another thread's of the same run.
+    if (ctx_.DbFatal || ctx_.RunFatal->load()) {
+        ctx_.DbFatal = true;
         requestTerminate();
         return;
     }
@@ -515,6 +518,8 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
     } else {
         text = message;
     }
+    // Another thread of the run may have got there first and said it.
+    if (ctx_.DbFatal && ctx_.RunFatal->exchange(true)) text.clear();
 
     if (!text.empty()) {
         if (ctx_.DbFatal) {

@@ -86,7 +86,7 @@ public:
     // else the host, "localhost" when it is empty.
     std::string ServiceHost(const std::string& host) const;
 
-    // Connections. Empty host: ServerName; empty folder: DataPath.
+    // Connections. Empty host: ServerName; empty folder: the folder of the company data connected last.
     bool fnAccDefConnected(const std::string& host, int report);
     bool fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark);
     // False when the in-use mark stays (the data is disconnected all the same).
@@ -94,6 +94,7 @@ public:
     bool fnFileManConnected(const std::string& host);
     bool AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder);
     bool AccDatDropDatabase(const std::string& host, const std::string& folder);
+    const std::string& DatFolder() const { return datFolder_; }
 
     // File operations on the database server: "FEXIST", "FCOPY", "FDEL", "DEXIST", "MKDIR", "RMDIR"
     // (any letter case). Other words, an empty path, or FCOPY without a second path: false.
@@ -122,6 +123,7 @@ private:
 
     AppContext& ctx_;
     bool inUseRightReported_ = false;
+    std::string datFolder_;
 };
 
 }  // namespace rendo

@@ -54,7 +54,7 @@ bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
 }
 
 std::string Folder(TDM& dm, const std::string& folder) {
-    return folder.empty() ? dm.Ctx().SysDef.DataPath : folder;
+    return folder.empty() ? dm.DatFolder() : folder;
 }
 
 }  // namespace

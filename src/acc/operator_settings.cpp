@@ -70,8 +70,6 @@ void CopyRow(const db::Query& q, AppContext& ctx, TOperatorSettings& s) {
         auto v = s.Integer(name);
         if (v && *v == 0) s.SetText(name, std::to_string(fallback));
     }
-    const auto* dataDir = s.Find("DataDir");
-    ctx.SysDef.DataPath = dataDir ? std::string(Trim(dataDir->Text, Padding::Spaces, TrimEnds::Right)) : std::string{};
     s.Reserve4 = static_cast<std::int32_t>(s.Integer("Reserve4").value_or(0));
     ctx.SysDef.SharedAuto = s.Flag(1) ? 1 : 0;
 }
@@ -166,6 +164,11 @@ void TOperatorSettings::SetText(std::string_view name, std::string text) {
     }
 }
 
+std::string TOperatorSettings::DataDir() const {
+    const auto* dataDir = Find("DataDir");
+    return dataDir ? std::string(Trim(dataDir->Text, Padding::Spaces, TrimEnds::Right)) : std::string{};
+}
+
 namespace {
 
 // Runs `body` in a system-database transaction and commits it; after an error the error is shown
@@ -229,7 +232,6 @@ bool fnGetSysDef(TDM& dm) {
 bool fnPutSysDef(TDM& dm) {
     auto& ctx = dm.Ctx();
     auto& s = ctx.OpeSettings;
-    s.SetText("DataDir", ctx.SysDef.DataPath);
     return InSysDefTransaction(dm, "TDM.fnPutSysDef", kPutSysDefFailed, [&] {
         auto& q = dm.IBQSysDefPut;
         q.Close();

@@ -43,6 +43,8 @@ struct TOperatorSettings {
     const Column* Find(std::string_view name) const;  // any letter case
     std::optional<std::int64_t> Integer(std::string_view name) const;
     void SetText(std::string_view name, std::string text);  // only columns the row has
+    // The data folder the operator used last ("DataDir"), trailing blanks removed.
+    std::string DataDir() const;
 };
 
 // The operator's SYSREG value (整数) that switches dates on screen to era dates.
@@ -54,10 +56,10 @@ inline constexpr std::int32_t kPLineColor = 30976;
 inline constexpr std::int32_t kWhite = 16777215;
 inline constexpr std::int32_t kDefaultGradColor2 = 12303291;
 
-// Loads the settings of OperatorCode into the context (DataPath, SharedAuto, VerifyData, the
-// settings record, the system version). Inserts the default row when the operator has none.
+// Loads the settings of OperatorCode into the context (SharedAuto, VerifyData, the settings record
+// with the last data folder, the system version). Inserts the default row when the operator has none.
 bool fnGetSysDef(TDM& dm);
-// Writes the SYSDEF columns back (DataDir from DataPath).
+// Writes the SYSDEF columns back.
 bool fnPutSysDef(TDM& dm);
 
 }  // namespace rendo

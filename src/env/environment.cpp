@@ -71,7 +71,6 @@ void InitEnvironment(EnvContext& ctx, const EnvironmentFolders& folders, const S
     sys.ViewDir = Join(sys.WorkDir, app.ZEzeziDataDir);
 
     sys.SysDir = NormalisePathDelimiters(Join(sys.DataDir, "data"));
-    sys.DataPath.clear();
     sys.ServerName = sys.ComputerName;
     sys.DbUser = kDefaultDbUser;
     sys.DbPassword = ctx.Tool.DefaultDbPassword;

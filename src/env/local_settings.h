@@ -13,6 +13,9 @@ namespace rendo {
 
 inline constexpr const char* kDefaultDbUser = "ORVANE";
 
+// Any stored connection kind other than 0 means client mode (run mode 1); both programs read it so.
+inline int RunModeOfConnectKind(int kind) { return kind != 0 ? 1 : 0; }
+
 class LocalSettingsFile {
 public:
     // A section without a password reads as defaultDbPassword (the tool settings' default).
@@ -31,6 +34,8 @@ public:
     void StoreConnectKind(int kind) const;
     // [APPLICATION] CONNECT, 0 when missing or not a number.
     int ReadConnectKind() const;
+    // The run mode the stored connection kind stands for.
+    int ReadRunMode() const { return RunModeOfConnectKind(ReadConnectKind()); }
 
 private:
     std::string path_;

@@ -20,7 +20,6 @@ struct TSystemDef {
     std::string WorkDir;
     std::string ViewDir;
     std::string SysDir;
-    std::string DataPath;
     std::string ServerName;
     std::uint8_t GoGlobal = 0;
     std::uint8_t GroupMode = 0;
@@ -44,7 +43,6 @@ struct TSystemDef {
     std::int32_t SharedAuto = 0;
     std::int32_t LastVerifyFailed = 0;
     std::int32_t VerifyData = 0;  // 1: verify the data when it is opened
-    std::string RegisteredPath;
 };
 
 }  // namespace rendo

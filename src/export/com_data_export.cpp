@@ -75,6 +75,11 @@ std::optional<std::string> LinkageSettingsSection(const std::string& kindCode) {
     return std::nullopt;
 }
 
+std::string RememberedExportTarget(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return name;
+    return DocumentsFolder() + "/" + name;
+}
+
 std::string FormatYmd(const Date& d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
@@ -113,13 +118,27 @@ TComDataExport::TComDataExport(const TExportEnvironment& env, std::int32_t start
     LoadSettings();
 }
 
-TComDataExport::~TComDataExport() {
-    if (!WritesSettingsBack) return;
-    try {
-        SaveSettings();
-    } catch (...) {
-        // Destruction has no one to tell; an explicit SaveSettings call reports the failure.
-    }
+TComDataExport::~TComDataExport() = default;
+
+void TComDataExport::TakeFacts(const ExportFacts& f, const std::string& folder) {
+    SelectedDataPath = folder;
+    KomonsakiName = f.Name;
+    FiscalYear = f.FiscalYear;
+    FiscalFrom = f.From;
+    FiscalTo = f.To;
+    ClosingDay = f.ClosingDay;
+    FirstPeriod = f.FirstPeriod;
+    LastPeriod = f.LastPeriod;
+    LastPeriodNumber = f.LastPeriodNumber;
+    TaxExclusive = f.TaxExclusive;
+    SimplifiedTax = f.SimplifiedTax;
+    BusinessKind = f.BusinessKind;
+    SalesTaxMethod = 0;
+    DataType = f.DataType;
+    CodeType = f.CodeType;
+    IncomeKind = 0;
+    if (f.DataType == 2) IncomeKind = f.CodeType == 2 ? 3 : 1;
+    if (f.CodeType == 4) IncomeKind = 4;
 }
 
 std::int32_t TComDataExport::KindClass() const {

@@ -35,13 +35,30 @@ TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppI
 // Section of the linkage settings file for a kind code; nullopt for a kind outside the table.
 std::optional<std::string> LinkageSettingsSection(const std::string& kindCode);
 
+// The facts of the chosen company data that go into the file's envelope and the schedules.
+struct ExportFacts {
+    std::string Name;  // the company name
+    std::int32_t FiscalYear = 0;
+    Date From{};
+    Date To{};
+    std::int32_t ClosingDay = 99;
+    std::int32_t FirstPeriod = 0;
+    std::int32_t LastPeriod = 0;
+    std::int32_t LastPeriodNumber = 0;
+    std::int32_t TaxExclusive = 0;
+    std::int32_t SimplifiedTax = 0;
+    std::int32_t BusinessKind = 0;
+    std::int32_t DataType = 0;  // 1 corporate, 2 individual, 3 medical corporation
+    std::int32_t CodeType = 0;
+};
+
 class TComDataExport {
 public:
     // `startValue` is the caller's WPARAM (0 when started alone); a non-empty `exportFileName`
     // comes from the command line. Loads the settings file.
     TComDataExport(const TExportEnvironment& env, std::int32_t startValue, std::string exportFileName);
-    // Writes the settings file back unless WritesSettingsBack was cleared; a failure there is
-    // swallowed (nothing to report it to).
+    // The settings file is written back by whoever ends the run (SaveSettings), so that a failure
+    // reaches the user.
     virtual ~TComDataExport();
     TComDataExport(const TComDataExport&) = delete;
     TComDataExport& operator=(const TComDataExport&) = delete;
@@ -67,11 +84,11 @@ public:
     // Asked once the file is complete, just before it replaces the target: false (an interrupted
     // run) removes it and raises FileCommitRefused.
     std::function<bool()> MayCommit;
-    // Cleared for an exporter that works beside the one that owns the settings file, so that only
-    // that one writes it.
-    bool WritesSettingsBack = true;
     // Every section as ExportToFile makes it, without saving: what the file would hold.
     void DryRun();
+
+    // The chosen data's facts and folder, handed over when the data page is left.
+    void TakeFacts(const ExportFacts& facts, const std::string& folder);
 
     // 2 when KindCode contains "ST", 0 when it contains "SY", else 1.
     std::int32_t KindClass() const;
@@ -120,6 +137,10 @@ public:
     std::string ProductVersionText = "13.0";
     std::string ProductNumberText = "13";
 };
+
+// Where a remembered intermediate file name points: a bare name lies in the documents folder,
+// as the wizard's summary shows it; a path stays as it is.
+std::string RememberedExportTarget(const std::string& name);
 
 // "yyyymmdd", zero-padded.
 std::string FormatYmd(const Date& d);

@@ -40,25 +40,26 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+ExportFacts FactsOf(const TACCINF& a) {
+    ExportFacts f;
+    f.Name = a.SHOUGOU;
+    f.FiscalYear = a.NENDO;
+    f.From = a.KISHU;
+    f.To = a.KIMATU;
+    f.ClosingDay = a.SIME;
+    f.FirstPeriod = a.FirstPeriodSlot;
+    f.LastPeriod = a.LastPeriodSlot;
+    f.LastPeriodNumber = a.LastPeriodSlot;
+    f.TaxExclusive = a.TAXDEFUH;
+    f.SimplifiedTax = a.TAXKANNI;
+    f.BusinessKind = a.TAXJIGYOU;
+    f.DataType = a.DATATYPE;
+    f.CodeType = a.CODETYPE;
+    return f;
+}
+
 void CopyDataToExporter(const TACCINF& a, const std::string& folder, TComDataExport& e) {
-    e.SelectedDataPath = folder;
-    e.KomonsakiName = a.SHOUGOU;
-    e.FiscalYear = a.NENDO;
-    e.FiscalFrom = a.KISHU;
-    e.FiscalTo = a.KIMATU;
-    e.ClosingDay = a.SIME;
-    e.FirstPeriod = a.FirstPeriodSlot;
-    e.LastPeriod = a.LastPeriodSlot;
-    e.LastPeriodNumber = a.LastPeriodSlot;
-    e.TaxExclusive = a.TAXDEFUH;
-    e.SimplifiedTax = a.TAXKANNI;
-    e.BusinessKind = a.TAXJIGYOU;
-    e.SalesTaxMethod = 0;
-    e.DataType = a.DATATYPE;
-    e.CodeType = a.CODETYPE;
-    e.IncomeKind = 0;
-    if (a.DATATYPE == 2) e.IncomeKind = a.CODETYPE == 2 ? 3 : 1;
-    if (a.CODETYPE == 4) e.IncomeKind = 4;
+    e.TakeFacts(FactsOf(a), folder);
 }
 
 ExportSession::ExportSession(AppContext& ctx, SessionOptions options) : ctx_(ctx), options_(std::move(options)) {}
@@ -172,33 +173,6 @@ void ExportSession::EndLogon() {
     dm_->IBDatabaseDEF.Close();
 }
 
-bool ExportSession::CheckFolderState(const std::string& folder) {
-    const int runMode = ctx_.RunMode;
-    if (!dm_->FExist(folder + "/" + dm_->Settings.DataFile, runMode)) {
-        ctx_.Ui.Message(MessageKind::Warning, "このフォルダには財務データがありません。\r");
-        return false;
-    }
-    TDataInfomation info(*dm_);
-    info.RunMode = ctx_.RunMode;
-    TDataInfomationRec rec;
-    info.ReadIniFile(ctx_.SysDef.ServerName, folder, rec);
-    if (rec.State == DataState::Free || (runMode != 0 && rec.State == DataState::InUse)) return true;
-    MessageRequest box;
-    box.kind = MessageKind::Information;
-    box.caption = "選択データの状態";
-    const std::int32_t holder = ctx_.SysDef.GroupId != 0 ? rec.OpCode % (ctx_.SysDef.GroupId * 10000) : rec.OpCode;
-    std::string state = "このデータは" + DataStateName(rec.State) + "のため処理が行えません。";
-    if (rec.State == DataState::InUse)
-        state += "\r" + options_.RecoverHint;
-    const std::string lines[] = {"【データフォルダ】", "　" + folder, "", "【オペレータ】", "　" + std::to_string(holder),
-                                 "",                  "【オペレータ名】", "　" + rec.OpName};
-    for (const auto& l : lines) box.lines.push_back({l});
-    box.lines.push_back({state, 0x0000FF});
-    for (const auto& l : box.lines) box.text += (box.text.empty() ? "" : "\r") + l.text;
-    ctx_.Ui.ShowMessage(box);
-    return false;
-}
-
 bool ExportSession::Ask(const std::vector<std::string>& problem) {
     // After a fatal database error nothing more is asked: the program ends.
     if (ctx_.TerminateRequested) return false;
@@ -219,7 +193,7 @@ bool ExportSession::Ask(const std::vector<std::string>& problem) {
 
 void ExportSession::ReleaseCompanyDb(bool unmark) {
     if (dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease(ctx_.SysDef.DataPath, unmark ? DataUnmark::Clear : DataUnmark::Keep, DataListUpdate::Skip);
+        dm_->AccDatRelease(chosen_.DataPath, unmark ? DataUnmark::Clear : DataUnmark::Keep, DataListUpdate::Skip);
     dataConnected_ = false;
 }
 
@@ -230,11 +204,15 @@ void ExportSession::Settle() {
 }
 
 StepResult ExportSession::CheckAfterSelect() {
-    if (dataConnected_) ReleaseCompanyDb(false);
+    // The shared and cloud steps of this tool copy nothing (they only say what it cannot do), so a
+    // data they let through stays attached and marked for the connection that follows: the engine
+    // need not build the database anew, the mark is not written twice.
     StepResult r = SharedReceive(ctx_.SysDef.SharedAuto != 0);
     if (r == StepResult::GoOn) r = CloudShareStep(ShareDirection::Receive);
-    if (dm_->IBDatabaseDAT.Connected()) ReleaseCompanyDb(false);
-    Settle();
+    if (r != StepResult::GoOn) {
+        if (dm_->IBDatabaseDAT.Connected()) ReleaseCompanyDb(false);
+        Settle();
+    }
     return r;
 }
 
@@ -246,13 +224,12 @@ void ExportSession::ReleaseForReselect() {
 }
 
 StepResult ExportSession::SharedReceive(bool automatic) {
-    const TSystemDef& sd = ctx_.SysDef;
-    if (ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || sd.DataPath.empty()) return StepResult::GoOn;
+    if (ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || chosen_.DataPath.empty()) return StepResult::GoOn;
     TDataSentakuListCtl ctl(*dm_);
     ctl.RunMode = ctx_.RunMode;
     TSharePath share;
     try {
-        share = ctl.ConvLocalPathToSharePath(sd.DataPath);
+        share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information, "共有データパスの変換に失敗しました。データ選択画面を開きます。");
         return StepResult::Refused;
@@ -272,14 +249,14 @@ StepResult ExportSession::SharedReceive(bool automatic) {
 
 StepResult ExportSession::SharedStore() {
     const TSystemDef& sd = ctx_.SysDef;
-    if (!dm_ || ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || sd.DataPath.empty()) return StepResult::GoOn;
+    if (!dm_ || ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || chosen_.DataPath.empty()) return StepResult::GoOn;
     if (sd.LastVerifyFailed != 0) return StepResult::Refused;
     if (sd.SharedAuto == 0) return StepResult::GoOn;
     TDataSentakuListCtl ctl(*dm_);
     ctl.RunMode = ctx_.RunMode;
     TSharePath share;
     try {
-        share = ctl.ConvLocalPathToSharePath(sd.DataPath);
+        share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information,
                         "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。");
@@ -303,41 +280,42 @@ StepResult ExportSession::CloudShareStep(ShareDirection direction) {
 
 bool ExportSession::SelectData(bool openChooser) {
     if (!dm_) return false;
-    TSystemDef& sd = ctx_.SysDef;
-    sd.DataVersionText.clear();
-    bool open = sd.DataPath.empty() || openChooser;
+    ctx_.SysDef.DataVersionText.clear();
+    bool open = chosen_.DataPath.empty() || openChooser;
     bool ok = false;
     bool leave = false;
     while (!leave) {
         if (dataChosen_) {
             if (dm_->IBDatabaseDAT.Connected())
-                dm_->AccDatRelease(sd.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
+                dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
             dataConnected_ = false;
             ReleaseForReselect();
         }
         // Choose until a data connects and may be used.
         for (;;) {
-            bool picked = true;
+            std::optional<ChosenData> picked;
             if (open)
-                picked = ChooseData && ChooseData();
+                picked = ChooseData ? ChooseData() : std::nullopt;
             else
-                open = true;
+                picked = chosen_;
+            open = true;
             if (picked) {
                 ok = true;
+                chosen_ = *picked;
             } else if (dataChosen_) {
                 ok = true;
-                sd.DataPath = lastDataPath_;
+                chosen_ = lastChosen_;
             } else {
                 ok = false;
-                lastDataPath_.clear();
-                sd.DataPath.clear();
+                lastChosen_ = {};
+                chosen_ = {};
             }
-            if (sd.DataPath.empty() || Stopped()) {
+            if (chosen_.DataPath.empty() || Stopped()) {
                 ok = ok && !Stopped();
                 leave = true;
                 break;
             }
-            dataConnected_ = dm_->fnAccDatConnected(sd.ServerName, sd.DataPath, DataMark::InUse);
+            dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
             const bool read = dataConnected_ && dm_->fnGetAccInfo();
             std::vector<std::string> problem;
             if (!read) {
@@ -349,7 +327,7 @@ bool ExportSession::SelectData(bool openChooser) {
                            "法人または医療法人のデータを指定して下さい。"};
             } else {
                 if (CheckAfterSelect() == StepResult::GoOn) break;
-                sd.DataPath = lastDataPath_;
+                chosen_ = lastChosen_;
                 continue;
             }
             // A data that connected but cannot be used is not left marked.
@@ -370,20 +348,23 @@ bool ExportSession::SelectData(bool openChooser) {
         } hide{ctx_.Ui};
         bool passed = false;
         std::vector<std::string> problem;
-        dataConnected_ = dm_->fnAccDatConnected(sd.ServerName, sd.DataPath, DataMark::InUse);
+        // Still attached from the checks above: its company information is the one just read.
+        const bool attached = dataConnected_ && dm_->IBDatabaseDAT.Connected();
+        if (!attached)
+            dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
         if (!dataConnected_) {
             problem = {kConnectFailed};
         } else {
-            if (!dm_->fnGetAccInfo()) {
+            if (!attached && !dm_->fnGetAccInfo()) {
                 problem = {kConnectFailed};
                 ReleaseCompanyDb(true);
             } else if (!fnGetExistsOpeDefSisetu(*dm_)) {
                 problem = {kNoRights};
                 ReleaseCompanyDb(true);
             } else {
-                sd.DataVersionText = fnGetDataBaseVer(*dm_);
+                ctx_.SysDef.DataVersionText = fnGetDataBaseVer(*dm_);
                 const std::string required = RequiredVersion();
-                if (!CheckVersion(sd.DataVersionText, required)) {
+                if (!CheckVersion(ctx_.SysDef.DataVersionText, required)) {
                     problem = {"このプログラムで処理できるデータバージョンに達していません。",
                                "データバージョン:" + required + "以降のデータを選択して下さい。"};
                     ReleaseCompanyDb(true);
@@ -391,7 +372,7 @@ bool ExportSession::SelectData(bool openChooser) {
                     passed = true;
                 }
             }
-            lastDataPath_ = sd.DataPath;
+            lastChosen_ = chosen_;
         }
         if (passed && !Stopped() && !Terminating()) break;
         ctx_.Ui.HideProgress();
@@ -411,19 +392,39 @@ bool ExportSession::SelectData(bool openChooser) {
     return ok && dataConnected_;
 }
 
+bool ExportSession::OpenFolder(const std::string& folder) {
+    if (!dm_) return false;
+    ClearLastData();
+    chosen_ = {};
+    bool offered = false;
+    const auto chooser = std::move(ChooseData);
+    ChooseData = [&]() -> std::optional<ChosenData> {
+        if (offered) return std::nullopt;
+        offered = true;
+        if (CheckPickedData(*dm_, folder, options_.Pick) != PickCheck::Usable) return std::nullopt;
+        return ChosenData{folder, {}};
+    };
+    struct RestoreChooser {
+        std::function<std::optional<ChosenData>()>& slot;
+        std::function<std::optional<ChosenData>()> saved;
+        ~RestoreChooser() { slot = std::move(saved); }
+    } restore{ChooseData, chooser};
+    return SelectData(true);
+}
+
 void ExportSession::GiveUpData() {
     if (dm_ && dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease(ctx_.SysDef.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
+        dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
     dataConnected_ = false;
 }
 
 void ExportSession::ClearLastData() {
-    lastDataPath_.clear();
+    lastChosen_ = {};
     dataChosen_ = false;
 }
 
 void ExportSession::CopyDataToExporter() {
-    if (exporter_ != nullptr) rendo::CopyDataToExporter(ctx_.AccInf, ctx_.SysDef.DataPath, *exporter_);
+    if (exporter_ != nullptr) rendo::CopyDataToExporter(ctx_.AccInf, chosen_.DataPath, *exporter_);
 }
 
 // Runs one export step; an error is shown as the wizard shows it and named as the outcome.
@@ -455,8 +456,7 @@ ExportOutcome ExportSession::DryRun() {
 ExportOutcome ExportSession::Export(const std::string& file) {
     if (exporter_ == nullptr) return ExportOutcome::Failed;
     std::string& name = exporter_->ExportFileName;
-    // A bare name lies in the documents folder, as the wizard's summary shows it.
-    if (file.empty() && !name.empty() && name.find('/') == std::string::npos) name = DocumentsFolder() + "/" + name;
+    if (file.empty()) name = RememberedExportTarget(name);
     const std::string target = file.empty() ? name : file;
     // The writer completes the file under a temporary name; the stop flag is asked last, just
     // before it replaces the target.
@@ -472,31 +472,51 @@ ExportOutcome ExportSession::Export(const std::string& file) {
     return ExportOutcome::Made;
 }
 
-void ExportSession::ReleaseData() {
-    if (!dm_) return;
-    const std::string folder = ctx_.SysDef.DataPath;
+bool ExportSession::ReleaseData() {
+    if (!dm_) return true;
+    const std::string folder = chosen_.DataPath;
     if (!dataConnected_ || TrimBlanks(folder).empty()) {
         dataConnected_ = false;
-        return;
+        return true;
     }
     Step("release");
     const StepResult sent = CloudShareStep(ShareDirection::Send);
     if (!dm_->IBDatabaseDAT.Connected()) dm_->fnAccDatConnected(ctx_.SysDef.ServerName, folder, DataMark::Leave);
+    bool released;
     if (dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update);
+        released = dm_->AccDatRelease(folder, DataUnmark::Clear, DataListUpdate::Update);
     else
-        ClearInUseState(*dm_, folder);  // the data-list row waits for the next release
+        released = ClearInUseState(*dm_, folder);  // the data-list row waits for the next release
     dataConnected_ = false;
+    if (!released) {
+        ctx_.Ui.Message(MessageKind::Error, "データの使用状態を解除できませんでした。このデータは使用中のままです。\r" +
+                                                folder + "\r" + options_.ReleaseHint);
+    }
     if (sent == StepResult::GoOn) SharedStore();
+    return released;
 }
 
-void ExportSession::End() {
-    if (!dm_) return;
-    ReleaseData();
+bool ExportSession::SaveLinkageSettings() {
+    if (exporter_ == nullptr || settingsSaved_) return true;
+    settingsSaved_ = true;
+    try {
+        exporter_->SaveSettings();
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.Ui.Message(MessageKind::Warning, "連動設定ファイルを保存できませんでした。\r" + exporter_->SettingsFile() +
+                                                  "\r" + e.what());
+        return false;
+    }
+}
+
+bool ExportSession::End() {
+    if (!dm_) return true;
+    const bool released = ReleaseData();
     // A data given up half-way is not left connected.
     if (dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease(ctx_.SysDef.DataPath, DataUnmark::Keep, DataListUpdate::Skip);
+        dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Keep, DataListUpdate::Skip);
     EndLogon();
+    return released;
 }
 
 }  // namespace rendo

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "acc/app_context.h"
+#include "acc/data_pick_check.h"
 #include "env/app_info.h"
+#include "export/com_data_export.h"
 #include "session/session_outcomes.h"
 
 namespace rendo {
 
 class TDM;
-class TComDataExport;
 class THojinZeiGenkaDataExport;
 struct TACCINF;
 
@@ -36,8 +37,17 @@ struct SessionOptions {
     const volatile std::sig_atomic_t* Stop = nullptr;
     // Told the name of each step as it begins ("open", "export", "saved", "release").
     std::function<void(std::string_view step)> OnStep;
-    // The last line of the data-state box for data in use: how this face recovers it.
-    std::string RecoverHint = "前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
+    // How a folder named beforehand is checked: the recovery hint of the state box and where the
+    // data password comes from.
+    PickCheckOptions Pick;
+    // The last line of the message for a data whose release failed: how this face recovers it.
+    std::string ReleaseHint = "データ選択画面の情報ボタンからデータの状態を回復して下さい。";
+};
+
+// The data this run works on, as the chooser found it.
+struct ChosenData {
+    std::string DataPath;        // the folder as this computer reaches it
+    std::string RegisteredPath;  // the folder as the data list names it; empty when not from the list
 };
 
 class ExportSession {
@@ -83,14 +93,17 @@ public:
     void EndLogon();
 
     // --- The data ---
-    // Lets the user pick a data and writes SysDef.DataPath; false when nothing was picked.
-    std::function<bool()> ChooseData;
-    // The selection dialog's check of a folder: the company database is there and its state lets
-    // this run mode open it. Shows the data-state box otherwise.
-    bool CheckFolderState(const std::string& folder);
-    // Chooses (d: open the chooser, else take SysDef.DataPath as it is), connects with the in-use
-    // mark, and checks the data until one passes or the user gives up. True: connected and usable.
+    // Lets the user pick a data that passed the checks of picking (CheckPickedData); nothing when
+    // nothing was picked.
+    std::function<std::optional<ChosenData>()> ChooseData;
+    // Chooses (openChooser: ask ChooseData, else take the data chosen before), connects with the
+    // in-use mark, and checks the data until one passes or the user gives up. True: connected and
+    // usable.
     bool SelectData(bool openChooser = true);
+    // The same road for a folder named beforehand (the command line, a row of a batch): the checks
+    // of picking with this session's PickCheckOptions, then SelectData's. No second choice.
+    bool OpenFolder(const std::string& folder);
+    const ChosenData& Chosen() const { return chosen_; }
     bool DataConnected() const { return dataConnected_; }
     // Gives up a data that was not taken: the in-use mark goes, the data list stays as it was.
     void GiveUpData();
@@ -106,10 +119,17 @@ public:
     // the whole file could have been written.
     ExportOutcome DryRun();
     // Releases the connected data at the end: cloud send, release with the in-use mark and the
-    // data-list row, shared store.
-    void ReleaseData();
-    // ReleaseData and EndLogon; safe to call again.
-    void End();
+    // data-list row, shared store. False when the data stays marked in use; the message says so
+    // and how to recover it.
+    bool ReleaseData();
+    // ReleaseData and EndLogon; safe to call again. False when a release failed.
+    bool End();
+    // Writes the linkage settings (Syousei.ini) once, at the end of a run; a failure is shown as a
+    // warning and changes nothing else.
+    bool SaveLinkageSettings();
+
+    // What the face set up; the data password may be given once the program has read it.
+    SessionOptions& Options() { return options_; }
 
     // A fatal database error asked the program to end.
     bool Terminating() const { return ctx_.TerminateRequested; }
@@ -140,10 +160,13 @@ private:
     bool loggedOn_ = false;
     bool dataChosen_ = false;
     bool dataConnected_ = false;
-    std::string lastDataPath_;
+    bool settingsSaved_ = false;
+    ChosenData chosen_;
+    ChosenData lastChosen_;
 };
 
 // The data's facts as the exporter takes them.
+ExportFacts FactsOf(const TACCINF& info);
 void CopyDataToExporter(const TACCINF& info, const std::string& folder, TComDataExport& exporter);
 
 }  // namespace rendo

@@ -16,6 +16,7 @@
 #include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
 #include "acc/data_module.h"
+#include "acc/data_pick_check.h"
 #include "acc/data_recovery.h"
 #include "acc/data_verification.h"
 #include "acc/operator_settings.h"
@@ -33,7 +34,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr const char* kNoDataMessage = "このフォルダには財務データがありません。\r";
 constexpr const char* kListNotReady = "データリストが応答状態ではないので処理は行えません。";
 constexpr const char* kLongHintProperty = "longHint";
 
@@ -352,7 +352,7 @@ void TDataSentakuBox::Prepare() {
         const QSignalBlocker block(chkSharedAuto);
         chkSharedAuto->setChecked(ctx_.SysDef.SharedAuto != 0);
     }
-    openingFolder_ = ctx_.SysDef.DataPath;
+    openingFolder_ = OpeningFolder;
     UpdateF12Caption();
 }
 
@@ -602,20 +602,13 @@ void TDataSentakuBox::SelectCurrent() {
         chosenRegistered_.clear();
         return;
     }
-    int result;
-    try {
-        result = CheckDataFolder(chosenLocal_);
-    } catch (const std::exception&) {
-        result = VerifyData(dm_, ctx_.SysDef.ServerName, chosenLocal_, true, false) == 0 ? -3 : -1;
-    }
-    if (result == 1) {
-        TDataInfomation info(dm_);
-        info.RunMode = ctx_.RunMode;
-        if (!info.IsDataPasswordAuth(chosenLocal_)) result = -1;
-    }
-    if (result == 1) {
-        ctx_.SysDef.DataPath = TrimTrailingPathDelimiters(chosenLocal_);
-        ctx_.SysDef.RegisteredPath = chosenRegistered_;
+    PickCheckOptions pick;
+    pick.SyoriType = params_.SyoriType;
+    const int result = CheckPickedData(dm_, chosenLocal_, pick);
+    if (result == PickCheck::Usable) {
+        chosenLocal_ = TrimTrailingPathDelimiters(chosenLocal_);
+        ctx_.OpeSettings.SetText("DataDir", chosenLocal_);
+        if (OnChosen) OnChosen(chosenLocal_, chosenRegistered_);
         done(1);
         return;
     }
@@ -624,85 +617,22 @@ void TDataSentakuBox::SelectCurrent() {
     RefreshRow(gridRow, result == -3);
 }
 
-int TDataSentakuBox::CheckDataFolder(const std::string& folder, bool messages) {
-    if (TrimControls(folder).empty()) {
-        if (params_.SyoriType == 3) return -2;
-        throw std::runtime_error("データフォルダパスが不正です。\r処理を中止します。");
-    }
-    const std::string dataFile = folder + "/" + dm_.Settings.DataFile;
-    if (ctx_.RunMode == 0) {
-        const int state = CheckDataState(folder, messages);
-        if (state == 1) return dm_.FExist(dataFile, 0) ? 1 : 0;
-        return state == DataState::Damaged ? -3 : -1;
-    }
-    if (ctx_.RunMode == 1 || ctx_.RunMode == 2) {
-        const int state = CheckDataState(folder, messages);
-        if (state == 1 || state == 2) {
-            if (dm_.FExist(dataFile, ctx_.RunMode)) return 1;
-            if (messages) ctx_.Ui.Message(MessageKind::Warning, kNoDataMessage);
-            return -1;
-        }
-        return state == DataState::Damaged ? -3 : -1;
-    }
-    ctx_.Ui.Message(MessageKind::Error, "製品タイプ不整合のためデータを起動できませんでした。\r");
-    return -1;
-}
-
-int TDataSentakuBox::CheckDataState(const std::string& folder, bool messages) {
-    const std::string dataFile = folder + "/" + dm_.Settings.DataFile;
-    if (!dm_.FExist(dataFile, ctx_.RunMode)) {
-        if (!messages) return 1;
-        ctx_.Ui.Message(MessageKind::Warning, kNoDataMessage);
-        return 0;
-    }
-    TDataInfomation info(dm_);
-    info.RunMode = ctx_.RunMode;
-    TDataInfomationRec rec;
-    info.ReadIniFile(ctx_.SysDef.ServerName, folder, rec);
-    const int state = rec.State;
-    if (state == DataState::NoData || state == DataState::Damaged || !messages ||
-        IsSelectableDataState(ctx_.RunMode, state))
-        return state;
-    const std::int64_t group = std::int64_t(ctx_.SysDef.GroupId) * 10000;
-    const std::int64_t holder = group > 0 ? rec.OpCode % group : rec.OpCode;
-    MessageRequest box;
-    box.kind = MessageKind::Warning;
-    box.caption = "選択データの状態";
-    auto line = [&](const std::string& text, std::uint32_t color = 0) {
-        box.lines.push_back({text, color, {}});
-        box.text += (box.text.empty() ? "" : "\r") + text;
-    };
-    line("【データフォルダ】");
-    line("　" + folder);
-    line("");
-    line("【オペレータ】");
-    line("　" + std::to_string(holder));
-    line("");
-    line("【オペレータ名】");
-    line("　" + rec.OpName);
-    std::string refusal = "このデータは" + DataStateName(state) + "のため処理が行えません。";
-    line(refusal, 0x0000FF);
-    if (state == DataState::InUse)
-        line("前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。", 0x0000FF);
-    ctx_.Ui.ShowMessage(box);
-    return state;
-}
-
 void TDataSentakuBox::reject() {
     // Back to the data that was current when the dialog opened, if it is still there.
     chosenLocal_ = TrimTrailingPathDelimiters(openingFolder_);
     chosenRegistered_.clear();
     if (!chosenLocal_.empty()) {
-        int result = -1;
+        int result = PickCheck::Refused;
         try {
-            result = CheckDataFolder(chosenLocal_, false);
+            PickCheckOptions pick;
+            pick.SyoriType = params_.SyoriType;
+            result = CheckDataFolder(dm_, chosenLocal_, false, pick);
         } catch (const std::exception&) {
-            result = -1;
+            result = PickCheck::Refused;
         }
-        if (result == 1) {
-            ctx_.SysDef.DataPath = chosenLocal_;
-            ctx_.SysDef.RegisteredPath.clear();
-        } else if (result == 0) {
+        if (result == PickCheck::Usable) {
+            if (OnChosen) OnChosen(chosenLocal_, {});
+        } else if (result == PickCheck::NoData) {
             ctx_.Ui.Message(MessageKind::Information, "前回、選択したデータは削除されています。\r");
         }
     }
@@ -862,9 +792,13 @@ void TDataSentakuBox::OpenDataPlaces() {
     if (dataPlace_ != before) LoadList();
 }
 
-void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm) {
-    launcher.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [&ctx, &dm, mainForm] {
-        return std::unique_ptr<TSyoriInstance>(std::make_unique<TDataSentakuBox>(ctx, dm, mainForm).release());
+void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm,
+                            std::function<void(const std::string&, const std::string&)> onChosen) {
+    launcher.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [&ctx, &dm, mainForm, onChosen] {
+        auto box = std::make_unique<TDataSentakuBox>(ctx, dm, mainForm);
+        box->OpeningFolder = ctx.OpeSettings.DataDir();
+        box->OnChosen = onChosen;
+        return std::unique_ptr<TSyoriInstance>(box.release());
     });
 }
 

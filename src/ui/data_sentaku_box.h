@@ -1,9 +1,10 @@
 #pragma once
 // The data selection dialog: the data list with its states, sorting, incremental code search and
-// search conditions; it checks the chosen folder and its state and hands the choice on through
-// SysDef.DataPath / RegisteredPath. Started through the launcher as "VqDataSenkaku".
+// search conditions; it checks the chosen folder (the checks of picking a data, CheckPickedData)
+// and hands the choice on to its owner. Started through the launcher as "VqDataSenkaku".
 
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,14 @@ public:
     QPushButton* btnF12 = nullptr;
     QPushButton* btnEsc = nullptr;
 
+    // The data current when the dialog opens: Esc goes back to it while it is still usable.
+    std::string OpeningFolder;
+    // The dialog's choice (local folder, registered folder), told before it closes with 1, or with
+    // 2 when it went back to the opening data.
+    std::function<void(const std::string& local, const std::string& registered)> OnChosen;
+    // The choice as it stands (empty when none).
+    const std::string& ChosenFolder() const { return chosenLocal_; }
+
     bool Initialised() const { return initialised_; }
     const TDataSentakuParams& Params() const { return params_; }
     int SortCol() const { return sortCol_; }
@@ -86,9 +95,6 @@ public:
     void SortByColumn(int column);
     void SelectCurrent();  // F12, Enter, double click
     void reject() override;  // Esc, the ESC button, the close box
-    // 1 data present and usable, 0 no data, -1 refused, -2 no folder, -3 damaged.
-    int CheckDataFolder(const std::string& folder, bool messages = true);
-    int CheckDataState(const std::string& folder, bool messages);
     void OpenDetails();  // "情報"
     void RefreshList();  // "更新"
     void OpenKensaku();  // "検索"
@@ -150,6 +156,7 @@ private:
 };
 
 // Registers the dialog with the launcher under "VqDataSenkaku".
-void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm);
+void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm,
+                            std::function<void(const std::string&, const std::string&)> onChosen);
 
 }  // namespace rendo::ui

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "env/local_settings.h"
 #include "acc/logon.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/widget_factory.h"
@@ -103,7 +104,7 @@ TLogonBox::TLogonBox(AppContext& ctx, TDM& dm, QWidget* mainForm) : TBSDI(mainFo
 
     AppIniCreateBox = new TAppIniCreateBox(ctx_, mainForm, this);
     connect(btnServerSettei, &QPushButton::clicked, this, [this] { AppIniCreateBox->ShowModal(); });
-    if (AppIniCreateBox->ReadConnectKind() != 0)
+    if (RunModeOfConnectKind(AppIniCreateBox->ReadConnectKind()) == 1)
         btnCS->setChecked(true);
     else
         btnSA->setChecked(true);

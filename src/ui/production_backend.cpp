@@ -23,6 +23,10 @@ QDate FromDate(const Date& d) {
     return QDate(int(d.year()), int(unsigned(d.month())), int(unsigned(d.day())));
 }
 
+Date ToDate(const QDate& d) {
+    return d.isValid() ? MakeDate(d.year(), unsigned(d.month()), unsigned(d.day())) : Date{};
+}
+
 // The form's view of the depreciation exporter.
 class ExporterAdapter : public WizardExporter {
 public:
@@ -37,8 +41,24 @@ public:
     QString RequiredVersion() const override { return Q(e_->RequiredVersion); }
     QString ExportFileName() const override { return Q(e_->ExportFileName); }
     void SetExportFileName(const QString& name) override { e_->ExportFileName = name.toStdString(); }
-    // The facts come from the session's record of the data, which the form's facts show.
-    void CopyData(const QString&, const ChosenDataFacts&) override { session_.CopyDataToExporter(); }
+    // The facts the form shows are the ones the file gets.
+    void CopyData(const QString& dataPath, const ChosenDataFacts& facts) override {
+        ExportFacts f;
+        f.Name = facts.Shougou.toStdString();
+        f.FiscalYear = facts.Nendo;
+        f.From = ToDate(facts.Kishu);
+        f.To = ToDate(facts.Kimatu);
+        f.ClosingDay = facts.Sime;
+        f.FirstPeriod = facts.FirstPeriod;
+        f.LastPeriod = facts.LastPeriod;
+        f.LastPeriodNumber = facts.LastPeriodNo;
+        f.TaxExclusive = facts.TaxExclusive;
+        f.SimplifiedTax = facts.SimplifiedTax;
+        f.BusinessKind = facts.BusinessKind;
+        f.DataType = facts.DataType;
+        f.CodeType = facts.CodeType;
+        e_->TakeFacts(f, dataPath.toStdString());
+    }
     QString KomonsakiName() const override { return Q(e_->KomonsakiName); }
     int FiscalYear() const override { return e_->FiscalYear; }
     QDate FiscalFrom() const override { return FromDate(e_->FiscalFrom); }
@@ -81,15 +101,23 @@ ProductionBackend::ProductionBackend(AppContext& ctx) : ctx_(ctx), session_(ctx)
         if (dm == nullptr) return nullptr;
         auto box = std::make_unique<TDataSentakuBox>(ctx_, *dm, MainForm);
         box->MenuQueryProc = &ProductionBackend::MenuQueryProc;
+        const std::string& current = session_.Chosen().DataPath;
+        box->OpeningFolder = current.empty() ? ctx_.OpeSettings.DataDir() : current;
+        box->OnChosen = [this](const std::string& local, const std::string& registered) {
+            picked_ = ChosenData{local, registered};
+        };
         return box;
     });
     ChooseData = [this](QWidget*) {
         const THojinZeiGenkaDataExport* e = session_.Exporter();
         const std::string params = e != nullptr ? WizardDataSentakuParams(e->KindClass(), e->ProductNumberText)
                                                 : WizardDataSentakuParams(1, std::to_string(kExportMajorDataVersion));
-        return SyoriKidouProc(QString::fromUtf8(kDataSentakuProcess), 1, QString::fromStdString(params)) == 1 ? 1 : 0;
+        picked_.reset();
+        if (SyoriKidouProc(QString::fromUtf8(kDataSentakuProcess), 1, QString::fromStdString(params)) != 1)
+            return std::optional<ChosenData>();
+        return picked_;
     };
-    session_.ChooseData = [this] { return ChooseData && ChooseData(MainForm) == 1; };
+    session_.ChooseData = [this] { return ChooseData ? ChooseData(MainForm) : std::nullopt; };
 }
 
 ProductionBackend::~ProductionBackend() { RemoveDataCheckProc(ctx_); }

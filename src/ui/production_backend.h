@@ -40,9 +40,10 @@ public:
     bool AccDbConnected() override;
     void AccDatRelease(bool updateList) override;
     const ChosenDataFacts& Facts() override { return facts_; }
-    QString DataPath() override { return QString::fromStdString(ctx_.SysDef.DataPath); }
+    QString DataPath() override { return QString::fromStdString(session_.Chosen().DataPath); }
     void ClearLastData() override { session_.ClearLastData(); }
     void ReleaseData() override { session_.ReleaseData(); }
+    void SaveLinkageSettings() override { session_.SaveLinkageSettings(); }
     ExportOutcome ExportFile(WizardExporter& exporter) override;
     QStringList PreviewExport(WizardExporter& exporter) override;
     DateTexts Dates() override;
@@ -55,9 +56,9 @@ public:
     int SyoriKidouProc(const QString& processName, int modal, const QString& parameters);
     TSyoriKidou& Launcher() { return launcher_; }
 
-    // Picks the data to work on and writes DataPath: 1 chosen, else 0. The default runs the data
-    // selection dialog "VqDataSenkaku" through the launcher with the exporter's conditions.
-    std::function<int(QWidget* parent)> ChooseData;
+    // Picks the data to work on; nothing when none was picked. The default runs the data selection
+    // dialog "VqDataSenkaku" through the launcher with the exporter's conditions.
+    std::function<std::optional<ChosenData>(QWidget* parent)> ChooseData;
     // Where the dialogs of the data page attach.
     QWidget* MainForm = nullptr;
 
@@ -70,6 +71,7 @@ private:
     AppContext& ctx_;
     ExportSession session_;
     ChosenDataFacts facts_;
+    std::optional<ChosenData> picked_;  // what the selection dialog last told
     bool hooks_ = false;
     TSyoriKidou launcher_;
 };

@@ -116,8 +116,11 @@ public:
     virtual QString DataPath() = 0;
     virtual void ClearLastData() = 0;
 
-    // Shutdown of a connected data: cloud send, release with the data-list row, shared store.
+    // Shutdown of a connected data: cloud send, release with the data-list row, shared store; a
+    // failed release is shown.
     virtual void ReleaseData() = 0;
+    // At the end of the run: the linkage settings written back; a failure is shown.
+    virtual void SaveLinkageSettings() {}
 
     // The finish step: writes the file through the exporter and reports failures itself.
     virtual ExportOutcome ExportFile(WizardExporter& exporter) = 0;

@@ -563,6 +563,7 @@ void TForm1::EndWithoutDisplay() {
 
 void TForm1::ReleaseData() {
     if (DataConnected == 1 && !backend_.DataPath().trimmed().isEmpty()) backend_.ReleaseData();
+    backend_.SaveLinkageSettings();
     DataConnected = 0;
     if (LoggedOn == 1) backend_.EndLogon();
     LoggedOn = 0;

@@ -78,8 +78,7 @@ TEST(DataModule, ConnectsCompanyDataWithTheParameterListInOrder) {
               (std::vector<std::string>{"user_name=ORVANE", std::string("password=") + test::kSecretPassword,
                                         "lc_ctype=SJIS_0208"}));
 
-    // Empty folder: DataPath; the mark flag marks the data in use.
-    f.ctx.SysDef.DataPath = f.dataDir;
+    // Empty folder: the data connected last; the mark flag marks the data in use.
     ASSERT_TRUE(f.dm.fnAccDatConnected("", "", DataMark::InUse));
     EXPECT_EQ(marked, std::vector<std::string>{f.dataDir});
     EXPECT_TRUE(f.ui.Messages().empty());
@@ -228,6 +227,19 @@ TEST(DataModule, NetworkLossEntersTheFatalStateAndSilencesLaterErrors) {
     EXPECT_EQ(terminate, 2);
 }
 
+// The threads of one run share the fatal state: the first to lose the connection says so, the
+// others end silently.
+TEST(DataModule, NetworkLossIsToldOncePerRun) {
+    DataModuleFixture first, second;
+    second.ctx.RunFatal = first.ctx.RunFatal;
+    first.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.X", "msg");
+    second.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.Y", "msg");
+    EXPECT_EQ(first.ui.Messages().size(), 1u);
+    EXPECT_TRUE(second.ui.Messages().empty());
+    EXPECT_TRUE(second.ctx.DbFatal);
+    EXPECT_TRUE(second.ctx.TerminateRequested);
+}
+
 // Over TCP a dead server arrives as a failed read or write or as a shut-down connection.
 TEST(DataModule, ConnectionLossCodesOverTcpAreTheNetworkLoss) {
     for (const std::int64_t code : {db::kNetworkRead, db::kNetworkWrite, db::kConnectionShutdown}) {
@@ -335,8 +347,7 @@ TEST(DataModule, LocalFileWrappers) {
 TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {
     DataModuleFixture f;
     f.MakeCompany();
-    f.ctx.SysDef.DataPath = f.dataDir;
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", DataMark::Leave));
+    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     std::vector<std::string> steps;
     f.dm.Hooks.ReleaseData = [&](const std::string& folder, bool unmark, bool updateList) -> bool {
         EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());

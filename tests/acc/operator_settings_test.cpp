@@ -51,7 +51,7 @@ TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
     PutSysReg(*dm_, 100000010, kShowWarekiKey, SysRegType::Integer, "1");
     ASSERT_TRUE(fnGetSysDef(*dm_));
     const auto& s = ctx_.OpeSettings;
-    EXPECT_EQ(ctx_.SysDef.DataPath, "/data/0007");
+    EXPECT_EQ(s.DataDir(), "/data/0007");
     EXPECT_TRUE(s.Flag(1));
     EXPECT_FALSE(s.Flag(2));
     EXPECT_TRUE(s.Flag(3));
@@ -65,10 +65,10 @@ TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
     EXPECT_TRUE(s.ShowWareki);
 
     // Writing back keeps every column, null or not.
-    ctx_.SysDef.DataPath = "/data/0008";
+    ctx_.OpeSettings.SetText("DataDir", "/data/0008");
     ASSERT_TRUE(fnPutSysDef(*dm_));
     ASSERT_TRUE(fnGetSysDef(*dm_));
-    EXPECT_EQ(ctx_.SysDef.DataPath, "/data/0008");
+    EXPECT_EQ(ctx_.OpeSettings.DataDir(), "/data/0008");
     EXPECT_EQ(ctx_.OpeSettings.Find("FontName")->Text, "ＭＳ ゴシック");
     EXPECT_TRUE(ctx_.OpeSettings.Find("SSTR")->Null);
 }
@@ -80,7 +80,7 @@ TEST_F(OperatorSettingsTest, LeanSysDefStillLoads) {
     ExecSys("ALTER TABLE SYSDEF DROP FontName, DROP GridFontName, DROP ZenkaiDrive, DROP SSTR");
     ExecSys("INSERT INTO SYSDEF(OPCODE,DataDir) VALUES(100000010,'/data/0002')");
     ASSERT_TRUE(fnGetSysDef(*dm_));
-    EXPECT_EQ(ctx_.SysDef.DataPath, "/data/0002");
+    EXPECT_EQ(ctx_.OpeSettings.DataDir(), "/data/0002");
     EXPECT_EQ(ctx_.OpeSettings.Find("FontName"), nullptr);
     ASSERT_TRUE(fnPutSysDef(*dm_));
     EXPECT_TRUE(ui_.Messages().empty());

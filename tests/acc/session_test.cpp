@@ -32,7 +32,7 @@ TEST_F(SessionTest, WholeSession) {
 
     // Settings and eras: a new operator gets the default row and no last data.
     ASSERT_TRUE(fnGetSysDef(*dm_));
-    EXPECT_EQ(ctx_.SysDef.DataPath, "");
+    EXPECT_EQ(ctx_.OpeSettings.DataDir(), "");
     EXPECT_EQ(ctx_.SysDef.VerifyData, 1);
     EXPECT_EQ(ctx_.OpeSettings.SystemVersion.Text(), "13.0.0");
     LoadGengo(*dm_);
@@ -40,7 +40,6 @@ TEST_F(SessionTest, WholeSession) {
     EXPECT_EQ(ctx_.Gengo.Eras().front().Name, "令和");
 
     // Open with the mark: state 2 with the operator in the folder's information file.
-    ctx_.SysDef.DataPath = dataDir_;
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
     auto infoPath = DataInfoFilePath(dataDir_, "ovacc.fdb");
     auto rec = ReadDataInfoFile(infoPath);
@@ -65,7 +64,7 @@ TEST_F(SessionTest, WholeSession) {
     EXPECT_EQ(rec.OpName, "");
 
     // Settings written back keep the chosen folder.
-    ctx_.SysDef.DataPath = dataDir_;
+    ctx_.OpeSettings.SetText("DataDir", dataDir_);
     ASSERT_TRUE(fnPutSysDef(*dm_));
 
     DeleteLogonInfo(*dm_);

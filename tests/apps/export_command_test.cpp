@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "batch_export.h"
+#include "acc/data_password.h"
 #include "db/database.h"
 #include "demo_builder.h"
 #include "export/schedule_summary.h"
@@ -330,6 +331,130 @@ TEST_F(HeadlessExport, RefusalsAndFaults) {
     }
 }
 
+// A protected data opens without a window only with its password, given by file or variable and
+// tried once; a batch tries the one password on every protected data and goes on past a refusal.
+TEST_F(HeadlessExport, ProtectedDataNeedsItsPasswordWithoutAWindow) {
+    // Data 1 gets the password of data 3, scrambled with the demo's key.
+    const std::string key = IniFile(demo_.ProgramDir + "/rendo.ini").ReadString("DATA", "PASSWORD_KEY");
+    ExecDat(1, "INSERT INTO ACCREG (AGROUP,ACODE,ATYPE,ATEXT) VALUES ('基本設定','データパスワードV2','文字','" +
+                   ScrambleText(demo::kDemoDataPassword, key) + "')");
+    const std::string right = tmp_.File("right"), wrong = tmp_.File("wrong");
+    WriteAll(right, std::string(demo::kDemoDataPassword) + "\n");
+    WriteAll(wrong, "nottheone\n");
+    const std::string out = tmp_.File("pw.xml");
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        const char* variable;  // RENDO_DATA_PASSWORD, or none
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no password", {}, nullptr, 2, "このデータにはパスワードが設定されています。"},
+        {"wrong by variable", {}, "nottheone", 2, "このデータに設定されている「パスワード」と一致しませんでした。"},
+        {"wrong by file", {"--data-password-file", wrong}, nullptr, 2,
+         "このデータに設定されている「パスワード」と一致しませんでした。"},
+        {"file that cannot be read", {"--data-password-file", tmp_.File("none")}, nullptr, 2,
+         "データのパスワードファイルを読み込めませんでした。"},
+        {"on the command line", {"--data-password", "x"}, nullptr, 2,
+         "データのパスワードはコマンドラインでは指定できません。"},
+        {"right by variable", {}, demo::kDemoDataPassword, 0, "中間ファイルが作成されました。"},
+        {"right by file, over a wrong variable", {"--data-password-file", right}, "nottheone", 0,
+         "中間ファイルが作成されました。"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(out);
+        if (c.variable)
+            setenv("RENDO_DATA_PASSWORD", c.variable, 1);
+        else
+            unsetenv("RENDO_DATA_PASSWORD");
+        std::vector<std::string> args = {"--operator", "10", "--data", Folder(1), "--output", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto r = Run(args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_EQ(fs::exists(out), c.status == 0) << c.name;
+        if (c.status == 2 && c.extra.size() != 2) {
+            // The refusal names the data and how to give its password.
+            EXPECT_NE(r.err.find(Folder(1)), std::string::npos) << c.name << "\n" << r.err;
+            EXPECT_NE(r.err.find("RENDO_DATA_PASSWORD"), std::string::npos) << c.name << "\n" << r.err;
+        }
+        EXPECT_EQ(r.err.find(demo::kDemoDataPassword), std::string::npos) << c.name;
+        ExpectCleanShutdown(c.name);
+    }
+
+    // A batch: data 1 and 3 are protected; data 2 is not, data 4 is in use.
+    for (const char* jobs : {"1", "2"}) {
+        const std::string label = std::string("--jobs ") + jobs;
+        unsetenv("RENDO_DATA_PASSWORD");
+        const std::string none = tmp_.MakeDir(std::string("none") + jobs);
+        const auto refused = Run({"--operator", "10", "--all", "--output-dir", none, "--jobs", jobs});
+        EXPECT_EQ(refused.status, 2) << label;
+        EXPECT_NE(refused.err.find("対象 4 件、作成 1 件、情報 0 件、失敗 3 件"), std::string::npos) << label << refused.err;
+        EXPECT_TRUE(fs::exists(none + "/0002_M001_12.xml")) << label;
+        ExpectCleanShutdown(label + " without a password");
+
+        setenv("RENDO_DATA_PASSWORD", demo::kDemoDataPassword, 1);
+        const std::string all = tmp_.MakeDir(std::string("all") + jobs);
+        const auto opened = Run({"--operator", "10", "--all", "--output-dir", all, "--jobs", jobs});
+        EXPECT_EQ(opened.status, 2) << label;
+        EXPECT_NE(opened.err.find("対象 4 件、作成 2 件、情報 1 件、失敗 1 件"), std::string::npos) << label << opened.err;
+        EXPECT_EQ(opened.err.find(demo::kDemoDataPassword), std::string::npos) << label;
+        ExpectCleanShutdown(label + " with the password");
+    }
+}
+
+// A data whose in-use mark cannot be removed fails the run although its file is complete, and says
+// how to recover it; a linkage settings file that cannot be written is a warning only.
+TEST_F(HeadlessExport, FailedReleaseAndFailedSettingsWrite) {
+    const std::string out = tmp_.File("r.xml");
+    const std::string info = InfoFile(1);
+    const auto r = Run({"--operator", "10", "--data", Folder(1), "--output", out}, [&](std::string_view step) {
+        if (step != "release") return;
+        fs::rename(info, info + ".saved");
+        fs::create_directory(info);  // nothing can be renamed over a folder
+    });
+    fs::remove(info);
+    fs::rename(info + ".saved", info);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(r.out, out + "\n");
+    EXPECT_NE(r.err.find("中間ファイルが作成されました。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("データの使用状態を解除できませんでした。このデータは使用中のままです。"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("--recover"), std::string::npos) << r.err;
+    EXPECT_EQ(DataState(1), 2);
+    const auto again = Run({"--operator", "10", "--data", Folder(1), "--output", out});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(Run({"--operator", "10", "--data", Folder(1), "--recover"}).status, 0);
+    ExpectCleanShutdown("recovered");
+
+    const std::string settings = demo_.DataDir + "/ini/Syousei.ini";
+    const std::string before = ReadAll(settings);
+    fs::rename(settings, settings + ".saved");
+    fs::create_directory(settings);
+    const auto w = Run({"--operator", "10", "--data", Folder(1), "--output", out});
+    fs::remove(settings);
+    fs::rename(settings + ".saved", settings);
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.err.find("連動設定ファイルを保存できませんでした。"), std::string::npos) << w.err;
+    EXPECT_EQ(ReadAll(settings), before);
+    ExpectCleanShutdown("settings");
+}
+
+// A remembered bare file name lies in the documents folder, as the wizard reads it.
+TEST_F(HeadlessExport, RememberedBareFileNameLiesInTheDocumentsFolder) {
+    {
+        IniFile ini(demo_.DataDir + "/ini/Syousei.ini");
+        ini.WriteString("RENKETUNOUZEI_G", "EXPORTFILE", "bare.xml");
+        ini.UpdateFile();
+    }
+    const auto r = Run({"--operator", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, demo_.Documents + "/bare.xml\n");
+    EXPECT_TRUE(fs::exists(demo_.Documents + "/bare.xml"));
+}
+
 TEST_F(HeadlessExport, InterruptDuringExportReleasesAndLeavesNoFile) {
     static volatile std::sig_atomic_t stop = 0;
     stop = 0;
@@ -524,7 +649,7 @@ TEST(DemoCommand, PrintsOnlyExportLinesAndRefusesAFolderInUse) {
         if (line.rfind("export RENDO_PASSWORD=", 0) == 0)
             password = line.substr(std::string("export RENDO_PASSWORD='").size());
     }
-    EXPECT_EQ(count, 8);
+    EXPECT_EQ(count, 9);
     ASSERT_GT(password.size(), 10u);
     password.pop_back();  // closing quote
     EXPECT_EQ(err.str().find(password), std::string::npos);

@@ -80,6 +80,13 @@ TEST(LocalSettingsFile, ConnectionKind) {
         WriteBytes(path, std::string("[APPLICATION]\r\nCONNECT=") + text + "\r\n");
         EXPECT_EQ(file.ReadConnectKind(), 0) << text;
     }
+    // Both programs take any kind but 0 for client mode.
+    for (const auto& [text, runMode] : {std::pair{"0", 0}, {"1", 1}, {"2", 1}, {"-1", 1}, {"", 0}}) {
+        WriteBytes(path, std::string("[APPLICATION]\r\nCONNECT=") + text + "\r\n");
+        EXPECT_EQ(file.ReadRunMode(), runMode) << text;
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(file.ReadRunMode(), 0);
 }
 
 TEST(ToolSettings, TheEnvironmentOverridesTheProgramFoldersSettingsFile) {

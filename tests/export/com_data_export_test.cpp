@@ -125,6 +125,7 @@ TEST_F(ComDataExport, StartedAloneReadsAndWritesAllThreeKeys) {
         EXPECT_EQ(e->ExportFileName, "/home/u/last.xml");
         e->KomonsakiName = "株式会社 新名";
         e->ExportFileName = "/home/u/new.xml";
+        e->SaveSettings();
     }
     const IniFile ini(SettingsPath());
     EXPECT_EQ(ini.ReadString("RENKETUNOUZEI_G", "DATA"), "D001");
@@ -144,6 +145,7 @@ TEST_F(ComDataExport, StartedByCallerKeepsItsFileAndLeavesExportFileAlone) {
         EXPECT_EQ(e->ExportFileName, "/tmp/from-caller.xml");
         EXPECT_EQ(e->KomonsakiName, "A");
         e->KomonsakiName = "B";
+        e->SaveSettings();
     }
     const IniFile ini(SettingsPath());
     EXPECT_EQ(ini.ReadString("RENKETUNOUZEI_G", "EXPORTFILE"), "/home/u/last.xml");

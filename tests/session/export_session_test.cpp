@@ -75,11 +75,11 @@ protected:
     // The chooser offers these folders one after another, then gives up.
     void Offer(std::vector<std::string> folders) {
         offers = std::move(folders);
-        session->ChooseData = [this] {
-            if (offers.empty()) return false;
-            ctx->SysDef.DataPath = offers.front();
+        session->ChooseData = [this]() -> std::optional<ChosenData> {
+            if (offers.empty()) return std::nullopt;
+            ChosenData chosen{offers.front(), {}};
             offers.erase(offers.begin());
-            return true;
+            return chosen;
         };
     }
     void EndSession() {
@@ -217,11 +217,10 @@ TEST_F(ExportSessionTest, WithoutChoosingAgainProblemsAreErrors) {
     ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");
     ui = ScriptedUserInterface();
     bool offered = false;
-    quiet.ChooseData = [&] {
-        if (offered) return false;
+    quiet.ChooseData = [&]() -> std::optional<ChosenData> {
+        if (offered) return std::nullopt;
         offered = true;
-        ctx->SysDef.DataPath = Folder(1);
-        return true;
+        return ChosenData{Folder(1), {}};
     };
     EXPECT_FALSE(quiet.SelectData());
     ASSERT_EQ(ui.Messages().size(), 1u);
@@ -251,11 +250,10 @@ TEST_F(ExportSessionTest, StopDuringTheExportLeavesNoFile) {
 TEST_F(ExportSessionTest, FatalErrorEndsTheChoiceWithoutQuestions) {
     StartAndLogOn();
     ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");
-    session->ChooseData = [this] {
-        ctx->SysDef.DataPath = Folder(1);
+    session->ChooseData = [this]() -> std::optional<ChosenData> {
         // As the data module does on a lost connection.
         ctx->DbFatal = ctx->TerminateRequested = true;
-        return true;
+        return ChosenData{Folder(1), {}};
     };
     ui.QueueAnswer(ModalResult::Ok);  // would choose again forever
     EXPECT_FALSE(session->SelectData());
@@ -290,7 +288,6 @@ TEST_F(ExportSessionTest, InformationFileThatCannotBeWritten) {
     fs::remove(info);
     fs::rename(info + ".saved", info);
     EXPECT_EQ(DataState(1), 2);  // still marked, as reported
-    ctx->SysDef.DataPath = Folder(1);
     ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), DataMark::Leave));
     EXPECT_TRUE(dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip));
     EndSession();

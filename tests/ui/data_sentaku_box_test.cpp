@@ -78,6 +78,9 @@ protected:
         for (const auto& [name, value] : demo_->Variables) unsetenv(name.c_str());
     }
 
+    using Choice = std::optional<std::pair<std::string, std::string>>;
+    Choice chosen;  // what the dialog handed on
+
     void LogOnAs(int code, const char* name, int jobLevel) {
         ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + code;
         ctx.SysDef.OperatorName = name;
@@ -86,6 +89,10 @@ protected:
     }
     std::unique_ptr<TDataSentakuBox> Prepared(const std::vector<std::string>& params = kWizardParams) {
         auto box = std::make_unique<TDataSentakuBox>(ctx, *dm, nullptr);
+        box->OpeningFolder = ctx.OpeSettings.DataDir();
+        box->OnChosen = [this](const std::string& local, const std::string& registered) {
+            chosen = {local, registered};
+        };
         box->SetSyoriParams(params);
         box->Prepare();
         return box;
@@ -249,7 +256,6 @@ TEST_F(DataSentakuTest, IncrementalSearchOnTheCode) {
 
 TEST_F(DataSentakuTest, RefusedRowsKeepTheDialogOpen) {
     auto box = Prepared();
-    const std::string before = ctx.SysDef.DataPath;
 
     Pick(*box, "U001");  // in use by operator 20
     ASSERT_EQ(ui.Messages().size(), 1u);
@@ -272,8 +278,7 @@ TEST_F(DataSentakuTest, RefusedRowsKeepTheDialogOpen) {
     EXPECT_EQ(ui.Messages().size(), 2u);
 
     EXPECT_EQ(box->result(), 0);
-    EXPECT_EQ(ctx.SysDef.DataPath, before);
-    EXPECT_TRUE(ctx.SysDef.RegisteredPath.empty());
+    EXPECT_FALSE(chosen.has_value());
 }
 
 TEST_F(DataSentakuTest, PasswordIsAskedAndTheChoiceStored) {
@@ -291,23 +296,22 @@ TEST_F(DataSentakuTest, PasswordIsAskedAndTheChoiceStored) {
     ui.QueueInput(std::string(demo::kDemoDataPassword));
     Pick(*box, "Z001");
     EXPECT_EQ(box->result(), 1);
-    EXPECT_EQ(ctx.SysDef.DataPath, Folder(3));
-    EXPECT_EQ(ctx.SysDef.RegisteredPath, Folder(3));
+    EXPECT_EQ(chosen, (Choice(std::in_place, Folder(3), Folder(3))));
     EXPECT_EQ(StoredDataDir(), Folder(3));  // the operator's last-used data
     for (const auto& m : ui.Messages()) EXPECT_EQ(m.text.find(demo::kDemoDataPassword), std::string::npos);
 }
 
 TEST_F(DataSentakuTest, CancelRestoresTheDataOfTheOpening) {
-    ASSERT_EQ(ctx.SysDef.DataPath, Folder(1));
+    ASSERT_EQ(ctx.OpeSettings.DataDir(), Folder(1));
     {
         auto box = Prepared();
         Pick(*box, "G001");  // refused: nothing changes
-        ctx.SysDef.RegisteredPath = "left over";
+        EXPECT_FALSE(chosen.has_value());
         box->reject();
         EXPECT_EQ(box->result(), 2);
-        EXPECT_EQ(ctx.SysDef.DataPath, Folder(1));
-        EXPECT_TRUE(ctx.SysDef.RegisteredPath.empty());
+        EXPECT_EQ(chosen, (Choice(std::in_place, Folder(1), "")));
     }
+    chosen.reset();
     ui = ScriptedUserInterface{};
     fs::rename(Folder(1) + "/ovacc.fdb", Folder(1) + "/ovacc.moved");
     auto box = Prepared();
@@ -317,11 +321,14 @@ TEST_F(DataSentakuTest, CancelRestoresTheDataOfTheOpening) {
     EXPECT_EQ(ui.Messages()[0].text, "前回、選択したデータは削除されています。\r");
     EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Information);
     EXPECT_EQ(box->result(), 2);
+    EXPECT_FALSE(chosen.has_value());
 }
 
 TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
     TSyoriKidou launcher(ui);
-    RegisterDataSentakuBox(launcher, ctx, *dm, nullptr);
+    RegisterDataSentakuBox(launcher, ctx, *dm, nullptr, [this](const std::string& local, const std::string& registered) {
+        chosen = {local, registered};
+    });
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
@@ -335,7 +342,8 @@ TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
     });
     EXPECT_EQ(launcher.RunSyori(kDataSentakuProcess, 1, WizardDataSentakuParams(1, "13")), 1);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(ctx.SysDef.DataPath, Folder(2));
+    EXPECT_EQ(chosen, (Choice(std::in_place, Folder(2), Folder(2))));
+    chosen.reset();
 
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
@@ -343,7 +351,7 @@ TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
         QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_EQ(launcher.RunSyori(kDataSentakuProcess, 1, WizardDataSentakuParams(1, "13")), 2);
-    EXPECT_EQ(ctx.SysDef.DataPath, Folder(2));
+    EXPECT_EQ(chosen, (Choice(std::in_place, Folder(2), "")));  // back to the data chosen last
 }
 
 TEST_F(DataSentakuTest, DetailsOfARowWithoutData) {
@@ -438,7 +446,7 @@ TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
     EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(Folder(1), "ovacc.fdb")).State, DataState::Free);
     Pick(*box, "A001");
     EXPECT_EQ(box->result(), 1);
-    EXPECT_EQ(ctx.SysDef.DataPath, Folder(1));
+    EXPECT_EQ(chosen.value().first, Folder(1));
     ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), DataMark::InUse));
     ASSERT_TRUE(dm->fnGetAccInfo());
     EXPECT_EQ(ctx.AccInf.SHOUGOU, "連動商事株式会社");

@@ -1,0 +1,50 @@
+#pragma once
+// The checks a picked data folder goes through before the run takes it, the same whoever picked
+// it: the selection dialog, a folder named on the command line, a row of a batch.
+
+#include <optional>
+#include <string>
+
+namespace rendo {
+
+class TDM;
+
+// What checking a folder found.
+namespace PickCheck {
+inline constexpr int Usable = 1;
+inline constexpr int NoData = 0;
+inline constexpr int Refused = -1;
+inline constexpr int NoFolder = -2;
+inline constexpr int Damaged = -3;
+}  // namespace PickCheck
+
+// Where the password of a protected data comes from: the operator at an input box (three tries),
+// or a password given beforehand (one try; none given is a refusal that says how to give one).
+struct DataPasswordSupply {
+    bool Interactive = true;
+    std::optional<std::string> Given;
+    // The refusal's last line without a window: how the password is given.
+    std::string HowToGive;
+};
+
+struct PickCheckOptions {
+    // The selection dialog's processing type; 3 is the wizard's pure selection.
+    int SyoriType = 3;
+    // The last line of the state box for data in use: how this face recovers it.
+    std::string RecoverHint = "前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
+    DataPasswordSupply Password;
+};
+
+inline constexpr const char* kNoDataMessage = "このフォルダには財務データがありません。\r";
+
+// The state of the folder's data. With messages: a missing data file and a state this run mode
+// cannot take are shown (the state box). Without: a missing data file counts as free.
+int CheckDataState(TDM& dm, const std::string& folder, bool messages, const std::string& recoverHint);
+// The data file is there and its state lets this run mode take it: PickCheck values. An empty
+// folder is NoFolder in processing type 3 and an error (thrown) in the others.
+int CheckDataFolder(TDM& dm, const std::string& folder, bool messages, const PickCheckOptions& options);
+// Everything picking a data checks, in order: the folder and its state, then the data password.
+// An error while checking is put to the verification: a failed one is Damaged, else Refused.
+int CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options);
+
+}  // namespace rendo
