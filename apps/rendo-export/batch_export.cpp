@@ -43,7 +43,7 @@ WorkerRoad::WorkerRoad(const AppContext& main, const std::string& exePath, Sessi
     exporter_ = session_.CreateExporter(exePath, 0, std::string());
     // The run's own exporter writes the linkage settings back at its end.
     exporter_->WritesSettingsBack = false;
-    ready_ = session_.CreateDataModule() && session_.DataModule()->fnAccDefConnected("", 1);
+    ready_ = session_.CreateDataModule() && session_.DataModule()->fnAccDefConnected("");
 }
 
 ExportOutcome WorkerRoad::ExportData(const std::string& folder, const std::string& file) {
