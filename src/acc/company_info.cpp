@@ -442,7 +442,7 @@ bool TDM::fnGetAccInfo() {
     }
     try {
         if (guard) guard->Commit();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     return false;
 }
