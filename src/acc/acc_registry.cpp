@@ -141,7 +141,7 @@ std::unique_ptr<db::Query> CreateDataQuery(TDM& dm, std::string_view database, b
             q = std::make_unique<db::Query>(dm.IBDatabaseDAT, snapshot ? dm.IBTransactionDATSS : dm.IBTransactionDAT);
         q->SQL.Clear();
         return q;
-    } catch (...) {
+    } catch (const std::exception&) {
         return nullptr;
     }
 }

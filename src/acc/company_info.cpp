@@ -437,14 +437,12 @@ bool TDM::fnGetAccInfo() {
 
         ctx_.AccInf = std::move(info);
         return true;
-    } catch (const db::DbError& e) {
-        ReportDbError(e, "TDM.fnGetAccInfo", kAccInfoFailed);
     } catch (const std::exception& e) {
-        ShowErrorDetail(kAccInfoFailed, e.what());
+        ReportFailure(e, "TDM.fnGetAccInfo", kAccInfoFailed);
     }
     try {
         if (guard) guard->Commit();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     return false;
 }

@@ -179,7 +179,7 @@ void TDataInfomation::ReadFromDataList(const std::string& host, const std::strin
     auto& ctx = dm_.Ctx();
     bool connectedHere = false;
     if (!dm_.IBDatabaseDEF.Connected()) {
-        dm_.fnAccDefConnected(host, 1);
+        dm_.fnAccDefConnected(host);
         connectedHere = dm_.IBDatabaseDEF.Connected();
     }
     bool found = false;

@@ -128,13 +128,13 @@ TDM::~TDM() {
          {&IBQSysDefGet, &IBQSysDefPut, &IBQACC1, &IBQACC2, &QueryDef, &IBSQLDEF, &IBQueryFileMan, &IBSQLFileMan}) {
         try {
             q->Close();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     for (db::Transaction* t : {&IBTransactionDEF, &IBTransactionDAT, &IBTransactionDATSS, &IBTransFileMan}) {
         try {
             t->Rollback();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     IBDatabaseDAT.Close();
@@ -169,20 +169,19 @@ void TDM::SetConnectionParams(db::Database& db, const std::string& connection) c
     db.Params.Add("lc_ctype=SJIS_0208");
 }
 
-bool TDM::fnAccDefConnected(const std::string& host, int report) {
+bool TDM::OpenAccDef(const std::string& host) {
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
     if (IBDatabaseDEF.Connected()) return true;
+    SetConnectionParams(IBDatabaseDEF, ConnectionString(h, ctx_.SysDef.SysDir, Settings.DataDefFile));
+    IBDatabaseDEF.Open();
+    return IBDatabaseDEF.Connected();
+}
+
+bool TDM::fnAccDefConnected(const std::string& host) {
     try {
-        SetConnectionParams(IBDatabaseDEF, ConnectionString(h, ctx_.SysDef.SysDir, Settings.DataDefFile));
-        IBDatabaseDEF.Open();
-        return IBDatabaseDEF.Connected();
-    } catch (const db::DbError& e) {
-        if (report != 1) throw;
-        ReportDbError(e, "TDM.fnAccDefConnected", kDefConnectFailed);
-        return false;
+        return OpenAccDef(host);
     } catch (const std::exception& e) {
-        if (report != 1) throw;
-        ShowErrorDetail(kDefConnectFailed, e.what());
+        ReportFailure(e, "TDM.fnAccDefConnected", kDefConnectFailed);
         return false;
     }
 }
@@ -211,7 +210,7 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     } catch (const db::DbError& e) {
         try {
             disconnect();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
         ReportDbError(e, "TDM.fnAccDatConnected", kDatConnectFailed);
         // A file that cannot even be opened says nothing about damage; once the process is
@@ -221,7 +220,7 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     } catch (const std::exception& e) {
         try {
             disconnect();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
         ShowErrorDetail(kDatConnectFailed, e.what());
         return false;
@@ -247,7 +246,7 @@ bool TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUp
         IBQACC2.Close();
         IBTransactionDAT.Rollback();
         IBTransactionDATSS.Rollback();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     IBDatabaseDAT.Close();
     IBDatabaseDAT.Params.Clear();
@@ -262,7 +261,7 @@ bool TDM::fnFileManConnected(const std::string& host) {
         SetConnectionParams(IBFileMan, ConnectionString(h, ctx_.SysDef.SysDir, kFileManFile));
         IBFileMan.Open();
         return IBFileMan.Connected();
-    } catch (...) {
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -309,7 +308,7 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
             own.Open();
         } catch (const db::DbError& e) {
             ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     return false;
@@ -328,10 +327,8 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
         target.Open();
         target.DropDatabase();
         return true;
-    } catch (const db::DbError& e) {
-        ReportDbError(e, "TDM.AccDatDropDatabase", kDropFailed);
     } catch (const std::exception& e) {
-        ShowErrorDetail(kDropFailed, e.what());
+        ReportFailure(e, "TDM.AccDatDropDatabase", kDropFailed);
     }
     return false;
 }
@@ -348,7 +345,7 @@ bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1,
     bool result = false;
     try {
         if (!IBDatabaseDEF.Connected()) {
-            if (!fnAccDefConnected("", 1)) return false;
+            if (!fnAccDefConnected("")) return false;
             connectedHere = true;
         }
         TransactionGuard guard(IBTransactionDEF);
@@ -363,13 +360,9 @@ bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1,
         result = !IBSQLDEF.Eof() && IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
         IBSQLDEF.Close();
         guard.Commit();
-    } catch (const db::DbError& e) {
-        IBSQLDEF.Close();
-        ReportDbError(e, "TDM.ServerFileOperation", kFileOperationFailed);
-        result = false;
     } catch (const std::exception& e) {
         IBSQLDEF.Close();
-        ShowErrorDetail(kFileOperationFailed, e.what());
+        ReportFailure(e, "TDM.ServerFileOperation", kFileOperationFailed);
         result = false;
     }
     if (connectedHere) IBDatabaseDEF.Close();
@@ -452,7 +445,7 @@ std::string TDM::ServerLongToShortFileName(const std::string& longPath, int runM
     bool connectedHere = false;
     try {
         if (!IBDatabaseDEF.Connected()) {
-            if (!fnAccDefConnected("", 1)) return longPath;
+            if (!fnAccDefConnected("")) return longPath;
             connectedHere = true;
         }
         TransactionGuard guard(IBTransactionDEF);
@@ -464,13 +457,9 @@ std::string TDM::ServerLongToShortFileName(const std::string& longPath, int runM
         if (!IBSQLDEF.Eof()) result = IBSQLDEF.FieldByName("SHORTNAME").AsString();
         IBSQLDEF.Close();
         guard.Commit();
-    } catch (const db::DbError& e) {
-        IBSQLDEF.Close();
-        ReportDbError(e, "TDM.ServerLongToShortFileName", kLongToShortFailed);
-        result = longPath;
     } catch (const std::exception& e) {
         IBSQLDEF.Close();
-        ShowErrorDetail(kLongToShortFailed, e.what());
+        ReportFailure(e, "TDM.ServerLongToShortFileName", kLongToShortFailed);
         result = longPath;
     }
     if (connectedHere) IBDatabaseDEF.Close();
@@ -504,7 +493,7 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
             AppendFile(sd.LogDir + "/ErrFbAccess.log", lines, true);
             AppendFile(sd.LogDir + "/ErrFbAccess.txt", lines, false);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         // The message still reaches the user when the log cannot be written.
     }
 
@@ -543,6 +532,13 @@ std::string TDM::LoggedDatabaseName() const {
     const std::string& name = IBDatabaseDAT.DatabaseName;
     if (!server.empty() && name.rfind(server + ":", 0) == 0) return name;
     return server + ":" + name;
+}
+
+void TDM::ReportFailure(const std::exception& error, const std::string& operation, const std::string& message) {
+    if (const auto* dbError = dynamic_cast<const db::DbError*>(&error))
+        ReportDbError(*dbError, operation, message);
+    else
+        ShowErrorDetail(message, error.what());
 }
 
 void TDM::ShowErrorDetail(const std::string& message, const std::string& details) {

@@ -87,7 +87,10 @@ public:
     std::string ServiceHost(const std::string& host) const;
 
     // Connections. Empty host: ServerName; empty folder: the folder of the company data connected last.
-    bool fnAccDefConnected(const std::string& host, int report);
+    // The system database: fnAccDefConnected reports a failure and gives false; OpenAccDef lets
+    // the error reach the caller, who words it (the logon).
+    bool fnAccDefConnected(const std::string& host);
+    bool OpenAccDef(const std::string& host);
     bool fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark);
     // False when the in-use mark stays (the data is disconnected all the same).
     bool AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
@@ -114,6 +117,9 @@ public:
 
     // The one reporter of database errors: log lines, the message, the fatal state.
     void ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message);
+    // A failed operation: a database error to the reporter, any other error to the error box
+    // with its text as the details.
+    void ReportFailure(const std::exception& error, const std::string& operation, const std::string& message);
     // Error box: the message, and after two line breaks "[詳細情報]" and the details when given.
     void ShowErrorDetail(const std::string& message, const std::string& details);
 

@@ -127,13 +127,9 @@ bool fnGetExistsOpeDefSisetu(TDM& dm) {
         q.Open();
         granted = !q.Eof();
         q.Close();
-    } catch (const db::DbError& e) {
-        q.Close();
-        dm.ReportDbError(e, "TDM.fnGetExistsOpeDefSisetu", kFailed);
-        granted = false;
     } catch (const std::exception& e) {
         q.Close();
-        dm.ShowErrorDetail(kFailed, e.what());
+        dm.ReportFailure(e, "TDM.fnGetExistsOpeDefSisetu", kFailed);
         granted = false;
     }
     try {
@@ -177,12 +173,9 @@ void DeleteLogonInfo(TDM& dm) {
         q.ExecSQL();
         q.Close();
         guard->Commit();
-    } catch (const db::DbError& e) {
-        q.Close();
-        dm.ReportDbError(e, "TDM.DeleteLogonInfo", "ログイン情報の削除に失敗しました。");
     } catch (const std::exception& e) {
         q.Close();
-        dm.ShowErrorDetail("ログイン情報の削除に失敗しました。", e.what());
+        dm.ReportFailure(e, "TDM.DeleteLogonInfo", "ログイン情報の削除に失敗しました。");
     }
 }
 

@@ -39,7 +39,7 @@ void MarkDamagedInDataList(TDM& dm, const std::string& host, const std::string& 
     bool connectedHere = false;
     try {
         if (!dm.IBDatabaseDEF.Connected()) {
-            if (!dm.fnAccDefConnected(host, 0)) return;
+            if (!dm.OpenAccDef(host)) return;
             connectedHere = true;
         }
         const auto pos = FindDataListRec(dm, folder);
@@ -63,10 +63,10 @@ void MarkDamagedInDataList(TDM& dm, const std::string& host, const std::string& 
             q.Close();
             guard.Commit();
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         try {
             dm.IBSQLDEF.Close();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     if (connectedHere) dm.IBDatabaseDEF.Close();
@@ -106,7 +106,7 @@ int DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, b
             info.RunMode = ctx.RunMode;
             info.WriteState(folder, DataState::Damaged);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     return 0;
 }
@@ -135,7 +135,7 @@ bool ValidateDatabase(TDM& dm, bool tcp, const std::string& host, const std::str
             dm.IBQACC2.Close();
             dm.IBTransactionDAT.Rollback();
             dm.IBTransactionDATSS.Rollback();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
         dm.IBDatabaseDAT.Close();
     }
@@ -158,13 +158,13 @@ bool ValidateDatabase(TDM& dm, bool tcp, const std::string& host, const std::str
         }
     } catch (const db::DbError& e) {
         intact = verdictOf(e);
-    } catch (...) {
+    } catch (const std::exception&) {
         intact = false;
     }
     if (wasConnected) {
         try {
             dm.IBDatabaseDAT.Open();
-        } catch (...) {  // a damaged file may refuse the reconnection; the verdict stands
+        } catch (const std::exception&) {  // a damaged file may refuse the reconnection; the verdict stands
         }
     }
     return intact;
@@ -209,10 +209,10 @@ TDataListPosition FindDataListRec(TDM& dm, const std::string& folder) {
         for (; !q.Eof(); q.Next()) pos.REC = q.FieldByName("REC").AsInteger();
         q.Close();
         guard->Commit();
-    } catch (...) {
+    } catch (const std::exception&) {
         try {
             q.Close();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     return pos;

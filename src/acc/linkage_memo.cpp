@@ -24,10 +24,8 @@ bool Reported(TDM& dm, const char* where, Body&& body) {
     try {
         body();
         return true;
-    } catch (const db::DbError& e) {
-        dm.ReportDbError(e, where, kFailed);
     } catch (const std::exception& e) {
-        dm.ShowErrorDetail(kFailed, e.what());
+        dm.ReportFailure(e, where, kFailed);
     }
     return false;
 }

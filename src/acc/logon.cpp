@@ -160,7 +160,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
 
     try {
         dm.IBDatabaseDEF.Close();
-        if (!dm.fnAccDefConnected(sd.ServerName, 0)) {
+        if (!dm.OpenAccDef(sd.ServerName)) {
             ShowLines(ctx.Ui, kConnectFailed, {});
             result.Outcome = LogonOutcome::ConnectFailed;
             return result;

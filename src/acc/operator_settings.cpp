@@ -181,10 +181,8 @@ bool InSysDefTransaction(TDM& dm, const char* where, const char* message, Body&&
         body();
         guard->Commit();
         return true;
-    } catch (const db::DbError& e) {
-        dm.ReportDbError(e, where, message);
     } catch (const std::exception& e) {
-        dm.ShowErrorDetail(message, e.what());
+        dm.ReportFailure(e, where, message);
     }
     try {
         if (guard) guard->Rollback();

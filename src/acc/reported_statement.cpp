@@ -22,14 +22,10 @@ bool ReportedStatement::Run(const std::string& operation, const char* message,
         q_.Close();
         guard->Commit();
         return true;
-    } catch (const db::DbError& e) {
-        q_.Close();
-        if (guard) guard->Rollback();
-        dm_.ReportDbError(e, operation, message);
     } catch (const std::exception& e) {
         q_.Close();
         if (guard) guard->Rollback();
-        dm_.ShowErrorDetail(message, e.what());
+        dm_.ReportFailure(e, operation, message);
     }
     return false;
 }

@@ -15,7 +15,7 @@ public:
         if (started_ && !finished_ && tr_.InTransaction()) {
             try {
                 tr_.Rollback();
-            } catch (...) {  // a lost connection cannot be rolled back; nothing more to undo
+            } catch (const std::exception&) {  // a lost connection cannot be rolled back; nothing more to undo
             }
         }
     }

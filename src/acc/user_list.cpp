@@ -118,12 +118,9 @@ bool TUserList::Execute() {
         }
         guard->Commit();
         return true;
-    } catch (const db::DbError& e) {
-        q.Close();
-        dm_.ReportDbError(e, "TUserList.Execute", kFailed);
     } catch (const std::exception& e) {
         q.Close();
-        dm_.ShowErrorDetail(kFailed, e.what());
+        dm_.ReportFailure(e, "TUserList.Execute", kFailed);
     }
     try {
         if (guard) guard->Commit();

@@ -811,7 +811,7 @@ void Query::Impl::CloseCursor() noexcept {
     try {
         Status st;
         rs->close(st.get());
-    } catch (...) {
+    } catch (const FbException&) {
         rs->release();
     }
     rs = nullptr;
@@ -826,7 +826,7 @@ void Query::Impl::FreeStatement() noexcept {
         try {
             Status st;
             stmt->free(st.get());
-        } catch (...) {
+        } catch (const FbException&) {
             stmt->release();
         }
         stmt = nullptr;

@@ -112,7 +112,7 @@ void CreateAndBuild(const std::string& path, const std::string& user, const std:
         // a half-built database is of no use to anybody
         try {
             db.DropDatabase();
-        } catch (...) {
+        } catch (const std::exception&) {
             db.Close();
         }
         throw;

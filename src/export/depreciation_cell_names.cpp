@@ -35,47 +35,4 @@ const std::array<const char*, lump_sum_total_cell::kCount> kLumpSumTotalCells = 
     RENDO_LUMP_SUM_TOTAL_CELLS(RENDO_CELL_NAME)};
 #undef RENDO_CELL_NAME
 
-std::string_view FormName(int family) {
-    switch (family) {
-        case 1:
-            return "HJK160119";
-        case 2:
-            return "HJK160219";
-        case 3:
-            return "HJK160419";
-        case 4:
-            return "HJK160619";
-        case 5:
-            return "HJK160719";
-        case 6:
-            return "HJK160819";
-        default:
-            return {};
-    }
-}
-
-std::string_view RowName(int family, int kind) {
-    if (kind == 1) {
-        if (family == 3) return "LEASE_OTHER";
-        if (family == 6) return "IKKATU_TOUKI";
-        return {};
-    }
-    switch (family) {
-        case 1:
-            return "TEIGAKU_MEISAI_19";
-        case 2:
-            return "TEIRITU_MEISAI_19";
-        case 3:
-            return "LEASE_MEISAI";
-        case 4:
-            return "KINTOUSHOUKYAKU_MEISAI";
-        case 5:
-            return "SHOUGAKU_MEISAI";
-        case 6:
-            return "IKKATU_MEISAI";
-        default:
-            return {};
-    }
-}
-
 }  // namespace rendo

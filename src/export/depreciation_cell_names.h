@@ -1,9 +1,8 @@
 #pragma once
-// Element names of the six schedule families: form, row and the cell names in row order.
+// The cell names of the six schedule families in row order.
 
 #include <array>
 #include <cstddef>
-#include <string_view>
 
 // The cells of each family in row order, by the suffix of their element names. The index enums
 // below and the name tables are both made from these lists, so a builder that writes
@@ -84,11 +83,5 @@ extern const std::array<const char*, equal_instalment_cell::kCount> kEqualInstal
 extern const std::array<const char*, small_amount_cell::kCount> kSmallAmountCells;
 extern const std::array<const char*, lump_sum_cell::kCount> kLumpSumCells;
 extern const std::array<const char*, lump_sum_total_cell::kCount> kLumpSumTotalCells;
-
-// Families 1 to 6: straight-line, declining-balance, lease, equal instalments, small-amount,
-// lump-sum. Empty for a family or kind that has no such element.
-std::string_view FormName(int family);
-// kind 0: the detail row; kind 1: the closing row of the lease and lump-sum families.
-std::string_view RowName(int family, int kind);
 
 }  // namespace rendo

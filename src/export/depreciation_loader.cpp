@@ -10,39 +10,11 @@
 #include "acc/transaction_guard.h"
 #include "export/batch_pipeline.h"
 #include "export/data_export_error.h"
-#include "export/depreciation_cell_names.h"
-#include "export/depreciation_declining_balance.h"
-#include "export/depreciation_equal_instalment.h"
-#include "export/depreciation_lease.h"
 #include "export/depreciation_ledger_reader.h"
-#include "export/depreciation_lump_sum.h"
-#include "export/depreciation_small_amount.h"
-#include "export/depreciation_straight_line.h"
+#include "export/schedule_families.h"
 
 namespace rendo {
 namespace {
-
-struct FamilyInfo {
-    int methodCode;
-    std::span<const char* const> cellNames;
-};
-
-FamilyInfo Family(int family) {
-    switch (family) {
-        case 1:
-            return {1, kStraightLineCells};
-        case 2:
-            return {2, kDecliningBalanceCells};
-        case 3:
-            return {6, kLeaseCells};
-        case 4:
-            return {3, kEqualInstalmentCells};
-        case 5:
-            return {5, kSmallAmountCells};
-        default:
-            return {4, kLumpSumCells};
-    }
-}
 
 // Rows handed from the reading thread to the writing one at a time, and batches waiting between
 // them: enough to keep both busy, little enough to keep memory flat.
@@ -100,7 +72,7 @@ void WarnReplacedFields(TXmlSaveDoc& doc, UserInterface& ui, Where&& where) {
 
 // Assets of one family read from the ledger; the family's last batch says that its query ended.
 struct THojinZeiGenka19DataMake::Batch {
-    int family = 0;
+    const ScheduleFamily* family = nullptr;
     std::vector<LedgerRow> rows;
     bool last = false;
 };
@@ -121,11 +93,11 @@ public:
     bool Wrote() const { return wrote_; }
 
     void Write(const Batch& batch) {
-        if (batch.family != family_) Begin(batch.family);
+        if (batch.family != family_) Begin(*batch.family);
         for (const LedgerRow& row : batch.rows) {
             WriteRow(Build(row));
             WarnReplacedFields(doc_, ui_, [&] {
-                return "減価償却資産: " + Printable(row.MEISYOU) + "（" + std::string(FormName(family_)) + " " +
+                return "減価償却資産: " + Printable(row.MEISYOU) + "（" + std::string(family_->FormId) + " " +
                        std::to_string(rows_) + "行目）";
             });
         }
@@ -133,60 +105,37 @@ public:
     }
 
 private:
-    void Begin(int family) {
-        family_ = family;
-        cellNames_ = Family(family).cellNames;
-        cellNameViews_.assign(cellNames_.begin(), cellNames_.end());  // measured once, not per cell
-        rowName_ = RowName(family, 0);
+    void Begin(const ScheduleFamily& family) {
+        family_ = &family;
+        cellNameViews_.assign(family.Cells.begin(), family.Cells.end());  // measured once, not per cell
         form_ = nullptr;
         rows_ = 0;
         totalBase_ = Currency{};
     }
 
     CellRow Build(const LedgerRow& row) {
-        switch (family_) {
-            case 1:
-                CheckAcquisitionDate(row);
-                return MakeStraightLineRow(row, ctx_);
-            case 2:
-                CheckAcquisitionDate(row);
-                return MakeDecliningBalanceRow(row, ctx_);
-            case 3:
-                CheckAcquisitionDate(row);
-                return MakeLeaseRow(row, ctx_);
-            case 4:
-                CheckAcquisitionDate(row);
-                return MakeEqualInstalmentRow(row, ctx_);
-            case 5:
-                CheckAcquisitionDate(row);
-                return MakeSmallAmountRow(row, ctx_);
-            default:
-                totalBase_ += row.KISOKIN;
-                return MakeLumpSumRow(row);
-        }
+        if (family_->NeedsAcquisitionDate) CheckAcquisitionDate(row);
+        if (family_->SumsBase) totalBase_ += row.KISOKIN;
+        return family_->BuildRow(row, ctx_);
     }
 
     void WriteRow(const CellRow& cells) {
-        if (!form_) form_ = doc_.AddNode(data_, FormName(family_));
-        const TXmlNode row = doc_.AddNode(form_, rowName_, std::to_string(++rows_), "line");
+        if (!form_) form_ = doc_.AddNode(data_, family_->FormId);
+        const TXmlNode row = doc_.AddNode(form_, family_->RowName, std::to_string(++rows_), "line");
         for (std::size_t c = 0; c < cellNameViews_.size(); ++c)
             doc_.AddTextNode(row, cellNameViews_[c], "", "", cells[c]);
-        if (summary_ != nullptr) summary_->AddRow(family_, cellNames_, cells);
+        if (summary_ != nullptr) summary_->AddRow(*family_, cells);
     }
 
     void End() {
         if (rows_ == 0) return;  // a family without rows writes nothing
         wrote_ = true;
-        if (family_ == 3) {
-            const TXmlNode other = doc_.AddNode(form_, RowName(3, 1));
-            doc_.AddTextNode(other, "LEASE_BIKOU_UP", "", "", "");
-            doc_.AddTextNode(other, "LEASE_BIKOU_DW", "", "", "");
-        } else if (family_ == 6) {
-            const CellRow totals = MakeLumpSumTotals(totalBase_, roundingMode_);
-            const TXmlNode node = doc_.AddNode(form_, RowName(6, 1));
-            for (std::size_t c = 0; c < kLumpSumTotalCells.size(); ++c)
-                doc_.AddTextNode(node, kLumpSumTotalCells[c], "", "", totals[c]);
-        }
+        if (family_->ClosingRowName.empty()) return;
+        const std::span<const char* const> names = family_->ClosingCells;
+        const CellRow cells = family_->BuildClosing != nullptr ? family_->BuildClosing(totalBase_, roundingMode_)
+                                                               : CellRow(names.size());
+        const TXmlNode node = doc_.AddNode(form_, family_->ClosingRowName);
+        for (std::size_t c = 0; c < names.size(); ++c) doc_.AddTextNode(node, names[c], "", "", cells[c]);
     }
 
     TXmlSaveDoc& doc_;
@@ -195,31 +144,29 @@ private:
     UserInterface& ui_;
     TScheduleSummary* const summary_;
     TXmlNode data_;
-    int family_ = 0;
-    std::span<const char* const> cellNames_;
+    const ScheduleFamily* family_ = nullptr;
     std::vector<std::string_view> cellNameViews_;
-    std::string rowName_;
     TXmlNode form_;
     std::size_t rows_ = 0;
     Currency totalBase_;
     bool wrote_ = false;
 };
 
-void THojinZeiGenka19DataMake::OpenFamilyQuery(int family) {
-    const int methodCode = Family(family).methodCode;
+void THojinZeiGenka19DataMake::OpenFamilyQuery(const ScheduleFamily& family) {
+    const std::string methodCode = std::to_string(family.MethodCode);
     db::Query& q = source_.Query;
     q.Close();
     q.SQL.Clear();
     q.SQL.Add("SELECT KS.*,K.KNAME FROM KS_SISAN KS");
     q.SQL.Add("INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)");
-    if (methodCode == 5) {
-        q.SQL.Add("WHERE (KS.GSHOUHOU=5)");
+    if (family.AcquiredInFiscalYear) {
+        q.SQL.Add("WHERE (KS.GSHOUHOU=" + methodCode + ")");
         q.SQL.Add("AND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)");
     } else {
-        q.SQL.Add("WHERE KS.GSHOUHOU=" + std::to_string(methodCode));
+        q.SQL.Add("WHERE KS.GSHOUHOU=" + methodCode);
     }
     q.SQL.Add("ORDER BY KS.KANRI,KS.REC");
-    if (methodCode == 5) {
+    if (family.AcquiredInFiscalYear) {
         q.ParamByName("KIKAN1").SetDateTime(Timestamp{source_.Facts.KISHU, {}});
         q.ParamByName("KIKAN2").SetDateTime(Timestamp{source_.Facts.KIMATU, {}});
     }
@@ -230,17 +177,17 @@ void THojinZeiGenka19DataMake::OpenFamilyQuery(int family) {
 // can be written as soon as it is built.
 void THojinZeiGenka19DataMake::ReadLedger(const std::function<bool(Batch&&)>& push) {
     db::Query& q = source_.Query;
-    for (int family = 1; family <= kFamilyCount; ++family) {
+    for (const ScheduleFamily& family : ScheduleFamilies()) {
         OpenFamilyQuery(family);
         const DepreciationLedgerReader reader(q);
-        Batch batch{family, {}, false};
+        Batch batch{&family, {}, false};
         batch.rows.reserve(kBatchRows);
         while (!q.Eof()) {
             batch.rows.push_back(reader.Read());
             q.Next();
             if (batch.rows.size() == kBatchRows) {
                 if (!push(std::move(batch))) return;
-                batch = Batch{family, {}, false};
+                batch = Batch{&family, {}, false};
                 batch.rows.reserve(kBatchRows);
             }
         }

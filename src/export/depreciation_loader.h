@@ -1,6 +1,6 @@
 #pragma once
 // The depreciation loader: reads the fixed-asset ledger once per depreciation method and
-// writes the six schedule families into the DATA section of the intermediate file. The ledger is
+// writes the schedule families into the DATA section of the intermediate file. The ledger is
 // read on a thread of its own while the rows already read are built and written, so no family is
 // ever held whole in memory.
 
@@ -18,6 +18,7 @@
 namespace rendo {
 
 struct AppContext;
+struct ScheduleFamily;
 
 // Results of the accounting-data loaders' MakeData.
 enum class LoaderResult : std::int32_t {
@@ -49,8 +50,6 @@ DepreciationSource DepreciationSourceOf(AppContext& ctx);
 
 class THojinZeiGenka19DataMake : public TZaimuDataLoad {
 public:
-    static constexpr int kFamilyCount = 6;
-
     explicit THojinZeiGenka19DataMake(const DepreciationSource& source);
     explicit THojinZeiGenka19DataMake(AppContext& ctx);
 
@@ -70,7 +69,7 @@ private:
     class FamilyWriter;
 
     void ReadLedger(const std::function<bool(Batch&&)>& push);
-    void OpenFamilyQuery(int family);
+    void OpenFamilyQuery(const ScheduleFamily& family);
 
     DepreciationSource source_;
     LoaderResult result_ = LoaderResult::NoAsset;

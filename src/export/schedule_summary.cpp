@@ -10,22 +10,6 @@ namespace rendo {
 
 namespace {
 
-struct FormDef {
-    const char* Id;
-    const char* Title;
-    TScheduleSummary::AmountCells Cells;
-};
-
-// Family 1 to 6 in file order, with the cells that carry the three amounts in each form.
-constexpr FormDef kForms[] = {
-    {"HJK160119", "定額法", {"TEIGAKU_MEISAI_19_0700", "TEIGAKU_MEISAI_19_1400", "TEIGAKU_MEISAI_19_1000"}},
-    {"HJK160219", "定率法", {"TEIRITU_MEISAI_19_0700", "TEIRITU_MEISAI_19_1400", "TEIRITU_MEISAI_19_1000"}},
-    {"HJK160419", "リース期間定額法", {"LEASE_MEISAI_1700", "LEASE_MEISAI_2600", ""}},
-    {"HJK160619", "繰延資産（均等償却）", {"KINTOUSHOUKYAKU_MEISAI_0300", "KINTOUSHOUKYAKU_MEISAI_0600", ""}},
-    {"HJK160719", "少額減価償却資産", {"SHOUGAKU_MEISAI_0500", "SHOUGAKU_MEISAI_0700", ""}},
-    {"HJK160819", "一括償却資産", {"IKKATU_MEISAI_0200", "IKKATU_MEISAI_0400", ""}},
-};
-
 // A written amount cell: whole yen, empty for zero.
 std::int64_t Yen(const std::string& cell) {
     std::int64_t value = 0;
@@ -60,26 +44,25 @@ constexpr std::size_t kAmountWidth = 14;
 }  // namespace
 
 TScheduleSummary::AmountCells TScheduleSummary::AmountCellsOf(int family) {
-    if (family < 1 || family > 6) return {"", "", ""};
-    return kForms[family - 1].Cells;
+    const ScheduleFamily* f = FindScheduleFamily(family);
+    return f != nullptr ? f->SummaryCells : AmountCells{"", "", ""};
 }
 
-void TScheduleSummary::AddRow(int family, std::span<const char* const> cellNames, const CellRow& cells) {
-    if (family < 1 || family > 6) return;
-    auto it = std::find_if(forms_.begin(), forms_.end(), [family](const auto& f) { return f.Family == family; });
+void TScheduleSummary::AddRow(const ScheduleFamily& family, const CellRow& cells) {
+    auto it = std::find_if(forms_.begin(), forms_.end(), [&family](const auto& f) { return f.Family == family.Number; });
     if (it == forms_.end()) {
         ScheduleFormSummary form;
-        form.Family = family;
-        form.FormId = kForms[family - 1].Id;
-        form.FormTitle = kForms[family - 1].Title;
+        form.Family = family.Number;
+        form.FormId = family.FormId;
+        form.FormTitle = family.Title;
         forms_.push_back(std::move(form));
         it = std::prev(forms_.end());
     }
     ++it->Rows;
-    const AmountCells& c = kForms[family - 1].Cells;
-    AddCell(it->Cost, c.Cost, cellNames, cells);
-    AddCell(it->Depreciation, c.Depreciation, cellNames, cells);
-    AddCell(it->ClosingBook, c.ClosingBook, cellNames, cells);
+    const AmountCells& c = family.SummaryCells;
+    AddCell(it->Cost, c.Cost, family.Cells, cells);
+    AddCell(it->Depreciation, c.Depreciation, family.Cells, cells);
+    AddCell(it->ClosingBook, c.ClosingBook, family.Cells, cells);
 }
 
 std::vector<ScheduleFormSummary> TScheduleSummary::Forms() const {

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "export/depreciation_cells.h"
+#include "export/schedule_families.h"
 
 namespace rendo {
 
 struct ScheduleFormSummary {
-    int Family = 0;         // 1 to 6
+    int Family = 0;         // the form's number
     std::string FormId;     // "HJK160119"
     std::string FormTitle;  // "定額法"
     std::int64_t Rows = 0;
@@ -26,8 +27,8 @@ struct ScheduleFormSummary {
 
 class TScheduleSummary {
 public:
-    // One detail row of a family, with the family's cell names, as written to the file.
-    void AddRow(int family, std::span<const char* const> cellNames, const CellRow& cells);
+    // One detail row of a family, as written to the file.
+    void AddRow(const ScheduleFamily& family, const CellRow& cells);
     void Clear() { forms_.clear(); }
 
     // The forms that have rows, in the order of the file.
@@ -39,11 +40,7 @@ public:
     static std::string Header();
 
     // The element names whose cells are summed for a family; empty where the form has none.
-    struct AmountCells {
-        const char* Cost;
-        const char* Depreciation;
-        const char* ClosingBook;
-    };
+    using AmountCells = ScheduleAmountCells;
     static AmountCells AmountCellsOf(int family);
 
 private:

@@ -168,7 +168,7 @@ bool ExportSession::LoadOperatorSettings() {
 void ExportSession::EndLogon() {
     if (!dm_ || !loggedOn_) return;
     loggedOn_ = false;
-    if (!dm_->IBDatabaseDEF.Connected()) dm_->fnAccDefConnected(ctx_.SysDef.ServerName, 1);
+    if (!dm_->IBDatabaseDEF.Connected()) dm_->fnAccDefConnected(ctx_.SysDef.ServerName);
     DeleteLogonInfo(*dm_);
     dm_->IBDatabaseDEF.Close();
 }

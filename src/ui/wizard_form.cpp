@@ -304,12 +304,8 @@ int TForm1::Warn(MessageKind kind, const QString& text, unsigned buttons) {
     return ctx_.Ui.ShowMessage(request).result;
 }
 
-bool TForm1::KindIs(std::initializer_list<const char*> kinds) const {
-    if (!exporter_) return false;
-    const QString kind = exporter_->KindCode();
-    for (const char* k : kinds)
-        if (kind == QLatin1String(k)) return true;
-    return false;
+const WizardKind& TForm1::Kind() const {
+    return WizardKindOf(exporter_ ? exporter_->KindCode().toStdString() : std::string());
 }
 
 bool TForm1::FormCreate() {
@@ -381,26 +377,23 @@ void TForm1::FillPageTexts() {
 }
 
 void TForm1::ApplyKindCode() {
-    if (KindIs({"HJ", "RC"})) {
-        Wizard1->RemovePage(QStringLiteral("page10"));
+    const WizardKind& kind = Kind();
+    if (!kind.ConditionsPage) Wizard1->RemovePage(QStringLiteral("page3"));
+    if (!kind.StatementPage) Wizard1->RemovePage(QStringLiteral("page9"));
+    if (!kind.OutlineFormPage) Wizard1->RemovePage(QStringLiteral("page10"));
+    if (kind.CorporateStatements) {
         xKikanPanel3a->setEnabled(false);
         xKikanPanel3a->setEnabled(true);
         xKikanPanel3a->SetKikanMove(false);
         SakuseiCheck9->setChecked(true);
         SakuseiCheck9Click();
         cboxMotochoSakusei->setChecked(true);
-    } else if (KindIs({"HJ_G", "ST_G", "RC_G"})) {
-        for (const char* page : {"page3", "page9", "page10"}) Wizard1->RemovePage(QLatin1String(page));
-    } else if (KindIs({"UG_G"})) {
-        Wizard1->RemovePage(QStringLiteral("page9"));
-    } else if (KindIs({"SY"})) {
-        Wizard1->RemovePage(QStringLiteral("page9"));
-        Wizard1->RemovePage(QStringLiteral("page10"));
+    }
+    if (kind.ConsumptionTax) {
         xKikanPanel3a->SetKikanMove(true);
         GroupBox3b->hide();
-    } else if (KindIs({"ST"})) {
-        Wizard1->RemovePage(QStringLiteral("page9"));
-        Wizard1->RemovePage(QStringLiteral("page10"));
+    }
+    if (kind.IncomeTax) {
         GroupSyotokuRendo->show();
         checkSinkokuUtiwake->setChecked(false);
     }
@@ -594,7 +587,7 @@ void TForm1::btnDataSentakuClick() {
         if (f.DataType == 2) add(QStringLiteral("データ名"), f.Shougou);
         add(QStringLiteral("会計年度"), QStringLiteral("%1期").arg(f.Nendo));
         add(QStringLiteral("会計期間"), Q(backend_.Dates().Period(ToDate(f.Kishu), ToDate(f.Kimatu))));
-        if (KindIs({"HJ", "RC"})) backend_.SaveLinkageMemo();
+        if (Kind().CorporateStatements) backend_.SaveLinkageMemo();
     }
     if (DataConnected == 1 && !backend_.DataPath().isEmpty()) return;
     listDataInfo->setRowCount(0);
@@ -641,18 +634,19 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
             if (f.TaxExclusive == 1) RadioButton3b->setChecked(true);
         }
         exporter_->CopyData(backend_.DataPath(), f);
-        if (KindIs({"ST", "ST_G"}) && f.DataType != 2) {
+        const WizardKind& kind = Kind();
+        if (kind.IndividualDataOnly && f.DataType != 2) {
             Warn(MessageKind::Warning,
                  QStringLiteral("指定された会計データは個人データではありません。\rもう一度、選びなおしてください。\r"));
             return;
         }
-        if (KindIs({"ST"})) ApplyIncomeKindLayout();
-        if (KindIs({"ST_G"})) {
+        if (kind.IncomeTax) ApplyIncomeKindLayout();
+        if (kind.TakesRounding) {
             ExportConditions c = exporter_->Conditions();
             c.Rounding = f.Rounding;
             exporter_->SetConditions(c);
         }
-        if (KindIs({"HJ", "RC"}) && lblKikanComment != nullptr) {
+        if (kind.CorporateStatements && lblKikanComment != nullptr) {
             lblKikanComment->show();
             if (SakuseiCheck9 != nullptr) {
                 const bool iryou = f.DataType == 3;
@@ -662,14 +656,15 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
                 pnlHojinIryou->raise();
             }
         }
-        if (HasCaller() && KindIs({"HJ_G", "ST_G", "RC_G"})) BuildSummary();
+        if (HasCaller() && kind.PeriodsFromData) BuildSummary();
         allowChange = true;
         return;
     }
     if (page == QLatin1String("page3")) {
-        if (KindIs({"HJ", "RC"})) {
+        const PeriodRule rule = Kind().Period;
+        if (rule == PeriodRule::MidYear) {
             ApplyMidYearRule(QStringLiteral("期中開始のため、計算対象期間は通期に設定します。\r"));
-        } else if (KindIs({"SY"})) {
+        } else if (rule == PeriodRule::AdjustmentStart) {
             const int st = xKikanPanel3a->Stno();
             if (TxKikanPanel16::IsAdjustmentCell(st) && st > 0) xKikanPanel3a->SetStno(st - 1);
             if (exporter_->BusinessPrefix() == QLatin1String("SY31")) {
@@ -732,12 +727,13 @@ void TForm1::xKikanPanel3aMouseUp() {
     if (xKikanPanel3a == nullptr) return;
     const ChosenDataFacts& f = backend_.Facts();
     if (!xKikanPanel3a->KikanMove()) xKikanPanel3a->SetStno(f.FirstPeriod);
-    if (KindIs({"HJ", "RC"})) {
+    const PeriodRule rule = Kind().Period;
+    if (rule == PeriodRule::MidYear) {
         ApplyMidYearRule(QStringLiteral("期中開始のため、計算対象期間は「通期」を設定します。\r"));
-    } else if (KindIs({"SY"})) {
+    } else if (rule == PeriodRule::AdjustmentStart) {
         const int st = xKikanPanel3a->Stno();
         if (TxKikanPanel16::IsAdjustmentCell(st) && st > 0) xKikanPanel3a->SetStno(st - 1);
-    } else if (KindIs({"UG_G"})) {
+    } else if (rule == PeriodRule::AdjustmentEnd) {
         const int ed = xKikanPanel3a->Edno();
         if (xKikanPanel3a->LastNo() == ed + 1)
             xKikanPanel3a->SetEdno(15);
@@ -815,12 +811,13 @@ void TForm1::AddCalculationBlock(QStringList& lines, ExportConditions& c) {
     QString period = QStringLiteral(" 計算対象期間  : ") + Q(dates.Ym(PeriodDate(QStringLiteral("START"))));
     if (c.FirstPeriod != c.LastPeriod) period += QStringLiteral(" ～ ") + Q(dates.YyM(PeriodDate(QStringLiteral("END"))));
     lines << QString() << QStringLiteral("【計算条件】") << period;
-    if (!KindIs({"SY"}))
+    if (!Kind().ConsumptionTax)
         lines << (c.TaxExclusive != 0 ? QStringLiteral(" 消費税計算区分: 税抜き") : QStringLiteral(" 消費税計算区分: 税込み"));
 }
 
 void TForm1::AddDataKindBlock(QStringList& lines, ExportConditions& c) {
-    if (KindIs({"ST"})) {
+    const WizardKind& kind = Kind();
+    if (kind.IncomeTax) {
         if ((c.IncomeKind == 1 || c.IncomeKind == 2) && GroupBox3c != nullptr && !GroupBox3c->isHidden()) {
             if (RadioButton3c->isChecked())
                 c.IncomeKind = 1;
@@ -832,7 +829,7 @@ void TForm1::AddDataKindBlock(QStringList& lines, ExportConditions& c) {
         const QString name = c.IncomeKind >= 1 && c.IncomeKind <= 4 ? QString::fromUtf8(kIncomeNames[c.IncomeKind - 1])
                                                                     : QString();
         lines << QString() << QStringLiteral("【データ区分】") << QStringLiteral(" 所得種類      : %1").arg(name);
-    } else if (KindIs({"SY"})) {
+    } else if (kind.ConsumptionTax) {
         const QString method = c.SalesTaxMethod != 0 ? QStringLiteral("積上方式") : QStringLiteral("原則方式");
         lines << QString() << QStringLiteral("【データ区分】")
               << QStringLiteral(" 法人個人区分  : %1").arg(c.DataType == 2 ? QStringLiteral("個人") : QStringLiteral("法人"))
@@ -843,7 +840,8 @@ void TForm1::AddDataKindBlock(QStringList& lines, ExportConditions& c) {
 }
 
 void TForm1::AddRestrictionBlock(QStringList& lines, const ExportConditions& c) {
-    if (KindIs({"SY"})) {
+    const WizardKind& kind = Kind();
+    if (kind.ConsumptionTax) {
         lines << QString() << QStringLiteral("【制約事項】")
               << QStringLiteral(" １）「課税標準額に対する消費税額の計算の特例の適用」には対応しておりません。");
         if (c.SimplifiedTax != 0) return;
@@ -856,7 +854,7 @@ void TForm1::AddRestrictionBlock(QStringList& lines, const ExportConditions& c) 
               << QStringLiteral("       571～573　課税輸入返還") << QStringLiteral("       721～723　課税輸入")
               << QStringLiteral("       771～773　課税輸入返還");
         if (prefix == QLatin1String("SY26")) lines << QStringLiteral(" ３）付表２の項目⑬の金額については連動を行いません。");
-    } else if (KindIs({"HJ", "RC"})) {
+    } else if (kind.CorporateStatements) {
         lines << QString() << QStringLiteral("【制約事項】")
               << QStringLiteral(" １）法人決算書＞個別注記表タブ＞テンプレートで「匠星連動」選択時に限り、")
               << QStringLiteral(" 　　個別注記表の連動を行います。");
@@ -876,7 +874,7 @@ void TForm1::BuildSummary() {
                  .arg(Q(dates.Ymd(ToDate(exporter_->FiscalFrom()))), Q(dates.Ymd(ToDate(exporter_->FiscalTo()))));
     ExportConditions c = exporter_->Conditions();
     AddDataKindBlock(lines, c);
-    if (KindIs({"HJ_G", "ST_G", "RC_G"}) || xKikanPanel3a == nullptr) {
+    if (Kind().PeriodsFromData || xKikanPanel3a == nullptr) {
         const ChosenDataFacts& f = backend_.Facts();
         c.FirstPeriod = f.FirstPeriod;
         c.LastPeriod = f.LastPeriod;
@@ -935,7 +933,7 @@ void TForm1::Wizard1NextClick(bool finalState) {
     exporting_ = true;
     try {
         result = backend_.ExportFile(*exporter_);
-        if (KindIs({"HJ", "RC"})) backend_.StoreLinkageMemo();
+        if (Kind().CorporateStatements) backend_.StoreLinkageMemo();
     } catch (...) {
         result = ExportOutcome::Failed;
     }

@@ -12,6 +12,7 @@
 #include "acc/app_context.h"
 #include "ui/system_fonts.h"
 #include "ui/wizard_backend.h"
+#include "ui/wizard_kind.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -148,7 +149,8 @@ private:
     void Terminate();
     void HandResultToCaller();
     int Warn(MessageKind kind, const QString& text, unsigned buttons = Buttons::Ok);
-    bool KindIs(std::initializer_list<const char*> kinds) const;
+    // What the exporter's kind code decides.
+    const WizardKind& Kind() const;
     void ApplyIncomeKindLayout();
     // The corporate-tax rule of the period panel; `message` is shown when it forces the whole year.
     void ApplyMidYearRule(const QString& message);

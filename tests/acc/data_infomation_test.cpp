@@ -65,7 +65,7 @@ TEST_F(DataInfomationTest, UpdateDataInfomationWritesNameAndMarks) {
 
 TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
     ctx_.SysDef.OperatorCode = 100000010;
-    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
     TDataInfomation info(*dm_);
     // Without a data password nothing is asked.
     EXPECT_TRUE(info.IsDataPasswordAuth(dataDir_));
@@ -115,7 +115,7 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
 TEST_F(DataInfomationTest, RightToUseTheData) {
     ctx_.SysDef.OperatorCode = 100000010;
     ctx_.SysDef.JobLevel = 5;
-    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
     TDataInfomation info(*dm_);
     EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
     ASSERT_EQ(ui_.Messages().size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
     // The system database is connected already (client mode would connect through the server; the
     // free data read from its own database is tested against the server).
     ctx_.SysDef.OperatorCode = 100000010;
-    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(fnGetSysDef(*dm_));
     ctx_.RunMode = 1;
     ctx_.SysDef.ServerName = "127.0.0.1";

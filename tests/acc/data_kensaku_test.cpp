@@ -121,7 +121,7 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
     TDataKensakuRec saved;
     {
         TDM dm(ctx);
-        ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+        ASSERT_TRUE(dm.fnAccDefConnected(""));
         TDataKensakuStore store(dm);
         TDataKensakuRec rec;
         rec.OpCode = 100000010;
@@ -148,7 +148,7 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
         ASSERT_TRUE(store.UpdateRecordSortField(other));
     }
     TDM dm(ctx);
-    ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm.fnAccDefConnected(""));
     TDataKensakuStore store(dm);
     TDataKensakuRec back;
     back.OpCode = 100000010;

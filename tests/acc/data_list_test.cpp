@@ -34,7 +34,7 @@ protected:
         test::MakeSystemDatabase(sd.SysDir, newerSystem);
         ctx_.OpeSettings.SystemVersion = newerSystem ? TDataVersion{13, 0, 0} : TDataVersion{11, 0, 0};
         dm_.IBDatabaseDEF.Close();
-        ASSERT_TRUE(dm_.fnAccDefConnected("", 1));
+        ASSERT_TRUE(dm_.fnAccDefConnected(""));
     }
 
     // One DATALIST row; blank rows have an empty name.

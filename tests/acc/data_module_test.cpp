@@ -129,19 +129,19 @@ TEST(DataModule, OtherConnectionFailuresVerifySilently) {
     EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{false, true}}));
 }
 
-TEST(DataModule, SystemDatabaseReportFlag) {
+TEST(DataModule, SystemDatabaseOpenedOrReported) {
     DataModuleFixture f;
-    // Flag 0: the caller gets the error.
-    EXPECT_THROW(f.dm.fnAccDefConnected("", 0), db::DbError);
+    // Opened: the caller gets the error; connected: reported.
+    EXPECT_THROW(f.dm.OpenAccDef(""), db::DbError);
     EXPECT_TRUE(f.ui.Messages().empty());
-    EXPECT_FALSE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_FALSE(f.dm.fnAccDefConnected(""));
     ASSERT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_TRUE(f.LastMessage().text.starts_with("システムデータベースの接続処理に失敗しました。\r\r[詳細情報]\r"));
 
     f.MakeSystem();
-    EXPECT_TRUE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_TRUE(f.dm.fnAccDefConnected(""));
     EXPECT_EQ(f.dm.IBDatabaseDEF.DatabaseName, f.ctx.SysDef.SysDir + "/ovaccdef.fdb");
-    EXPECT_TRUE(f.dm.fnAccDefConnected("", 1));  // already connected
+    EXPECT_TRUE(f.dm.fnAccDefConnected(""));  // already connected
 }
 
 TEST(DataModule, UpdateConflictUnderNowaitIsReportedAtOnce) {
@@ -285,13 +285,13 @@ TEST(DataModule, ClientModeNeverOpensByTheEmbeddedEngine) {
     f.ctx.SysDef.ServerName = "127.0.0.1";
     // The file is there and the embedded engine could open it; in client mode the server on this
     // computer must, and where it does not run (or cannot read the file) that is an error.
-    EXPECT_FALSE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_FALSE(f.dm.fnAccDefConnected(""));
     EXPECT_FALSE(f.dm.IBDatabaseDEF.Connected());
     EXPECT_TRUE(f.dm.IBDatabaseDEF.LocalServer);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
 
     f.ctx.RunMode = 0;
-    EXPECT_TRUE(f.dm.fnAccDefConnected("", 1));
+    EXPECT_TRUE(f.dm.fnAccDefConnected(""));
     EXPECT_FALSE(f.dm.IBDatabaseDEF.LocalServer);
 }
 

@@ -19,7 +19,7 @@ using DataOpeningTest = test::SessionFixture;
 TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
     ctx_.SysDef.OperatorCode = 100000010;
     ctx_.SysDef.JobLevel = 5;
-    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(fnGetSysDef(*dm_));  // row 20 missing: restricted
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     EXPECT_FALSE(fnGetExistsOpeDefSisetu(*dm_));
@@ -41,7 +41,7 @@ TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
 TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     ctx_.SysDef.OperatorCode = 100000010;
     ctx_.SysDef.OperatorName = "山田 太郎";
-    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
     // The process ends without releasing.
     dm_.reset();

@@ -74,7 +74,7 @@ protected:
                         "VALUES(10000,1,'回復商事','回復商事','" + dataDir_ + "',1,13,0)");
         db.reset();
         InstallDataOpeningHooks(*dm_);
-        ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+        ASSERT_TRUE(dm_->fnAccDefConnected(""));
     }
 
     void LogOnAs(std::int32_t code, const std::string& name, std::int32_t jobLevel = 5) {
@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
         dm_ = std::make_unique<TDM>(ctx_);
         InstallDataOpeningHooks(*dm_);
-        ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+        ASSERT_TRUE(dm_->fnAccDefConnected(""));
     }
     std::uint8_t StateOnDisk() const { return ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb")).State; }
 

@@ -59,7 +59,7 @@ protected:
         sd.VerifyData = 1;
         test::MakeSystemDatabase(sd.SysDir);
         ctx_.OpeSettings.SystemVersion = {13, 0, 0};
-        ASSERT_TRUE(dm_.fnAccDefConnected("", 1));
+        ASSERT_TRUE(dm_.fnAccDefConnected(""));
         healthy_ = tmp_.Str() + "/DATA/0001";
         test::MakeCompanyDatabase(healthy_);
         AddRow(1, healthy_);

@@ -311,8 +311,8 @@ std::vector<ScheduleFormSummary> FormsOfFile(const std::string& file) {
         if (form->type != XML_ELEMENT_NODE) continue;
         ScheduleFormSummary f;
         f.FormId = reinterpret_cast<const char*>(form->name);
-        for (int family = 1; family <= 6; ++family)
-            if (THojinZeiGenka19DataMake::FormName(family) == f.FormId) f.Family = family;
+        for (const ScheduleFamily& family : ScheduleFamilies())
+            if (family.FormId == f.FormId) f.Family = family.Number;
         const auto cells = TScheduleSummary::AmountCellsOf(f.Family);
         const std::string rowName(THojinZeiGenka19DataMake::RowName(f.Family, 0));
         for (xmlNodePtr row = form->children; row != nullptr; row = row->next) {

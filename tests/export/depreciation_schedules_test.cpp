@@ -11,6 +11,7 @@
 #include "export/depreciation_lump_sum.h"
 #include "export/depreciation_small_amount.h"
 #include "export/depreciation_straight_line.h"
+#include "export/schedule_families.h"
 
 namespace rendo {
 namespace {
@@ -376,6 +377,36 @@ TEST(DepreciationNames, FormAndRowElements) {
     EXPECT_STREQ(kDecliningBalanceCells[36], "TEIRITU_MEISAI_19_2510");
     EXPECT_STREQ(kDecliningBalanceCells[37], "TEIRITU_MEISAI_19_2500");
     EXPECT_STREQ(kSmallAmountCells[0], "SHOUGAKU_MEISAI_0110");
+}
+
+// A new form is one entry of the table: its numbers, method codes and element names must not
+// collide, and the cells the summary adds up must be cells of its rows.
+TEST_F(Schedules, FamilyTableIsConsistent) {
+    const auto families = ScheduleFamilies();
+    ASSERT_EQ(families.size(), 6U);
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        const ScheduleFamily& f = families[i];
+        SCOPED_TRACE(std::string(f.FormId));
+        EXPECT_EQ(f.Number, static_cast<int>(i) + 1);
+        EXPECT_EQ(FindScheduleFamily(f.Number), &f);
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_NE(f.MethodCode, families[j].MethodCode);
+            EXPECT_NE(f.FormId, families[j].FormId);
+        }
+        EXPECT_NE(f.BuildRow, nullptr);
+        EXPECT_FALSE(f.Cells.empty());
+        for (const char* name : {f.SummaryCells.Cost, f.SummaryCells.Depreciation, f.SummaryCells.ClosingBook}) {
+            if (*name == '\0') continue;
+            EXPECT_NE(std::find_if(f.Cells.begin(), f.Cells.end(), [name](const char* c) { return std::string_view(c) == name; }),
+                      f.Cells.end())
+                << name;
+        }
+        EXPECT_NE(*f.SummaryCells.Cost, '\0');
+        EXPECT_EQ(f.ClosingRowName.empty(), f.ClosingCells.empty());
+        if (f.SumsBase) EXPECT_NE(f.BuildClosing, nullptr);
+        EXPECT_EQ(f.BuildRow(asset, Ctx()).size(), f.Cells.size());
+    }
+    EXPECT_EQ(FindScheduleFamily(7), nullptr);
 }
 
 }  // namespace

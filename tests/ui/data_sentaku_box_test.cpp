@@ -69,7 +69,7 @@ protected:
         InitEnvironment(ctx);
         dm = std::make_unique<TDM>(ctx);
         InstallDataOpeningHooks(*dm);
-        ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+        ASSERT_TRUE(dm->fnAccDefConnected(""));
         LogOnAs(demo::kDemoOperator, "デモ 太郎", 5);
     }
     void TearDown() override {
@@ -426,7 +426,7 @@ TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
     ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), DataMark::InUse));
     dm = std::make_unique<TDM>(ctx);
     InstallDataOpeningHooks(*dm);
-    ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm->fnAccDefConnected(""));
 
     auto box = Prepared();
     Pick(*box, "A001");
@@ -592,14 +592,14 @@ TEST_F(DataSentakuTest, SearchConditionsNarrowTheListAndAreKept) {
 TEST_F(DataSentakuTest, DataPlacesAndTheSwitch) {
     test::Exec(*test::OpenDatabase(demo_->SysDir + "/ovaccdef.fdb"), "DELETE FROM DATAPLACEMAN WHERE REC<>1");
     dm->IBDatabaseDEF.Close();
-    ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm->fnAccDefConnected(""));
     auto box = Prepared();
     TDataPlaceBox& places = *box->PlaceBox();
     places.FillGrid();
     EXPECT_EQ(places.Grid->rowCount(), 1);  // not empty: nothing is seeded
     test::Exec(*test::OpenDatabase(demo_->SysDir + "/ovaccdef.fdb"), "DELETE FROM DATAPLACEMAN");
     dm->IBDatabaseDEF.Close();
-    ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm->fnAccDefConnected(""));
     places.FillGrid();
     ASSERT_EQ(places.Grid->rowCount(), 100);
     // Place 0 is named with SysDir, or "標準の場所" when that is longer than 40 characters.

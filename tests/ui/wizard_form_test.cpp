@@ -68,6 +68,8 @@ TEST_F(WizardForm, PageSetsByKindAndCaller) {
         {"UG_G", false, {"page1", "page2", "page3", "page10", "page4", "page5"}},
         {"SY", true, {"page1", "page2", "page3", "page5"}},
         {"ST", false, {"page1", "page2", "page3", "page4", "page5"}},
+        // A kind without an entry of its own keeps every page.
+        {"UG", false, {"page1", "page2", "page3", "page10", "page9", "page4", "page5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
