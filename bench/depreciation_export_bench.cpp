@@ -6,6 +6,11 @@
 // BM_ParallelReference does the same for work that shares nothing, which tells what two cores of
 // this machine give at best.
 //
+// What a data costs beyond its ledger: BM_ExportAllSmall (--all over 50 data of 10 assets, in
+// milliseconds and transactions per data), BM_ExportAllList (one more data, with a data list of
+// 1,000 and of 20,000 rows) and BM_ExportJournal (one export of a data with a journal of a million
+// lines against the same data without, beside one bare scan of that journal, BM_JournalScan).
+//
 //   depreciation_export_bench
 //
 // runs every benchmark in a fresh child process of its own, so that each peak_rss_mib counter is
@@ -165,11 +170,16 @@ struct BatchEnvironment {
     std::filesystem::path dir;
     demo::DemoEnvironment env;
     std::string outputDir;
+    std::vector<std::string> folders;  // the batch's data
 
-    BatchEnvironment(int count, int assets) {
-        dir = ScratchFolder("batch");
+    // `padding` rows more that the batch never offers (another data kind, folders that do not
+    // exist) make the list as long as an office's.
+    // The last `otherYear` data belong to the following fiscal year, so that --fiscal-year can take
+    // the batch without them.
+    BatchEnvironment(const std::string& label, int count, int assets, int padding = 0, int otherYear = 0) {
+        dir = ScratchFolder(label);
         env = demo::BuildDemoEnvironment((dir / "demo").string());
-        for (const auto& [name, value] : env.Variables) setenv(name.c_str(), value.c_str(), 1);
+        Enter();
         outputDir = (dir / "out").string();
         std::filesystem::create_directories(outputDir);
 
@@ -192,10 +202,17 @@ struct BatchEnvironment {
         for (int k = 1; k <= count; ++k) {
             const std::string folder = std::filesystem::path(model.Folder).replace_filename(std::to_string(1000 + k));
             std::filesystem::copy(model.Folder, folder, std::filesystem::copy_options::recursive);
+            folders.push_back(folder);
+            const bool later = k > count - otherYear;
+            if (later) {
+                auto company = OpenDatabase(folder + "/ovacc.fdb");
+                company->ExecuteImmediate("UPDATE ACCDEF1 SET NENDO = NENDO + 1");
+                company->Close();
+            }
             db::Query row(*system, tr);
             row.SQL.Add("INSERT INTO DATALIST (GROUPID,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,PASNAME,");
             row.SQL.Add(" DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS)");
-            row.SQL.Add(" SELECT GROUPID,:REC,:CODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,:PASNAME,");
+            row.SQL.Add(" SELECT GROUPID,:REC,:CODE,ENTTEXT,SHOUGOU,NENDO + :LATER,KISHU,KIMATU,NETDRIVE,:PASNAME,");
             row.SQL.Add(" DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS");
             row.SQL.Add(" FROM DATALIST WHERE REC=:MODEL");
             row.ParamByName("REC").SetInteger(100 + k);
@@ -203,7 +220,16 @@ struct BatchEnvironment {
             row.ParamByName("CODE").SetString(model.Code);
             row.ParamByName("PASNAME").SetString(folder);
             row.ParamByName("MODEL").SetInteger(model.Rec);
+            row.ParamByName("LATER").SetInteger(later ? 1 : 0);
             row.ExecSQL();
+        }
+        if (padding > 0) {
+            system->ExecuteImmediate(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(padding) +
+                ") DO BEGIN INSERT INTO DATALIST (GROUPID,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,NETDRIVE,PASNAME,"
+                "DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,GASSAN,DATA_STATUS) VALUES (10000, 100000 + :I, "
+                "'P' || :I, 'PAD' || :I, 'PAD' || :I, 5, 0, '/nowhere/padding/' || :I, 2, 1, 13, 0, 0, 0, 0); "
+                "I = I + 1; END END");
         }
         // The demo's own rows go, also the one in use by another operator, which a batch counts as failed.
         std::vector<demo::DemoData> demoRows = env.Data;
@@ -220,6 +246,10 @@ struct BatchEnvironment {
     ~BatchEnvironment() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+    }
+    // The programs find this environment through the process's variables.
+    void Enter() const {
+        for (const auto& [name, value] : env.Variables) setenv(name.c_str(), value.c_str(), 1);
     }
 };
 
@@ -371,27 +401,35 @@ void BM_LoaderOnly(benchmark::State& state) {
 constexpr int kBatchData = 8;
 
 BatchEnvironment& Batch() {
-    static BatchEnvironment batch(kBatchData, 10000);  // bench process only
+    static BatchEnvironment batch("batch", kBatchData, 10000);  // bench process only
     return batch;
+}
+
+// rendo-export with `args` (the operator added) in `batch`; false when it did not make its files.
+bool RunExportIn(BatchEnvironment& batch, std::vector<std::string> args) {
+    batch.Enter();
+    cli::ExportRunOptions options;
+    options.ExePath = batch.env.ProgramDir + "/rendo-export";
+    args.insert(args.begin(), {"--operator", "10"});
+    std::ostringstream out, err;
+    if (cli::RunExport(args, out, err, options) != cli::ExitStatus::Made) {
+        std::cerr << err.str();
+        return false;
+    }
+    return true;
 }
 
 // rendo-export --all with --jobs `jobs`: logs on, exports every data into its own file and
 // releases it. The files' size, or nothing when the batch did not make every file.
-std::optional<std::uintmax_t> RunBatch(unsigned jobs) {
-    BatchEnvironment& batch = Batch();
-    cli::ExportRunOptions options;
-    options.ExePath = batch.env.ProgramDir + "/rendo-export";
-    const std::vector<std::string> args = {"--operator",      "10", "--all", "--output-dir", batch.outputDir,
-                                           "--jobs", std::to_string(jobs)};
-    std::ostringstream out, err;
-    if (cli::RunExport(args, out, err, options) != cli::ExitStatus::Made) {
-        std::cerr << err.str();
-        return std::nullopt;
-    }
+std::optional<std::uintmax_t> RunBatch(BatchEnvironment& batch, unsigned jobs, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--all", "--output-dir", batch.outputDir, "--jobs", std::to_string(jobs)};
+    args.insert(args.end(), more.begin(), more.end());
+    if (!RunExportIn(batch, args)) return std::nullopt;
     std::uintmax_t bytes = 0;
     for (const auto& e : std::filesystem::directory_iterator(batch.outputDir)) bytes += e.file_size();
     return bytes;
 }
+std::optional<std::uintmax_t> RunBatch(unsigned jobs) { return RunBatch(Batch(), jobs); }
 
 // rendo-export --all over 8 data of 10,000 assets, the argument being --jobs.
 void BM_ExportAll(benchmark::State& state) {
@@ -451,6 +489,181 @@ void BM_ParallelReference(benchmark::State& state) {
     pairs.Report(state);
 }
 
+// The next transaction number of a database: how many transactions it has started so far.
+std::int64_t NextTransaction(const std::string& path) {
+    auto database = OpenDatabase(path);
+    std::int64_t next = 0;
+    {
+        db::Transaction tr(*database);
+        for (const char* p : {"read_committed", "rec_version", "read"}) tr.Params.Add(p);
+        tr.StartTransaction();
+        db::Query q(*database, tr);
+        q.SQL.Add("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE");
+        q.Open();
+        next = q.Fields(0).AsInt64();
+        q.Close();
+        tr.Commit();
+    }
+    database->Close();
+    return next;
+}
+
+// Transactions started so far in the system database and in every data of the batch.
+std::int64_t Transactions(const BatchEnvironment& batch) {
+    std::int64_t sum = NextTransaction(batch.env.SysDir + "/ovaccdef.fdb");
+    for (const std::string& folder : batch.folders) sum += NextTransaction(folder + "/ovacc.fdb");
+    return sum;
+}
+
+// What counting the transactions costs in transactions.
+std::int64_t CountingTransactions(const BatchEnvironment& batch) {
+    const std::int64_t first = Transactions(batch);
+    return Transactions(batch) - first;
+}
+
+// rendo-export --all --jobs 1 over 50 data of 10 assets each: what a data costs before any work
+// worth the name, in milliseconds and in transactions (system database and company data).
+BatchEnvironment& SmallBatch(int count) {
+    static BatchEnvironment batch("small", count, 10);  // bench process only
+    return batch;
+}
+
+void BM_ExportAllSmall(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    BatchEnvironment& batch = SmallBatch(count);
+    const std::int64_t counting = CountingTransactions(batch);
+    std::vector<double> ms, transactions;
+    for (auto _ : state) {
+        const std::int64_t before = Transactions(batch);
+        bool made = true;
+        const double wall = WallMs([&] { made = RunBatch(batch, 1).has_value(); });
+        const std::int64_t after = Transactions(batch);
+        if (!made) {
+            state.SkipWithError("the batch did not make every file");
+            break;
+        }
+        ms.push_back(wall / count);
+        transactions.push_back(static_cast<double>(after - before - counting) / count);
+    }
+    state.counters["ms_per_data"] = Median(ms);
+    state.counters["tx_per_data"] = Median(transactions);
+}
+
+// The cost of one more data in rendo-export --all --jobs 1 with a data list of `rows` rows:
+// 30 data of 10 assets, 20 of them in the following fiscal year, exported with and without
+// --fiscal-year in turn; the difference over the 20 data.
+void BM_ExportAllList(benchmark::State& state) {
+    constexpr int kData = 30, kLater = 20;
+    const int rows = static_cast<int>(state.range(0));
+    static BatchEnvironment batch("list", kData, 10, rows - kData, kLater);  // bench process only
+    std::vector<double> perData, few, all;
+    bool made = true;
+    for (auto _ : state) {
+        double a = 0, b = 0;
+        const auto fewer = [&] { a = WallMs([&] { made = RunBatch(batch, 1, {"--fiscal-year", "12"}).has_value() && made; }); };
+        const auto every = [&] { b = WallMs([&] { made = RunBatch(batch, 1).has_value() && made; }); };
+        if (few.size() % 2 == 0) {
+            fewer();
+            every();
+        } else {
+            every();
+            fewer();
+        }
+        if (!made) {
+            state.SkipWithError("the batch did not make every file");
+            break;
+        }
+        few.push_back(a);
+        all.push_back(b);
+        perData.push_back((b - a) / kLater);
+    }
+    state.counters["rows"] = rows;
+    state.counters["ms_per_data"] = Median(perData);
+    state.counters["few_ms"] = Median(few);
+    state.counters["all_ms"] = Median(all);
+}
+
+// Two data of the demo's 10 assets, the second with a journal of `lines` lines of about 300 bytes,
+// a twentieth of them corrected or deleted.
+BatchEnvironment& JournalBatch(int lines) {
+    static std::unique_ptr<BatchEnvironment> batch;  // bench process only
+    if (!batch) {
+        batch = std::make_unique<BatchEnvironment>("journal", 2, 10);
+        auto company = OpenDatabase(batch->folders[1] + "/ovacc.fdb");
+        company->ExecuteImmediate("ALTER TABLE SIWAKE ADD BODY VARCHAR(300)");
+        company->ExecuteImmediate(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(lines) +
+            ") DO BEGIN INSERT INTO SIWAKE (REC, DELFLG, TAISHAKU, BODY) VALUES (1000000 + :I, "
+            "IIF(MOD(:I, 20) = 0, 1 + MOD(:I / 20, 2), 0), 1 + MOD(:I, 2), "
+            "UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID()) || "
+            "UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID()) || "
+            "UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID())); I = I + 1; END END");
+        company->Close();
+    }
+    return *batch;
+}
+
+// One bare scan of the journal as the data information counts it, through the same client.
+double ScanJournalMs(const std::string& folder) {
+    auto company = OpenDatabase(folder + "/ovacc.fdb");
+    double ms = 0;
+    {
+        db::Transaction tr(*company);
+        for (const char* p : {"read_committed", "rec_version", "nowait"}) tr.Params.Add(p);
+        db::Query q(*company, tr);
+        q.SQL.Add("SELECT COUNT(REC) AS SWKCNT FROM SIWAKE");
+        q.SQL.Add("WHERE (DELFLG IN (1,2) AND TAISHAKU=1)");
+        ms = WallMs([&] {
+            tr.StartTransaction();
+            q.Open();
+            benchmark::DoNotOptimize(q.Fields(0).AsInteger());
+            q.Close();
+            tr.Commit();
+        });
+    }
+    company->Close();
+    return ms;
+}
+
+void BM_JournalScan(benchmark::State& state) {
+    BatchEnvironment& batch = JournalBatch(static_cast<int>(state.range(0)));
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(ScanJournalMs(batch.folders[1]));
+    state.counters["scan_ms"] = Median(ms);
+}
+
+// rendo-export of the data without journal, of the data with it, and one bare scan, in turn;
+// extra_over_scan is the median of (with − without) ÷ scan over the rounds.
+void BM_ExportJournal(benchmark::State& state) {
+    BatchEnvironment& batch = JournalBatch(static_cast<int>(state.range(0)));
+    const std::string file = (batch.dir / "journal.xml").string();
+    std::vector<double> plain, journal, scan, ratio;
+    bool made = true;
+    for (auto _ : state) {
+        double p = 0, j = 0, c = 0;
+        std::vector<std::function<void()>> steps = {
+            [&] { p = WallMs([&] { made = RunExportIn(batch, {"--data", batch.folders[0], "--output", file}) && made; }); },
+            [&] { j = WallMs([&] { made = RunExportIn(batch, {"--data", batch.folders[1], "--output", file}) && made; }); },
+            [&] { c = ScanJournalMs(batch.folders[1]); },
+        };
+        // Each step leads in turn, so that none always runs in another's wake.
+        std::rotate(steps.begin(), steps.begin() + static_cast<long>(plain.size() % 3), steps.end());
+        for (auto& step : steps) step();
+        if (!made) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        plain.push_back(p);
+        journal.push_back(j);
+        scan.push_back(c);
+        ratio.push_back((j - p) / c);
+    }
+    state.counters["export_ms"] = Median(plain);
+    state.counters["journal_export_ms"] = Median(journal);
+    state.counters["scan_ms"] = Median(scan);
+    state.counters["extra_over_scan"] = Median(ratio);
+}
+
 BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoaderOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -458,6 +671,10 @@ BENCHMARK(BM_ExportAll)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_ExportOverBare)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_ExportAllJobs)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_ParallelReference)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_ExportAllSmall)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExportAllList)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_JournalScan)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExportJournal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 // Runs this program once per benchmark, with the other arguments passed on; the worst exit status.
 int RunEachInAChild(int argc, char** argv) {
@@ -465,7 +682,10 @@ int RunEachInAChild(int argc, char** argv) {
         "BM_BareQueries/10000/", "BM_LoaderOnly/10000/", "BM_Export/10000/",
         "BM_BareQueries/100000/", "BM_LoaderOnly/100000/", "BM_Export/100000/",
         "BM_ExportAll/1/",        "BM_ExportAll/2/",        "BM_ExportOverBare/100000/",
-        "BM_ExportAllJobs/",      "BM_ParallelReference/",
+        "BM_ExportAllJobs/",      "BM_ParallelReference/",  "BM_ExportAllSmall/50/",
+        "BM_ExportAllList/1000/", "BM_ExportAllList/20000/",
+        // One journal of a million lines serves both.
+        "(BM_JournalScan|BM_ExportJournal)/1000000/",
     };
     int worst = 0;
     for (const std::string& name : names) {

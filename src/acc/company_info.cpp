@@ -429,11 +429,12 @@ bool TDM::fnGetAccInfo() {
         ReadFumeiUserCode(*this, info);
         ReadRegistrySettings(*this, info);
         ReadDepartmentsAndVersion(*this, info);
-        guard->Commit();
-
+        // The password and the tax rates are registry reads like the ones before: one
+        // transaction serves them all.
         ReadDataPassword(*this, info);
         info.SingleBranch = ctx_.OpeSettings.Flag(4) || info.SITEN == 0 ? 1 : 0;
         ReadTaxRates(*this, info);
+        guard->Commit();
 
         ctx_.AccInf = std::move(info);
         return true;

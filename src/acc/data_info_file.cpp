@@ -143,7 +143,8 @@ bool WriteDataInfoFile(const std::string& path, std::string_view section, const 
         const auto stored = StorableRec(rec);
         if (section.empty() || section == kDataStsSection) WriteStatus(ini, stored);
         if (section.empty() || section == kDataInfoSection) WriteInfo(ini, stored);
-        ini.UpdateFile();
+        // Marking a data in use again that is marked so already changes nothing.
+        ini.UpdateFileIfChanged();
         return true;
     } catch (const std::exception&) {
         return false;

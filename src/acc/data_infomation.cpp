@@ -121,9 +121,14 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         if (rec.Bumon > 0) {
             rec.BumonCount = ValueOf(q, {"SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST", "WHERE BCODE <> ''"});
         }
-        rec.SiwakeCount = ValueOf(q, {"SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST"});
-        rec.TotalSiwakeCount = rec.SiwakeCount + ValueOf(q, {"SELECT COUNT(REC) AS SWKCNT FROM SIWAKE",
-                                                             "WHERE (DELFLG IN (1,2) AND TAISHAKU=1)"});
+        if (Journal != JournalCount::Skip) {
+            rec.SiwakeCount = ValueOf(q, {"SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST"});
+            const std::int32_t closed =
+                Journal == JournalCount::Known
+                    ? KnownClosedJournal
+                    : ValueOf(q, {"SELECT COUNT(REC) AS SWKCNT FROM SIWAKE", "WHERE (DELFLG IN (1,2) AND TAISHAKU=1)"});
+            rec.TotalSiwakeCount = rec.SiwakeCount + closed;
+        }
 
         try {
             rec.GassanKind = static_cast<std::uint8_t>(GetAccRegInt(dm_, "基本設定", "合算データ区分", "0"));

@@ -23,6 +23,14 @@ public:
     TDataInfomationRec Rec;
     TSeihinVersionList VersionList;
 
+    // How GetDataInfoRec takes the count of corrected and deleted journal lines, the one figure
+    // that reads the whole journal: counted; given by a caller that holds the data in use since
+    // it was counted (nobody else changes the data meanwhile); or left out where nothing shows
+    // or writes the journal counts (both then stay 0).
+    enum class JournalCount { Count, Known, Skip };
+    JournalCount Journal = JournalCount::Count;
+    std::int32_t KnownClosedJournal = 0;  // with JournalCount::Known
+
     // Fills the record from the connected company data (connecting it when it is not).
     bool GetDataInfoRec(TDataInfomationRec& rec);
     // The state and summary of a folder: from the data list and the server (client run modes)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "acc/app_context.h"
@@ -209,6 +210,15 @@ void WriteRow(db::Query& q, const std::string& table, const std::string& where, 
 
 }  // namespace
 
+// The rows of the list tables by folder, read in one pass when first needed, so that a lookup by
+// folder reads one row by its key instead of every row of the list (UPPER(PASNAME) has no
+// index). Each candidate is checked against its row, and a folder the index does not know is
+// looked for in the table: rows written since the pass cost no more than the lookup did before.
+struct DataListFolderIndex {
+    // Table, group and place → upper-cased folder as stored → keys in REC order.
+    std::map<std::string, std::map<std::string, std::vector<TDataSentakuListCtl::FolderKey>>> Tables;
+};
+
 TDataSentakuListCtl::TDataSentakuListCtl(TDM& dm)
     : dm_(dm), q1_(dm.IBDatabaseDEF, dm.IBTransactionDEF), q2_(dm.IBDatabaseDEF, dm.IBTransactionDEF) {
     RunMode = dm.Ctx().RunMode;
@@ -235,6 +245,60 @@ std::string TDataSentakuListCtl::MarkColumns(const std::string& prefix) const {
 
 std::string TDataSentakuListCtl::PlaceFilter() const {
     return dataPlace_ > 0 ? "AND (DATAPLACEREC=:DATAPLACEREC)" : "";
+}
+
+std::optional<TDataSentakuListCtl::FolderKey> TDataSentakuListCtl::FindByFolder(db::Query& q, const std::string& table,
+                                                                               bool withPlace,
+                                                                               const std::string& upperFolder) {
+    const bool child = table == "CHILD_DATALIST";
+    const bool place = withPlace && dataPlace_ > 0;
+    const std::string where = "WHERE (GROUPID=:GROUPID) " + (place ? PlaceFilter() : std::string());
+    const std::string columns = std::string("SELECT REC,") + (child ? "ROWNO" : "0 AS ROWNO") + " FROM " + table;
+    auto& holder = dm_.FolderIndex;
+    if (!holder) holder = std::make_shared<DataListFolderIndex>();
+    const std::string name = table + "/" + std::to_string(Ctx().SysDef.GroupId) + "/" +
+                             std::to_string(place ? dataPlace_ : 0);
+    auto [entry, fresh] = holder->Tables.try_emplace(name);
+    auto& index = entry->second;
+    if (fresh) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(std::string("SELECT REC,") + (child ? "ROWNO" : "0 AS ROWNO") + ",PASNAME FROM " + table);
+        q.SQL.Add(where);
+        q.SQL.Add(child ? "ORDER BY REC,ROWNO" : "ORDER BY REC");
+        BindGroup(q, place);
+        for (q.Open(); !q.Eof(); q.Next()) {
+            index[UpperAscii(q.FieldByName("PASNAME").AsString())].push_back(
+                {q.FieldByName("REC").AsInteger(), q.FieldByName("ROWNO").AsInteger()});
+        }
+        q.Close();
+    }
+    auto readKey = [&](const std::string& condition, const FolderKey* key) -> std::optional<FolderKey> {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(columns);
+        q.SQL.Add(where + condition);
+        BindGroup(q, place);
+        q.ParamByName("PASNAME").SetString(upperFolder);
+        if (key != nullptr) {
+            q.ParamByName("REC").SetInteger(key->Rec);
+            if (child) q.ParamByName("ROWNO").SetInteger(key->RowNo);
+        }
+        q.Open();
+        std::optional<FolderKey> found;
+        if (!q.Eof()) found = FolderKey{q.FieldByName("REC").AsInteger(), q.FieldByName("ROWNO").AsInteger()};
+        q.Close();
+        return found;
+    };
+    if (const auto known = index.find(upperFolder); known != index.end()) {
+        const std::string byKey = child ? "AND (REC=:REC) AND (ROWNO=:ROWNO) AND (UPPER(PASNAME)=:PASNAME)"
+                                        : "AND (REC=:REC) AND (UPPER(PASNAME)=:PASNAME)";
+        for (const FolderKey& key : known->second)
+            if (const auto found = readKey(byKey, &key)) return found;
+    }
+    const auto found = readKey("AND (UPPER(PASNAME)=:PASNAME)", nullptr);
+    if (found) index[upperFolder].insert(index[upperFolder].begin(), *found);
+    return found;
 }
 
 void TDataSentakuListCtl::BindGroup(db::Query& q, bool withPlace) const {
@@ -534,12 +598,8 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row) {
             q.SQL.Add(where);
             if (!child && dataPlace_ > 0) q.SQL.Add(PlaceFilter());
             BindGroup(q, !child);
-            if (mode == 0) {
-                q.ParamByName("REC").SetInteger(row.REC);
-                if (child) q.ParamByName("ROWNO").SetInteger(row.ROWNO);
-            } else {
-                q.ParamByName("PASNAME").SetString(UpperAscii(TrimTrailingPathDelimiters(row.PasName)));
-            }
+            q.ParamByName("REC").SetInteger(row.REC);
+            if (child) q.ParamByName("ROWNO").SetInteger(row.ROWNO);
             q.Open();
             if (!q.Eof()) {
                 TDataListRec read;
@@ -557,9 +617,17 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row) {
                 readFrom(false, "AND (REC=:REC)");
             }
         } else {
-            readFrom(false, "AND (UPPER(PASNAME)=:PASNAME)");
-            // A folder registered as a distributed-input child.
-            if (!found) readFrom(true, "AND (UPPER(PASNAME)=:PASNAME)");
+            const std::string upper = UpperAscii(TrimTrailingPathDelimiters(row.PasName));
+            if (const auto key = FindByFolder(q, table_, true, upper)) {
+                row.REC = key->Rec;
+                row.ROWNO = 0;
+                readFrom(false, "AND (REC=:REC)");
+            } else if (const auto childKey = FindByFolder(q, "CHILD_DATALIST", false, upper)) {
+                // A folder registered as a distributed-input child.
+                row.REC = childKey->Rec;
+                row.ROWNO = childKey->RowNo;
+                readFrom(true, "AND (REC=:REC) AND (ROWNO=:ROWNO)");
+            }
         }
     });
     return ok && found;
@@ -680,14 +748,7 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& folder) {
     if (ServerList) return true;
     bool registered = false;
     Guarded("IsDataPathToroku", kTorokuFailed, true, [&] {
-        auto& q = q1_;
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + table_);
-        q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME) " + PlaceFilter());
-        BindGroup(q, true);
-        q.ParamByName("PASNAME").SetString(UpperAscii(CleanFolder(folder)));
-        registered = ReadScalar(q) > 0;
+        registered = FindByFolder(q1_, table_, true, UpperAscii(CleanFolder(folder))).has_value();
     });
     return registered;
 }
@@ -702,14 +763,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
         auto& q = q1_;
         const std::string upper = UpperAscii(folder);
         for (const char* table : {"DATALIST", "CHILD_DATALIST"}) {
-            q.Close();
-            q.SQL.Clear();
-            q.SQL.Add(std::string("SELECT COUNT(REC) AS RECCNT FROM ") + table);
-            q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)");
-            BindGroup(q, false);
-            q.ParamByName("PASNAME").SetString(upper);
-            const bool registered = ReadScalar(q) > 0;
-            if (registered) return;
+            if (FindByFolder(q, table, false, upper)) return;
         }
         const auto parts = SplitPath(folder);
         auto data = std::find_if(parts.begin(), parts.end(), [](const std::string& p) {
@@ -745,13 +799,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& folderArg, TData
     const bool ok = Guarded("GetLocalPathToData", kListFailed, false, [&] {
         auto& q = q1_;
         const bool child = row.IsChild();
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add(std::string("SELECT COUNT(REC) AS RECCNT FROM ") + (child ? "CHILD_DATALIST" : "DATALIST"));
-        q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)");
-        BindGroup(q, false);
-        q.ParamByName("PASNAME").SetString(UpperAscii(folder));
-        const bool registered = ReadScalar(q) > 0;
+        const bool registered = FindByFolder(q, child ? "CHILD_DATALIST" : "DATALIST", false, UpperAscii(folder)).has_value();
         if (registered || !IsLocalDrivePath(folder)) return;
         // Not registered itself: a working copy under the system folder, named by its list row.
         const auto parts = SplitPath(folder);
@@ -892,6 +940,17 @@ std::vector<std::string> TDataSentakuListCtl::ListSubFolders(const std::string& 
 void TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::string& folder, const TDataInfomationRec& rec) {
     auto& ctx = dm.Ctx();
     if (!dm.IBDatabaseDEF.Connected()) return;
+    // The lookup and the update share one transaction of the system database.
+    TransactionGuard guard(dm.IBTransactionDEF);
+    struct CommitAtEnd {
+        TransactionGuard& g;
+        ~CommitAtEnd() {
+            try {
+                g.Commit();
+            } catch (...) {
+            }
+        }
+    } commit{guard};
     TDataSentakuListCtl ctl(dm);
     ctl.RunMode = ctx.RunMode;
     ctl.SetDataPlace(ctx.OpeSettings.DataPlace);

@@ -3,6 +3,7 @@
 // keeping its rows in step with the data folders, and the shared server lists.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ public:
     bool UpdateServerDataListChildRecord(const TDataListRec& child);
     bool DeleteServerDataListChildRecord(const TDataListRec& row);
 
+    // A row of a list table by its key.
+    struct FolderKey {
+        std::int32_t Rec = 0;
+        std::int32_t RowNo = 0;
+    };
+
     // Fills the row from the data's own information (the selection dialog's refresh).
     void SetDataListRecFromInfo(TDataListRec& row, const TDataInfomationRec& info) const;
     // Sub-folder names, leaving out the backup folders.
@@ -107,6 +114,10 @@ private:
     void BindServerDrive(db::Query& q) const;
     std::string PlaceFilter() const;
     void BuildKikanText(TDataListRec& row) const;
+    // REC and ROWNO (0 for a parent table) of the first row of `table` registered for the folder
+    // (upper-cased), inside the caller's transaction; none when no row is.
+    std::optional<FolderKey> FindByFolder(db::Query& q, const std::string& table, bool withPlace,
+                                          const std::string& upperFolder);
 
     TDM& dm_;
     std::string table_ = "DATALIST";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "db/database.h"
@@ -14,6 +15,7 @@ namespace rendo {
 
 struct AppContext;
 struct TACCINF;
+struct DataListFolderIndex;
 
 // Whether connecting to a company database also marks the data in use.
 enum class DataMark { Leave, InUse };
@@ -75,6 +77,15 @@ public:
     db::Statement IBSQLFileMan;
 
     static constexpr const char* kFileManFile = "ovfileman.fdb";
+
+    // The count of corrected and deleted journal lines taken when this process marked the data
+    // of Folder in use; the later steps reuse it while the mark is ours (acc/data_opening.cpp).
+    struct HeldJournalCount {
+        std::string Folder;
+        std::optional<std::int32_t> Closed;
+    } HeldJournal;
+    // Data-list rows by folder, read once for the lookups by folder (acc/data_list.cpp).
+    std::shared_ptr<DataListFolderIndex> FolderIndex;
 
     // "host:folder/file" for a remote server (RunMode not 0, host neither empty nor "127.0.0.1"),
     // else the local path "folder/file". In client mode a local path still goes to the server

@@ -33,13 +33,31 @@ bool WriteRecordOrState(TDataInfomation& info, const std::string& folder, const 
     return filled ? info.WriteInfomation(folder, "", rec) : info.WriteState(folder, rec.State);
 }
 
+// The journal count this process took when it marked the folder's data in use, if it did.
+std::optional<std::int32_t> HeldClosedJournal(const TDM& dm, const std::string& folder) {
+    if (dm.HeldJournal.Folder != folder) return std::nullopt;
+    return dm.HeldJournal.Closed;
+}
+
+// Reads the whole journal only when this process does not hold the count already.
+void TakeJournalCount(const TDM& dm, const std::string& folder, TDataInfomation& info) {
+    if (const auto closed = HeldClosedJournal(dm, folder)) {
+        info.Journal = TDataInfomation::JournalCount::Known;
+        info.KnownClosedJournal = *closed;
+    }
+}
+
 // The record of the connected data with the given state; false when the file could not be written.
 bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     auto& ctx = dm.Ctx();
+    // In client mode the server's attachment list shows the use: nothing is read or written.
+    if (ctx.RunMode != 0) return true;
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
+    TakeJournalCount(dm, folder, info);
     TDataInfomationRec rec;
     const bool filled = ReadInfoRecord(dm, info, rec);
+    if (filled && state == DataState::InUse) dm.HeldJournal = {folder, rec.TotalSiwakeCount - rec.SiwakeCount};
     rec.State = state;
     if (state == DataState::Free) {
         rec.OpCode = 0;
@@ -49,8 +67,13 @@ bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
         rec.OpName = ctx.SysDef.OperatorName;
     }
     info.Rec = rec;
-    if (ctx.RunMode != 0) return true;  // the server's attachment list shows the use
     return WriteRecordOrState(info, folder, rec, filled);
+}
+
+bool ReadCommitted(const db::Transaction& tr) {
+    for (const auto& word : tr.Params.Items())
+        if (word == "read_committed") return true;
+    return false;
 }
 
 std::string Folder(TDM& dm, const std::string& folder) {
@@ -84,6 +107,11 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     const auto folder = Folder(dm, folderArg);
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
+    // Only the stand-alone information file keeps the journal counts; the data-list row has none.
+    if (ctx.RunMode != 0)
+        info.Journal = TDataInfomation::JournalCount::Skip;
+    else
+        TakeJournalCount(dm, folder, info);
     TDataInfomationRec rec;
     const bool filled = ReadInfoRecord(dm, info, rec);
     rec.State = DataState::Free;
@@ -92,6 +120,8 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
         unmarked = false;
         dm.ShowErrorDetail(kUnmarkFailed, folder);
     }
+    // Once the mark is gone somebody else may change the data.
+    if (unmark && unmarked && dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
     if (updateList && filled && updateDataList) updateDataList(dm, folder, rec);
     return unmarked;
 }
@@ -104,9 +134,23 @@ bool ClearInUseState(TDM& dm, const std::string& folder) {
     const TDataInfomationRec rec = ReadDataInfoFile(info.InfoFilePath(folder));
     // Only this operator's own mark is ours to clear.
     if (rec.State != DataState::InUse || rec.OpCode != ctx.SysDef.OperatorCode) return true;
+    if (dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
     if (info.WriteState(folder, DataState::Free)) return true;
     dm.ShowErrorDetail(kUnmarkFailed, folder);
     return false;
+}
+
+SharedDataReads::SharedDataReads(TDM& dm) : tr_(dm.IBTransactionDAT), started_(!tr_.InTransaction()) {
+    if (started_) tr_.StartTransaction();
+}
+
+SharedDataReads::~SharedDataReads() {
+    // Committed, not rolled back: the registry defaults the reads inserted stay, as they would
+    // have after each read's own transaction.
+    try {
+        if (started_ && tr_.InTransaction()) tr_.Commit();
+    } catch (...) {
+    }
 }
 
 bool fnGetExistsOpeDefSisetu(TDM& dm) {
@@ -143,8 +187,9 @@ std::string fnGetDataBaseVer(TDM& dm) {
     std::string result = "0.0.0";
     auto& tr = dm.IBTransactionDAT;
     try {
-        // A fresh transaction sees the version an upgrade may just have written.
-        if (tr.InTransaction()) tr.Commit();
+        // A fresh transaction sees the version an upgrade may just have written; a read-committed
+        // one that is already running sees it as well, at every statement.
+        if (tr.InTransaction() && !ReadCommitted(tr)) tr.Commit();
         TransactionGuard guard(tr);
         db::Query q(dm.IBDatabaseDAT, tr);
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acc/data_infomation_rec.h"
+#include "db/database.h"
 
 namespace rendo {
 
@@ -28,6 +29,22 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folder, bool unmark, bool upda
 // This operator's in-use state of a data that can no longer be connected, cleared in its
 // information file (stand-alone). False, with a message, when the file could not be written.
 bool ClearInUseState(TDM& dm, const std::string& folder);
+
+// Read steps of the connected data that follow one another (the company information, the
+// operator's right, the data version) share one read-committed transaction of the company data
+// while an object of this class lives: it starts IBTransactionDAT when none runs and commits
+// what it started at its end. The steps see what they would see in transactions of their own.
+class SharedDataReads {
+public:
+    explicit SharedDataReads(TDM& dm);
+    ~SharedDataReads();
+    SharedDataReads(const SharedDataReads&) = delete;
+    SharedDataReads& operator=(const SharedDataReads&) = delete;
+
+private:
+    db::Transaction& tr_;
+    bool started_;
+};
 
 // The operator may process the connected data.
 bool fnGetExistsOpeDefSisetu(TDM& dm);

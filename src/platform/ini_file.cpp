@@ -40,6 +40,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
             throw IniFileError("cannot read " + path_ + ": larger than " + std::to_string(kMaxIniBytes) + " bytes");
     }
     Parse(bytes);
+    read_ = std::move(bytes);
 }
 
 void IniFile::Parse(std::string_view bytes) {
@@ -222,7 +223,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     }
 }
 
-void IniFile::UpdateFile() {
+std::string IniFile::Text() const {
     std::string out;
     if (utf8_) out += kBom;
     for (const auto& s : sections_) {
@@ -235,7 +236,20 @@ void IniFile::UpdateFile() {
             out += newline_;
         }
     }
+    return out;
+}
 
+bool IniFile::UpdateFileIfChanged() {
+    if (read_ && *read_ == Text()) {
+        modified_ = false;
+        return false;
+    }
+    UpdateFile();
+    return true;
+}
+
+void IniFile::UpdateFile() {
+    const std::string out = Text();
     try {
         AtomicFileWriter file(path_);
         file.Write(out);
@@ -243,6 +257,7 @@ void IniFile::UpdateFile() {
     } catch (const FileWriteError& e) {
         throw IniFileError(e.what());
     }
+    read_ = out;
     modified_ = false;
 }
 

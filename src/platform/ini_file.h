@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ public:
     bool Modified() const { return modified_; }
     // Writes the file (temporary file + rename). Throws IniFileError; the old file then stays.
     void UpdateFile();
+    // UpdateFile, unless the file already holds exactly these bytes (a write that changes nothing
+    // costs a synchronous write all the same). True when it wrote.
+    bool UpdateFileIfChanged();
 
 private:
     struct Line {
@@ -68,10 +72,12 @@ private:
 
     void Parse(std::string_view bytes);
     std::string Encode(std::string_view utf8) const;
+    std::string Text() const;
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
 
     std::string path_;
+    std::optional<std::string> read_;  // the file's bytes as read; none when it was missing
     std::vector<Section> sections_;
     bool utf8_ = false;
     std::string newline_ = "\r\n";

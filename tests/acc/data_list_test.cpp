@@ -389,6 +389,37 @@ TEST_F(DataListTest, RowOperationsKeepTheListInStep) {
     EXPECT_TRUE(ui_.Messages().empty());
 }
 
+// The lookups remember the list's folders after the first one; rows changed since must still be
+// found as the list holds them now.
+TEST_F(DataListTest, LookupsByFolderFollowRowsChangedSinceTheFirstLookup) {
+    AddRow(1, "甲", 5, "", "", "/d/kou");
+    AddRow(2, "乙", 5, "", "", "/d/otu");
+    TDataSentakuListCtl ctl(dm_);
+    EXPECT_TRUE(ctl.IsDataPathToroku("/D/KOU"));
+    test::Exec(dm_.IBDatabaseDEF, "UPDATE DATALIST SET PASNAME='/d/moved' WHERE REC=1");
+    test::Exec(dm_.IBDatabaseDEF, "UPDATE DATALIST SET PASNAME='/d/kou' WHERE REC=2");
+    AddRow(3, "丙", 5, "", "", "/d/hei");
+    AddChild(2, 1, "分散", "/d/otu/b1");
+    struct Case {
+        const char* folder;
+        int rec;  // 0: not registered
+        int rowno;
+    };
+    for (const Case c : {Case{"/d/kou", 2, 0}, Case{"/d/moved", 1, 0}, Case{"/d/otu", 0, 0}, Case{"/d/hei", 3, 0},
+                         Case{"/d/otu/b1", 2, 1}}) {
+        SCOPED_TRACE(c.folder);
+        TDataListRec row;
+        row.LocalPath = c.folder;
+        EXPECT_EQ(TDataSentakuListCtl(dm_).GetDataListRecord(1, row), c.rec != 0);
+        if (c.rec != 0) {
+            EXPECT_EQ(row.REC, c.rec);
+            EXPECT_EQ(row.ROWNO, c.rowno);
+        }
+        if (c.rowno == 0) EXPECT_EQ(ctl.IsDataPathToroku(c.folder), c.rec != 0);
+    }
+    EXPECT_TRUE(ui_.Messages().empty());
+}
+
 TEST_F(DataListTest, WorkingCopyFolderFindsItsRow) {
     AddRow(7, "共有", 1, "", "", "/share/kaisha7", 1);
     AddChild(7, 2, "分散", "/share/kaisha7/abc", 1);

@@ -62,5 +62,63 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     EXPECT_EQ(ReadDataInfoFile(infoPath).State, DataState::Free);
 }
 
+// The journal is read once while this process holds the data: lines added behind the mark's back
+// (which nobody does while the mark is ours) show that the later steps did not read it again.
+TEST_F(DataOpeningTest, JournalCountedOnceWhileTheDataIsHeld) {
+    ctx_.SysDef.OperatorCode = 100000010;
+    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    auto addClosedLines = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            ExecDat("INSERT INTO SIWAKE (REC, DELFLG, TAISHAKU) VALUES (" + std::to_string(i) + ", 1, 1)");
+    };
+    addClosedLines(1, 3);
+    const auto infoPath = DataInfoFilePath(dataDir_, "ovacc.fdb");
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    EXPECT_EQ(ReadDataInfoFile(infoPath).TotalSiwakeCount, 3);
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    addClosedLines(10, 2);
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
+    const auto released = ReadDataInfoFile(infoPath);
+    EXPECT_EQ(released.State, DataState::Free);
+    EXPECT_EQ(released.TotalSiwakeCount, 3);
+    // Once the mark is gone the next open counts again.
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    EXPECT_EQ(ReadDataInfoFile(infoPath).TotalSiwakeCount, 5);
+    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
+
+    TDataInfomation info(*dm_);
+    TDataInfomationRec rec;
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    info.Journal = TDataInfomation::JournalCount::Skip;
+    ASSERT_TRUE(info.GetDataInfoRec(rec));
+    EXPECT_EQ(rec.TotalSiwakeCount, 0);
+    info.Journal = TDataInfomation::JournalCount::Known;
+    info.KnownClosedJournal = 7;
+    ASSERT_TRUE(info.GetDataInfoRec(rec));
+    EXPECT_EQ(rec.TotalSiwakeCount, 7);
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    EXPECT_TRUE(ui_.Messages().empty());
+}
+
+// The company information, the right and the version read in one transaction when the caller
+// asks for it; the transaction ends with the span.
+TEST_F(DataOpeningTest, SharedReadsUseOneTransaction) {
+    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.SysDef.JobLevel = 9;
+    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    {
+        SharedDataReads reads(*dm_);
+        ASSERT_TRUE(dm_->fnGetAccInfo());
+        EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
+        EXPECT_NE(fnGetDataBaseVer(*dm_), "0.0.0");
+        EXPECT_TRUE(dm_->IBTransactionDAT.InTransaction());
+    }
+    EXPECT_FALSE(dm_->IBTransactionDAT.InTransaction());
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    EXPECT_TRUE(ui_.Messages().empty());
+}
+
 }  // namespace
 }  // namespace rendo

@@ -76,6 +76,28 @@ TEST(IniFile, GarbageOrEmptyFilesNeverCrash) {
     }
 }
 
+TEST(IniFile, UnchangedContentIsNotWrittenAgain) {
+    TempDir dir;
+    const std::string path = dir.File("a.ini");
+    {
+        IniFile ini(path);
+        ini.WriteString("S", "K", "1");
+        EXPECT_TRUE(ini.UpdateFileIfChanged());  // missing before
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    IniFile same(path);
+    same.EraseSection("S");
+    same.WriteString("S", "K", "1");
+    EXPECT_FALSE(same.UpdateFileIfChanged());
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);  // a write replaces the file by rename
+    same.WriteString("S", "K", "2");
+    EXPECT_TRUE(same.UpdateFileIfChanged());
+    EXPECT_EQ(IniFile(path).ReadString("S", "K"), "2");
+}
+
 TEST(IniFile, MissingFileIsEmptyAndIsCreatedOnUpdate) {
     TempDir dir;
     const auto path = dir / "new.ini";
