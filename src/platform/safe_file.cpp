@@ -263,7 +263,14 @@ bool FolderWritable(const std::string& folder) {
         return true;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    // Tried rather than asked, as access rights do not tell root or a read-only mount: a file made
+    // and removed at once.
+    std::string probe = folder + "/.rendo-probe-XXXXXX";
+    const int probeFd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (probeFd < 0) return false;
+    ::close(probeFd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 bool ReadableByOthers(const std::string& path, bool groupMayRead) {

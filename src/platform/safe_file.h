@@ -93,8 +93,9 @@ private:
 // "ファイルを保存できませんでした。\r<target>\r<reason>"
 std::string FileWriteErrorText(const std::string& target, const std::string& reason);
 
-// Whether a file can be made in `folder`, tried without leaving anything behind (an unnamed
-// file where the file system has them; else the access rights).
+// Whether a file can be made in `folder`, tried with an unnamed file, which leaves nothing behind
+// even in an append-only folder; where the file system has no unnamed files, with a file made and
+// removed at once.
 bool FolderWritable(const std::string& folder);
 
 // Whether other accounts can read a file: anyone, or its group too unless `groupMayRead`.

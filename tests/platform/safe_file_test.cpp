@@ -164,6 +164,16 @@ TEST(AtomicFileWriter, SymlinkedTargetIsWrittenThroughOrRefused) {
     EXPECT_EQ(WriteTargetPath(work + "/dangling.xml"), "");
 }
 
+TEST(FolderWritable, TriedWithoutLeavingAnything) {
+    TempDir dir;
+    EXPECT_TRUE(FolderWritable(dir.Str()));
+    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_FALSE(FolderWritable(dir / "missing"));
+    EXPECT_FALSE(FolderWritable("/proc"));  // not even for root
+    WriteBytes(dir / "file", "x");
+    EXPECT_FALSE(FolderWritable(dir / "file"));
+}
+
 TEST(AtomicFileWriter, PrivateNewFileIsTheOwnersAlone) {
     TempDir dir;
     const mode_t old = ::umask(022);
