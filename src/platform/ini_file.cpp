@@ -237,7 +237,7 @@ void IniFile::UpdateFile() {
     }
 
     try {
-        AtomicFileWriter file(path_);
+        AtomicFileWriter file(path_, {}, private_ ? 0600 : 0666);
         file.Write(out);
         file.Commit();
     } catch (const FileWriteError& e) {
