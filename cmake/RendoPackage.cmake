@@ -22,7 +22,9 @@ if(TARGET rendo-wizard)
   list(APPEND rendo_programs rendo-wizard)
 endif()
 install(TARGETS ${rendo_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES config/rendo.ini DESTINATION ${RENDO_CONF_DIR})
+# It holds the default database password: not for every account (postinst gives it to the group
+# rendo).
+install(FILES config/rendo.ini DESTINATION ${RENDO_CONF_DIR} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 
 set(CPACK_PACKAGE_NAME ${RENDO_PACKAGE_NAME})
 set(CPACK_PACKAGE_CONTACT "Syousei Rendo developers <rendo@syousei.example>")
@@ -83,9 +85,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not found through the shared libraries: the embedded database engine is a plugin of the client
 # library, and the demo's fonts are only drawn by the wizard.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, firebird3.0-common")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, firebird3.0-common, adduser")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, libxml2-utils")
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "${RENDO_CONF_DIR}/rendo.ini\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles
+  ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

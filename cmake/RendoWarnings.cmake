@@ -26,5 +26,7 @@ endfunction()
 function(rendo_program_settings target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/config/rendo.ini
-            $<TARGET_FILE_DIR:${target}>/rendo.ini)
+            $<TARGET_FILE_DIR:${target}>/rendo.ini
+    # It holds a password: the owner's alone.
+    COMMAND chmod 0600 $<TARGET_FILE_DIR:${target}>/rendo.ini)
 endfunction()

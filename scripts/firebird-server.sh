@@ -2,8 +2,9 @@
 # The Firebird 3 server the client mode talks to: start | stop | status. Safe to run again.
 #
 # start: installs firebird3.0-server when missing, builds and installs the file procedures' UDR
-#        module and its data-root config, sets the SYSDBA password and creates the package user
-#        with the mapping the in-use check needs, starts the server and waits for its port.
+#        module with its data roots and callers, sets the SYSDBA password and creates the package
+#        user (no administrator of the server: it owns the databases it works in), starts the
+#        server and waits for its port.
 # stop:  stops the fbguard process that start started (and with it the server), nothing else.
 #
 # Settings (environment):
@@ -21,6 +22,7 @@ db_user=${RENDO_SERVER_USER:-ORVANE}
 port=${RENDO_SERVER_PORT:-3050}
 conf_dir=/etc/rendo
 roots_conf=$conf_dir/file-roots.conf
+callers_conf=$conf_dir/file-callers.conf
 # The package user's password: lower case, because the program lower-cases the password of its
 # local settings before it connects.
 user_password_file=$conf_dir/server-password
@@ -104,6 +106,13 @@ install_config() {
     as_root chmod 0644 "$roots_conf"
     say "wrote $roots_conf"
   fi
+  if ! as_root test -f "$callers_conf"; then
+    printf '%s\n' "# Database users and roles that may call the file procedures, one per line." \
+      "# They act with the server's rights on its disk: the package's user only." "$db_user" |
+      as_root tee "$callers_conf" >/dev/null
+    as_root chmod 0644 "$callers_conf"
+    say "wrote $callers_conf"
+  fi
   # Every configured root belongs to the server, which makes the databases in it.
   while read -r root; do
     root=${root%%#*}
@@ -137,11 +146,13 @@ setup_users() {
     as_root chmod 0600 "$user_password_file"
   fi
   local sql
-  # The in-use check lists the server's attachments through the service manager, which only an
-  # administrator may do: the mapping makes the package user one in every database.
+  # The package user is no administrator of the server: the in-use check asks each database for
+  # its attachments, which its owner may see. The global mapping to RDB$ADMIN that earlier set-ups
+  # made is removed (made first, so that the drop finds it either way).
   sql="CREATE OR ALTER USER SYSDBA PASSWORD '$(sql_quote "$sysdba")' USING PLUGIN Srp;
-CREATE OR ALTER USER $db_user PASSWORD '$(sql_quote "$user_password")' USING PLUGIN Srp;
+CREATE OR ALTER USER $db_user PASSWORD '$(sql_quote "$user_password")' USING PLUGIN Srp REVOKE ADMIN ROLE;
 CREATE OR ALTER GLOBAL MAPPING RENDO_PACKAGE_ADMIN USING PLUGIN Srp FROM USER $db_user TO ROLE RDB\$ADMIN;
+DROP GLOBAL MAPPING RENDO_PACKAGE_ADMIN;
 COMMIT;"
   printf '%s\n' "$sql" | as_firebird "isql-fb -q -bail -user SYSDBA security.db" >/dev/null
 }

@@ -25,6 +25,13 @@ for lib in libfbclient2 libxml2 libqt6widgets6 firebird3.0-server-core; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qxF /etc/rendo/rendo.ini || fail "rendo.ini is not a conffile"
+# rendo.ini holds the default database password: installed 0640, and postinst gives it to the
+# group rendo.
+mode=$(dpkg-deb -c "$deb" | awk '$NF == "./etc/rendo/rendo.ini" {print $1}')
+[ "$mode" = "-rw-r-----" ] || fail "rendo.ini is installed $mode, not -rw-r-----"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst |
+  grep -q 'dpkg-statoverride --update --add root rendo 0640 /etc/rendo/rendo.ini' || fail "postinst does not give rendo.ini to the group rendo"
+grep -q adduser <<<"$depends" || fail "Depends lacks adduser (postinst adds the group rendo)"
 
 lintian --fail-on error "$deb" >&2 || fail "lintian reports errors"
 

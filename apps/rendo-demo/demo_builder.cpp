@@ -345,9 +345,12 @@ void WriteAppInfo(const DemoEnvironment& env) {
     ini.WriteString("Zaimu", "DataInitFile", "ovinit%d.fdb");
     ini.WriteString("Zaimu", "DataIniFile", "ovacc.ini");
     ini.WriteString("Zaimu", "DataListCnt", "120");
+    // The system folder as the server sees it, which the data server settings dialog shows.
+    if (!env.ServerFolder.empty()) ini.WriteString("Zaimu", "ServerDir", env.SysDir);
     ini.UpdateFile();
 
     IniFile tool((fs::path(env.ProgramDir) / kToolSettingsFile).string());
+    tool.SetPrivate();
     tool.WriteString("DATABASE", "PASSWORD", ReadToolSettings().DefaultDbPassword);
     tool.UpdateFile();
 }
@@ -516,6 +519,7 @@ void AddDataPlaces(DemoEnvironment& env, const std::string& base, const std::str
 void SetDemoDataPassword(DemoEnvironment& env) {
     const std::string key = RandomPassword() + RandomPassword();
     IniFile tool((fs::path(env.ProgramDir) / kToolSettingsFile).string());
+    tool.SetPrivate();
     tool.WriteString("DATA", "PASSWORD_KEY", key);
     tool.UpdateFile();
     env.DataPassword = kDemoDataPassword;

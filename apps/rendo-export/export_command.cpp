@@ -176,18 +176,6 @@ std::string Absolute(const std::string& path) {
     return TrimTrailingPathDelimiters(fs::absolute(path).lexically_normal().string());
 }
 
-// A folder the program may write a file into: it exists and a file can be made in it.
-bool FolderWritable(const std::string& folder) {
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return false;
-    std::string probe = folder + "/.rendo-probe-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-}
-
 int ExitFor(ExportOutcome o) { return static_cast<int>(ExitStatusFor(o)); }
 
 // One run: the context and the session from start-up to shutdown.
@@ -377,9 +365,15 @@ ExportOutcome ExportRun::ExportSingle() {
         Error("中間ファイルにフォルダが指定されています。\r" + file);
         return ExportOutcome::Failed;
     }
-    if (!FolderWritable(fs::path(file).parent_path().string())) {
+    // A symlink is written through: the folder that matters is that of the file it leads to.
+    const std::string written = WriteTargetPath(file);
+    if (written.empty()) {
+        Error("中間ファイルのリンク先がありません（壊れたシンボリックリンク）。\r" + file);
+        return ExportOutcome::Failed;
+    }
+    if (!FolderWritable(fs::path(written).parent_path().string())) {
         Error("中間ファイルの保存先フォルダが存在しないか、書き込みできません。\r" +
-              fs::path(file).parent_path().string());
+              fs::path(written).parent_path().string());
         return ExportOutcome::Failed;
     }
     // Refused before any data is opened; the writer checks again before it replaces the file.
@@ -387,7 +381,7 @@ ExportOutcome ExportRun::ExportSingle() {
         Error("中間ファイルが通常のファイルではありません（デバイス、FIFO、ソケットなど）。\r" + file);
         return ExportOutcome::Failed;
     }
-    RemoveStaleTempFiles(fs::path(file).parent_path().string());
+    RemoveStaleTempFiles(fs::path(written).parent_path().string());
     exporter_->ExportFileName = file;
     bool made = false;
     const ExportOutcome outcome = ExportChosenData(session_, ctx_, options_.OnStep, folder, file, false, &made);
@@ -429,8 +423,7 @@ ExportOutcome ExportRun::Recover() {
 
 // What the file holds, form by form, as the loader wrote it.
 void ExportRun::PrintSummary() {
-    err_ << TScheduleSummary::Header() << "\n";
-    for (const std::string& line : exporter_->Summary.Lines()) err_ << line << "\n";
+    for (const std::string& line : exporter_->Summary.Table()) err_ << line << "\n";
 }
 
 ExportOutcome ExportRun::ExportAll() {

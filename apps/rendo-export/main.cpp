@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kHelp =
     "使い方: rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
-    "                    [--password-file FILE]\n"
+    "                    [--password-file FILE] [--summary [--dry-run]]\n"
     "        rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
     "                    [--client | --standalone] [--password-file FILE]\n"
     "        rendo-export --operator CODE [--client | --standalone] --data FOLDER --recover\n"
@@ -27,6 +27,8 @@ constexpr const char* kHelp =
     "  --client              データサーバに接続する\n"
     "  --standalone          スタンドアロンで接続する\n"
     "  --password-file FILE  パスワードをファイルの1行目から読む (省略時は RENDO_PASSWORD)\n"
+    "  --summary             作成した中間ファイルの様式ごとの件数と合計を標準エラー出力に書く\n"
+    "  --dry-run             --summary でファイルを作成せずに集計だけを行う\n"
     "  --all                 選択できるすべてのデータをそれぞれのファイルに出力する\n"
     "  --output-dir DIR      --all の出力先フォルダ\n"
     "  --fiscal-year N       --all で会計年度 N のデータだけを出力する\n"

@@ -1,7 +1,11 @@
 #include "acc/acc_registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,8 @@
 #include "acc/data_module.h"
 #include "acc/transaction_guard.h"
 #include "platform/cp932.h"
+#include "platform/known_folders.h"
+#include "platform/system_error_text.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 
@@ -304,27 +310,31 @@ std::optional<std::string> GetAccRegBlob(TDM& dm, const std::string& group, cons
         const std::string stored(TrimControls(q->FieldByName("FTYPE").AsString()));
         const std::string bytes = q->FieldByName("FVALUE").AsBlob();
         if (IsPictureType(stored)) {
-            const AppContext& ctx = dm.Ctx();
-            std::string dir = ctx.SysDef.WorkDir;
-            if (dir.empty()) dir = ctx.SysDef.TempDir.empty() ? "/tmp" : ctx.SysDef.TempDir;
+            // A name of its own, made exclusively (never through a link someone left there) in
+            // the user's own runtime folder, readable by the user alone.
             const Timestamp now = Now();
             const std::chrono::hh_mm_ss<std::chrono::microseconds> hms(now.time);
             char name[64];
-            std::snprintf(name, sizeof name, "/accreg-%04d%02u%02u%02ld%02ld%02ld%s", static_cast<int>(now.date.year()),
+            std::snprintf(name, sizeof name, "/accreg-%04d%02u%02u%02ld%02ld%02ld-", static_cast<int>(now.date.year()),
                           static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()),
                           static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
-                          static_cast<long>(hms.seconds().count()), stored == "JPG" ? ".jpg" : ".bmp");
-            // Two pictures read within one second must not share (and overwrite) one file.
-            std::string path = dir + name;
+                          static_cast<long>(hms.seconds().count()));
             const std::string ext = stored == "JPG" ? ".jpg" : ".bmp";
-            std::error_code ec;
-            for (int n = 1; std::filesystem::exists(path, ec); ++n)
-                path =
-                    dir + std::string(name).substr(0, std::strlen(name) - ext.size()) + "-" + std::to_string(n) + ext;
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            if (!out) throw std::runtime_error("cannot write " + path);
+            std::string path = RuntimeFolder() + name + "XXXXXX" + ext;
+            const int fd = ::mkostemps(path.data(), static_cast<int>(ext.size()), O_CLOEXEC);
+            if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + SystemErrorText(errno));
+            std::string_view rest = bytes;
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    ::close(fd);
+                    ::unlink(path.c_str());
+                    throw std::runtime_error("cannot write " + path);
+                }
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+            if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
             result = path;
         } else if (stored == "メモ") {
             std::string text;

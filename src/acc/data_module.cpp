@@ -32,11 +32,10 @@ constexpr const char* kDatConnectFailed =
     "使用中の可能性がありますので接続パスを確認して下さい。";
 constexpr const char* kInUseFailed = "データベースの使用情報の取得に失敗しました。";
 constexpr const char* kInUseRightMissing =
-    "データベースの使用情報の取得に失敗しました。\rデータベースユーザーにサーバーの使用情報を取得する権限がありません。"
-    "\rサーバーの管理者に、このユーザーの RDB$ADMIN へのマッピングを依頼して下さい。"
-    "\r権限が与えられるまで、他のクライアントが使用中のデータも使用中として扱われません。";
-// The service manager lists attachments only to an administrator.
-constexpr std::int64_t kServicePrivilegesMissing = 335544790;
+    "データベースの使用情報の取得に失敗しました。\rデータベースユーザーに他のユーザーの接続を見る権限がありません。"
+    "\rサーバーの管理者に、このユーザーをデータベースの所有者にするか、データベース内で RDB$ADMIN "
+    "へマッピングするよう依頼して下さい。"
+    "\r権限が与えられるまで、他のデータベースユーザーが使用中のデータは使用中として扱われません。";
 constexpr const char* kLongToShortFailed = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
 constexpr const char* kFileOperationFailed = "サーバー上のファイル操作に失敗しました。";
 constexpr const char* kDropFailed = "データベースの削除に失敗しました。";
@@ -271,35 +270,31 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
     db::Database& own = kind == 0 ? IBDatabaseDEF : IBDatabaseDAT;
     bool disconnected = false;
-    bool inUse = false;
     try {
         const std::string file = kind == 0 ? Settings.DataDefFile : Settings.DataFile;
-        const std::string path = ServerLongToShortFileName(LowerAscii(folder + "/" + file), ctx_.RunMode);
-        db::ServiceTarget target;
-        target.host = ServiceHost(h);
-        target.user = ctx_.SysDef.DbUser;
-        target.password = ctx_.SysDef.DbPassword;
         if (!keepConnection && own.Connected()) {
             own.Close();
             disconnected = true;
         }
-        for (const std::string& name : db::AttachedDatabases(target)) {
-            if (ServerLongToShortFileName(LowerAscii(name), ctx_.RunMode) == path) inUse = true;
+        // Asked of the database itself: its owner sees every attachment without being an
+        // administrator of the whole server.
+        db::Database probe;
+        SetConnectionParams(probe, ConnectionString(h, folder, file));
+        probe.Open();
+        const db::OtherAttachments others = db::CountOtherAttachments(probe);
+        probe.Close();
+        if (!others.everyUser && !inUseRightReported_) {
+            // Said once; the attachments of the same user still count.
+            inUseRightReported_ = true;
+            ShowErrorDetail(kInUseRightMissing, "USER=" + ctx_.SysDef.DbUser);
         }
         if (disconnected) {
             disconnected = false;
             own.Open();
         }
-        return inUse;
+        return others.count > 0;
     } catch (const db::DbError& e) {
-        // A missing right is the same for every folder: said once, clearly, then the data
-        // counts as free as the failure would make it anyway.
-        if (e.GdsCode() != kServicePrivilegesMissing) {
-            ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
-        } else if (!inUseRightReported_) {
-            inUseRightReported_ = true;
-            ReportDbError(e, "TDM.AccDatInConnection", kInUseRightMissing);
-        }
+        ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
     } catch (const std::exception& e) {
         ShowErrorDetail(kInUseFailed, e.what());
     }

@@ -272,7 +272,17 @@ ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string
 void BackupDatabase(const ServiceTarget& target, const std::string& databasePath, const std::string& backupFile);
 void RestoreDatabase(const ServiceTarget& target, const std::string& backupFile, const std::string& databasePath);
 
-// Paths of the databases attached at the server (embedded: only this process's).
+// Paths of the databases attached at the server (embedded: only this process's). Only a server
+// administrator may ask.
 std::vector<std::string> AttachedDatabases(const ServiceTarget& target);
+
+// The attachments of `db`'s database other than `db` itself, the engine's own aside, asked of the
+// database (its monitoring tables). Its owner, SYSDBA and a user holding RDB$ADMIN in it see every
+// user's attachments; anyone else only those of its own user (everyUser false).
+struct OtherAttachments {
+    std::int64_t count = 0;
+    bool everyUser = false;
+};
+OtherAttachments CountOtherAttachments(Database& db);
 
 }  // namespace rendo::db

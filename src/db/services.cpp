@@ -167,4 +167,24 @@ std::vector<std::string> AttachedDatabases(const ServiceTarget& target) {
     return paths;
 }
 
+OtherAttachments CountOtherAttachments(Database& db) {
+    Transaction tr(db);
+    tr.Params.Clear();
+    for (const char* w : {"read", "read_committed", "rec_version", "nowait"}) tr.Params.Add(w);
+    Query q(db, tr);
+    q.SQL.Add("SELECT (SELECT COUNT(*) FROM MON$ATTACHMENTS A");
+    q.SQL.Add(" WHERE A.MON$ATTACHMENT_ID<>CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG=0) AS OTHERS,");
+    q.SQL.Add("IIF(CURRENT_USER='SYSDBA' OR CURRENT_ROLE='RDB$ADMIN' OR CURRENT_USER=");
+    q.SQL.Add(" (SELECT TRIM(R.RDB$OWNER_NAME) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME='RDB$DATABASE'),1,0)");
+    q.SQL.Add(" AS EVERY_USER FROM RDB$DATABASE");
+    tr.StartTransaction();
+    q.Open();
+    OtherAttachments result;
+    result.count = q.FieldByName("OTHERS").AsInt64();
+    result.everyUser = q.FieldByName("EVERY_USER").AsInteger() != 0;
+    q.Close();
+    tr.Commit();
+    return result;
+}
+
 }  // namespace rendo::db

@@ -1,11 +1,13 @@
 #include "env/environment.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "env/local_settings.h"
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
+#include "platform/safe_file.h"
 #include "platform/system_names.h"
 #include "platform/text_case.h"
 
@@ -19,6 +21,14 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 [[noreturn]] void Fail(EnvContext&, const std::string& text) { throw EnvironmentError(text); }
+
+// A folder name of the application information, joined below one of the program's folders: it
+// must stay there. "../../.." would put the settings (with the database password) anywhere.
+bool LeavesItsFolder(const std::string& name) {
+    for (const auto& part : std::filesystem::path(NormalisePathDelimiters(name)))
+        if (part == "..") return true;
+    return false;
+}
 
 bool SectionEmpty(const std::string& iniFile) { return IniFile(iniFile).ReadSectionValues("LOCAL").empty(); }
 
@@ -61,6 +71,10 @@ void InitEnvironment(EnvContext& ctx, const EnvironmentFolders& folders, const S
 
     if (folders.CommonAppData.empty()) Fail(ctx, FormatText(kNoDataFolderText, sys.AppCaption));
     sys.DataDir = Join(folders.CommonAppData, app.HomeDir);
+    if (LeavesItsFolder(app.HomeDir) || std::filesystem::path(sys.DataDir).lexically_normal() == "/")
+        Fail(ctx, FormatText(kBadAppInfoFolderText, "HomeDir=" + app.HomeDir));
+    if (LeavesItsFolder(app.ZEzeziDataDir))
+        Fail(ctx, FormatText(kBadAppInfoFolderText, "DataDir=" + app.ZEzeziDataDir));
 
     sys.IniDir = Join(sys.DataDir, "ini");
     sys.LogDir = Join(sys.DataDir, "log");
@@ -94,6 +108,7 @@ void InitEnvironment(EnvContext& ctx, const EnvironmentFolders& folders, const S
                 createDefault();
                 if (SectionEmpty(sys.IniFile)) Fail(ctx, FormatText(kNotSetUpText, sys.AppCaption));
             }
+            WarnIfReadableByOthers(sys.IniFile, false);
             const IniFile ini(sys.IniFile);
             sys.ServerName = ini.ReadString("LOCAL", "HOSTNAME");
             sys.GoGlobal = UpperAscii(ini.ReadString("LOCAL", "GOGLOBAL")) == "YES" ? 1 : 0;

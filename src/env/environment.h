@@ -37,6 +37,9 @@ constexpr std::int32_t ExtraFrameFor(std::int32_t frameHeight) { return frameHei
 inline constexpr const char* kInitFailedText = "アプリケーションの初期化に失敗しました。\r%sを終了します。";
 inline constexpr const char* kNoDataFolderText =
     "アプリケーションの初期化に失敗しました。\r%sを終了します。\rデータフォルダの取得に失敗しました。";
+// An application information folder that leads out of its parent folder ("..") or to "/".
+inline constexpr const char* kBadAppInfoFolderText =
+    "アプリケーション情報(AppInfo.ini)のフォルダ名が正しくありません。\r%s\r\"..\" やルートフォルダは指定できません。";
 inline constexpr const char* kNotSetUpText = "アプリケーションの初期設定がおこなわれていないため\r%sを終了します。";
 
 // `format` with its "%s" replaced by `text`.

@@ -25,6 +25,7 @@ void WriteSection(IniFile& ini, const char* section, const TSystemDef& sys) {
 bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode) const {
     if (runMode == 0) sys.ServerName.clear();
     IniFile ini(path_);
+    ini.SetPrivate();
     ini.EraseSection("DATABASE");
     ini.EraseSection("MAINFORM");
     ini.WriteString("APPLICATION", "TOP", "0");
@@ -45,6 +46,7 @@ bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode)
 
 bool LocalSettingsFile::SaveSettings(const TSystemDef& sys, std::uint8_t runMode) const {
     IniFile ini(path_);
+    ini.SetPrivate();
     if (runMode == 0) WriteSection(ini, "LOCAL", sys);
     if (runMode == 1) WriteSection(ini, "SERVER", sys);
     ini.UpdateFile();
@@ -68,6 +70,7 @@ int LocalSettingsFile::ReadSettings(TSystemDef& sys, std::uint8_t runMode) const
 void LocalSettingsFile::StoreConnectKind(int kind) const {
     if (kind < 0 || kind >= 3) return;
     IniFile ini(path_);
+    ini.SetPrivate();
     ini.WriteString("APPLICATION", "CONNECT", std::to_string(kind));
     ini.UpdateFile();
 }

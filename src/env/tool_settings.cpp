@@ -5,6 +5,7 @@
 
 #include "platform/file_paths.h"
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 
 namespace rendo {
 namespace {
@@ -22,8 +23,11 @@ std::string FromEnvironmentOr(const char* variable, const std::optional<IniFile>
 TToolSettings ReadToolSettings() {
     // The installation's values live in the program folder's settings, never in the program.
     std::optional<IniFile> file;
+    const std::string path = IncludeTrailingPathDelimiter(ProgramFolder()) + kToolSettingsFile;
+    // The installed file is its group's to read (see the README); nobody else's.
+    WarnIfReadableByOthers(path, true);
     try {
-        file.emplace(IncludeTrailingPathDelimiter(ProgramFolder()) + kToolSettingsFile);
+        file.emplace(path);
     } catch (const std::exception&) {  // unreadable: as if it had neither value
     }
     TToolSettings tool;

@@ -1,6 +1,7 @@
 #include "export/schedule_summary.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -37,11 +38,10 @@ std::string RightAligned(const std::string& text, std::size_t width) {
     return std::string(used < width ? width - used : 0, ' ') + text;
 }
 
-constexpr std::size_t kFormWidth = 30;  // id, blank, title
-constexpr std::size_t kRowsWidth = 5;
-constexpr std::size_t kAmountWidth = 14;
-
 }  // namespace
+
+// Form (id, blank, title), rows, and the three amounts.
+const TScheduleSummary::Widths TScheduleSummary::kDefaultWidths{30, 5, 14, 14, 14};
 
 TScheduleSummary::AmountCells TScheduleSummary::AmountCellsOf(int family) {
     const ScheduleFamily* f = FindScheduleFamily(family);
@@ -71,19 +71,47 @@ std::vector<ScheduleFormSummary> TScheduleSummary::Forms() const {
     return forms;
 }
 
-std::string TScheduleSummary::Header() {
-    return Padded("様式", kFormWidth) + RightAligned("件数", kRowsWidth) + RightAligned("取得価額", kAmountWidth) +
-           RightAligned("当期償却額", kAmountWidth) + RightAligned("期末帳簿価額", kAmountWidth);
+std::string TScheduleSummary::Header() { return HeaderLine(kDefaultWidths); }
+
+std::string TScheduleSummary::HeaderLine(const Widths& w) {
+    return Padded("様式", w[0]) + RightAligned("件数", w[1]) + RightAligned("取得価額", w[2]) +
+           RightAligned("当期償却額", w[3]) + RightAligned("期末帳簿価額", w[4]);
+}
+
+std::array<std::string, 5> TScheduleSummary::Cells(const ScheduleFormSummary& f) {
+    return {f.FormId + " " + f.FormTitle, std::to_string(f.Rows), YenText(f.Cost), YenText(f.Depreciation),
+            YenText(f.ClosingBook)};
+}
+
+// Each column as wide as its widest value, never narrower than the default. The numbers, aligned
+// right, keep a blank before them; the form column ends where the row count's blanks begin.
+TScheduleSummary::Widths TScheduleSummary::ColumnWidths() const {
+    Widths w = kDefaultWidths;
+    for (const ScheduleFormSummary& f : forms_) {
+        const auto cells = Cells(f);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::size_t used = Utf8ToCp932(cells[i], InvalidText::Replace).size() + (i == 0 ? 0 : 1);
+            w[i] = std::max(w[i], used);
+        }
+    }
+    return w;
 }
 
 std::vector<std::string> TScheduleSummary::Lines() const {
+    const Widths w = ColumnWidths();
     std::vector<std::string> lines;
     for (const ScheduleFormSummary& f : Forms()) {
-        lines.push_back(Padded(f.FormId + " " + f.FormTitle, kFormWidth) + RightAligned(std::to_string(f.Rows), kRowsWidth) +
-                        RightAligned(YenText(f.Cost), kAmountWidth) + RightAligned(YenText(f.Depreciation), kAmountWidth) +
-                        RightAligned(YenText(f.ClosingBook), kAmountWidth));
+        const auto c = Cells(f);
+        lines.push_back(Padded(c[0], w[0]) + RightAligned(c[1], w[1]) + RightAligned(c[2], w[2]) +
+                        RightAligned(c[3], w[3]) + RightAligned(c[4], w[4]));
     }
     return lines;
+}
+
+std::vector<std::string> TScheduleSummary::Table() const {
+    std::vector<std::string> table{HeaderLine(ColumnWidths())};
+    for (std::string& line : Lines()) table.push_back(std::move(line));
+    return table;
 }
 
 std::string YenText(const std::optional<std::int64_t>& yen) {

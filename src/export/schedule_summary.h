@@ -3,6 +3,7 @@
 // and the totals of acquisition cost, this year's depreciation and closing book value. The loader
 // feeds every row exactly as it writes it, so the summary is what the file says.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,14 +37,25 @@ public:
     // One line per form, beginning with the form id, in the columns of Header() (for a fixed-pitch
     // font whose double-byte characters are two columns wide):
     // "HJK160119 定額法                  3     1,200,000       100,000       900,000".
+    // Columns too narrow for a value widen to it, so amounts never run together.
     std::vector<std::string> Lines() const;
+    // The header in the columns of forms of ordinary size.
     static std::string Header();
+    // The header and the lines in the same columns.
+    std::vector<std::string> Table() const;
 
     // The element names whose cells are summed for a family; empty where the form has none.
     using AmountCells = ScheduleAmountCells;
     static AmountCells AmountCellsOf(int family);
 
+    using Widths = std::array<std::size_t, 5>;
+
 private:
+    static const Widths kDefaultWidths;
+    static std::string HeaderLine(const Widths& widths);
+    static std::array<std::string, 5> Cells(const ScheduleFormSummary& form);
+    Widths ColumnWidths() const;
+
     std::vector<ScheduleFormSummary> forms_;
 };
 

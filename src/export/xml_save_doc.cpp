@@ -72,7 +72,7 @@ unsigned char Kinds(std::string_view s) {
 
 bool IsNotXmlAt(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c != 0xEF) return c < 0x20;
+    if (c != 0xEF) return (kSpecialBytes[c] & kMaybeNotXml) != 0;
     return i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
            (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
 }

@@ -251,7 +251,7 @@ bool IniFile::UpdateFileIfChanged() {
 void IniFile::UpdateFile() {
     const std::string out = Text();
     try {
-        AtomicFileWriter file(path_);
+        AtomicFileWriter file(path_, {}, private_ ? 0600 : 0666);
         file.Write(out);
         file.Commit();
     } catch (const FileWriteError& e) {

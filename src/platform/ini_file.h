@@ -50,6 +50,10 @@ public:
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
+    // The file holds a password or key: if UpdateFile creates it, only its owner may read it (a
+    // file that exists keeps its mode).
+    void SetPrivate() { private_ = true; }
+
     bool Modified() const { return modified_; }
     // Writes the file (temporary file + rename). Throws IniFileError; the old file then stays.
     void UpdateFile();
@@ -82,6 +86,7 @@ private:
     bool utf8_ = false;
     std::string newline_ = "\r\n";
     bool modified_ = false;
+    bool private_ = false;
 };
 
 }  // namespace rendo

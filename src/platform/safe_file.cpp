@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -115,14 +119,29 @@ std::string FileWriteErrorText(const std::string& target, const std::string& rea
     return "ファイルを保存できませんでした。\r" + target + "\r" + reason;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string target, WriteFunction write)
+std::string WriteTargetPath(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    char* real = ::realpath(target.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string target, WriteFunction write, mode_t newFileMode)
     : target_(std::move(target)), write_(std::move(write)) {
     if (!write_) write_ = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
     const std::string name = NameOf(target_);
     if (name.empty() || name == "." || name == "..") Fail("ファイル名がありません。");
 
+    // A symlink is written through: the file it resolves to is replaced and the link stays. A link
+    // that leads nowhere is refused rather than followed to make a file somewhere else.
+    path_ = WriteTargetPath(target_);
+    if (path_.empty()) Fail("リンク先のファイルがありません（壊れたシンボリックリンク）。");
+
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (::stat(path_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) Fail("同じ名前のフォルダがあります。");
         // Renaming over a device, FIFO or socket would replace the node itself.
         if (!S_ISREG(st.st_mode)) Fail("通常のファイルではありません（デバイス、FIFO、ソケットなど）。");
@@ -136,10 +155,10 @@ AtomicFileWriter::AtomicFileWriter(std::string target, WriteFunction write)
 
     // The pid in the name lets a later start-up tell a dead writer's file from a live one's.
     const std::string mark = std::string(kPartMark) + std::to_string(::getpid()) + ".";
-    std::string stem = "." + name;
+    std::string stem = "." + NameOf(path_);
     const std::size_t room = NAME_MAX - mark.size() - 6;
     if (stem.size() > room) stem.resize(room);
-    const std::string base = FolderOf(target_) + "/" + stem + mark;
+    const std::string base = FolderOf(path_) + "/" + stem + mark;
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
@@ -148,7 +167,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target, WriteFunction write)
         for (int i = 0; i < 6; ++i) candidate += kLetters[pick(random)];
         // A new file takes its mode from the umask; a replacement is private until it gets the old mode.
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                     replacing_ ? 0600 : 0666);
+                     replacing_ ? 0600 : newFileMode);
         if (fd_ >= 0) {
             temp_ = std::move(candidate);
         } else if (errno != EEXIST) {
@@ -160,16 +179,20 @@ AtomicFileWriter::AtomicFileWriter(std::string target, WriteFunction write)
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-void AtomicFileWriter::Discard() {
+std::string AtomicFileWriter::Discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    std::string left;
+    if (!temp_.empty() && ::unlink(temp_.c_str()) != 0 && errno != ENOENT) left = temp_;
     temp_.clear();
+    return left;
 }
 
 void AtomicFileWriter::Fail(const std::string& reason) {
-    Discard();
-    throw FileWriteError(FileWriteErrorText(target_, reason));
+    const std::string left = Discard();
+    std::string text = reason;
+    if (!left.empty()) text += "\r一時ファイルを削除できませんでした: " + left;
+    throw FileWriteError(FileWriteErrorText(target_, text));
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
@@ -213,21 +236,57 @@ void AtomicFileWriter::Commit(const std::function<bool()>& mayCommit) {
     fd_ = -1;
     if (::close(fd) != 0) Fail(ErrnoText(errno));
     if (mayCommit && !mayCommit()) {
-        Discard();
-        throw FileCommitRefused(target_);
+        const std::string left = Discard();
+        throw FileCommitRefused(left.empty() ? target_ : target_ + "\r一時ファイルを削除できませんでした: " + left);
     }
     // The target may have been replaced by something else since the writer was made.
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         Fail("通常のファイルではありません（デバイス、FIFO、ソケットなど）。");
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(ErrnoText(errno));
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail(ErrnoText(errno));
     temp_.clear();
     // Make the rename itself durable; the file is complete either way.
-    const int dirFd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+bool FolderWritable(const std::string& folder) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    // An unnamed file disappears with its descriptor, so even an append-only folder keeps nothing.
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    // Tried rather than asked, as access rights do not tell root or a read-only mount: a file made
+    // and removed at once.
+    std::string probe = folder + "/.rendo-probe-XXXXXX";
+    const int probeFd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (probeFd < 0) return false;
+    ::close(probeFd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool ReadableByOthers(const std::string& path, bool groupMayRead) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (st.st_mode & S_IROTH) != 0 || (!groupMayRead && (st.st_mode & S_IRGRP) != 0);
+}
+
+void WarnIfReadableByOthers(const std::string& path, bool groupMayRead) {
+    if (!ReadableByOthers(path, groupMayRead)) return;
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    const std::lock_guard lock(mutex);
+    if (!warned.insert(path).second) return;
+    std::cerr << "警告: パスワードを含むファイルを他のアカウントが読み取れます: " << path
+              << "\n（chmod 600 で所有者だけが読めるようにして下さい）\n";
 }
 
 int RemoveStaleTempFiles(const std::string& folder) {

@@ -37,16 +37,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file a writer of `target` replaces: the target itself, or the file a symlink there resolves
+// to; empty for a link that resolves to nothing.
+std::string WriteTargetPath(const std::string& target);
+
 // Writes a file under a temporary name beside `target` (".<name>.part-<pid>.XXXXXX") and renames
-// it over the target on Commit. An existing target that is not a regular file is refused before
-// anything is written. A replaced file keeps its mode and, where allowed, its owner and group; a
+// it over the target on Commit. A symlinked target is written through: the temporary file goes
+// beside the file the link resolves to and replaces it, the link stays; a dangling link is
+// refused. An existing target that is not a regular file is refused before anything is written. A replaced file keeps its mode and, where allowed, its owner and group; a
 // new file gets the umask's mode. Destroyed without Commit, the temporary file is removed.
 class AtomicFileWriter {
 public:
     // Like ::write; a seam for tests that need a failing disk.
     using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 
-    explicit AtomicFileWriter(std::string target, WriteFunction write = {});
+    // `newFileMode` is the mode a new file gets before the umask (0600 for a file that holds a
+    // password); a replaced file keeps its own.
+    explicit AtomicFileWriter(std::string target, WriteFunction write = {}, mode_t newFileMode = 0666);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -64,9 +71,12 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& reason);
     void WriteBehind();
-    void Discard();
+    // Closes and removes the temporary file; the name of one that could not be removed (an
+    // append-only folder), else empty.
+    std::string Discard();
 
     std::string target_;
+    std::string path_;  // the file replaced: the target, or what its symlink resolves to
     std::string temp_;
     WriteFunction write_;
     int fd_ = -1;
@@ -82,6 +92,17 @@ private:
 
 // "ファイルを保存できませんでした。\r<target>\r<reason>"
 std::string FileWriteErrorText(const std::string& target, const std::string& reason);
+
+// Whether a file can be made in `folder`, tried with an unnamed file, which leaves nothing behind
+// even in an append-only folder; where the file system has no unnamed files, with a file made and
+// removed at once.
+bool FolderWritable(const std::string& folder);
+
+// Whether other accounts can read a file: anyone, or its group too unless `groupMayRead`.
+bool ReadableByOthers(const std::string& path, bool groupMayRead);
+// Says so on standard error, naming the file, once per file and process, for a file that holds a
+// password or key. The mode is left as it is: changing it is the operator's decision.
+void WarnIfReadableByOthers(const std::string& path, bool groupMayRead);
 
 // Removes the temporary files of writers whose process no longer exists from `folder`: files
 // named ".<name>.part-<pid>" or ".<name>.part-<pid>.XXXXXX", owned by this user. Returns how many.

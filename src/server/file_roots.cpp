@@ -9,34 +9,75 @@
 
 namespace rendo::server {
 
-std::vector<std::string> ParseFileRoots(std::string_view text) {
-    std::vector<std::string> roots;
+namespace {
+
+// The lines of a config file without comments and surrounding blanks, empty ones dropped.
+std::vector<std::string_view> ConfigLines(std::string_view text) {
+    std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = Trim(line, Padding::WhiteSpace);
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ReadConfig(const std::string& configPath) {
+    std::ifstream in(configPath, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ParseFileRoots(std::string_view text) {
+    std::vector<std::string> roots;
+    for (const std::string_view line : ConfigLines(text)) {
         // A relative root would depend on the server's working folder.
-        if (line.empty() || line.front() != '/') continue;
-        roots.emplace_back(line);
+        if (line.front() == '/') roots.emplace_back(line);
     }
     return roots;
 }
 
 std::vector<std::string> ReadFileRoots(const std::string& configPath) {
-    std::ifstream in(configPath, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<std::string> roots;
-    for (const std::string& root : ParseFileRoots(text.str())) {
+    for (const std::string& root : ParseFileRoots(ReadConfig(configPath))) {
         char* real = realpath(root.c_str(), nullptr);
         if (real == nullptr) continue;
         roots.emplace_back(real);
         std::free(real);
     }
     return roots;
+}
+
+std::vector<std::string> ParseFileCallers(std::string_view text) {
+    std::vector<std::string> callers;
+    for (const std::string_view line : ConfigLines(text)) callers.push_back(Upper(line));
+    return callers;
+}
+
+std::vector<std::string> ReadFileCallers(const std::string& configPath) {
+    return ParseFileCallers(ReadConfig(configPath));
+}
+
+bool CallerAllowed(const std::vector<std::string>& callers, std::string_view user, std::string_view role) {
+    const std::string u = Upper(Trim(user, Padding::WhiteSpace));
+    const std::string r = Upper(Trim(role, Padding::WhiteSpace));
+    for (const std::string& c : callers)
+        if ((!u.empty() && c == u) || (!r.empty() && c == r)) return true;
+    return false;
 }
 
 }  // namespace rendo::server

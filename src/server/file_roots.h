@@ -15,9 +15,22 @@ namespace rendo::server {
 #endif
 inline constexpr const char* kFileRootsConfig = RENDO_FILE_ROOTS_CONFIG;
 
+// The database users and roles that may call the file procedures, one per line, "#" comments.
+// A missing or empty file lets nobody call them.
+#ifndef RENDO_FILE_CALLERS_CONFIG
+#define RENDO_FILE_CALLERS_CONFIG "/etc/rendo/file-callers.conf"
+#endif
+inline constexpr const char* kFileCallersConfig = RENDO_FILE_CALLERS_CONFIG;
+
 // The folders the file names, in file order, as written (relative lines are dropped).
 std::vector<std::string> ParseFileRoots(std::string_view text);
 // The roots of the file that exist, each resolved (realpath). A missing file gives none.
 std::vector<std::string> ReadFileRoots(const std::string& configPath);
+
+// The names of a callers file, upper-cased as the server keeps names given without quotes.
+std::vector<std::string> ParseFileCallers(std::string_view text);
+std::vector<std::string> ReadFileCallers(const std::string& configPath);
+// Whether `user` or `role` (either may be empty) is one of `callers`, letter case aside.
+bool CallerAllowed(const std::vector<std::string>& callers, std::string_view user, std::string_view role);
 
 }  // namespace rendo::server

@@ -1,12 +1,17 @@
 // The server-side procedures FILEOPERATION, DIRECTORYTEST and LONGTOSHORTFILENAME, loaded by the
 // database server's UDR engine. Clients send paths as CP932 bytes (the databases' SJIS_0208);
 // the messages take them as octets, untouched by the engine, and they are converted to the file
-// system's UTF-8 here. The data roots are read from the config file at every call, so editing it
-// needs no restart.
+// system's UTF-8 here. The data roots and the callers are read from their config files at every
+// call, so editing them needs no restart.
+//
+// The procedures act with the server's rights, so only the package's user (or a role of the
+// callers file) may use them, whatever an administrator later grants: anyone else is refused
+// before a path is looked at.
 
 #include <firebird/Interface.h>
 #define FB_UDR_STATUS_TYPE ::Firebird::ThrowStatusWrapper
 #include <firebird/UdrCppEngine.h>
+#include <firebird/Message.h>
 #include <iconv.h>
 
 #include <cstring>
@@ -55,6 +60,38 @@ std::string Bytes(const VarChar& value, ISC_SHORT null) {
     return null ? std::string() : std::string(value.str, value.length);
 }
 
+// The caller's role, empty when none or when it cannot be asked.
+std::string CurrentRole(::Firebird::IExternalContext* context) {
+    using namespace ::Firebird;
+    ThrowStatusWrapper status(context->getMaster()->getStatus());
+    IAttachment* att = nullptr;
+    ITransaction* tra = nullptr;
+    std::string role;
+    try {
+        FB_MESSAGE(RoleMessage, ThrowStatusWrapper, (FB_INTL_VARCHAR(63 * 4, kOctets), role));
+        RoleMessage msg(&status, context->getMaster());
+        att = context->getAttachment(&status);
+        tra = context->getTransaction(&status);
+        att->execute(&status, tra, 0, "SELECT CURRENT_ROLE FROM RDB$DATABASE", SQL_DIALECT_V6, nullptr, nullptr,
+                     msg.getMetadata(), msg.getData());
+        if (!msg->roleNull) role.assign(msg->role.str, msg->role.length);
+    } catch (...) {
+        role.clear();
+    }
+    if (tra) tra->release();
+    if (att) att->release();
+    status.dispose();
+    return role;
+}
+
+bool CallerAllowed(::Firebird::IExternalContext* context) {
+    const auto callers = rendo::server::ReadFileCallers(rendo::server::kFileCallersConfig);
+    if (callers.empty()) return false;
+    const char* user = context->getUserName();
+    if (rendo::server::CallerAllowed(callers, user ? user : "", {})) return true;
+    return rendo::server::CallerAllowed(callers, {}, CurrentRole(context));
+}
+
 }  // namespace
 
 FB_UDR_BEGIN_PROCEDURE(fileoperation)
@@ -71,6 +108,10 @@ FB_UDR_BEGIN_PROCEDURE(fileoperation)
     {
         out->wboolNull = FB_FALSE;
         try {
+            if (!CallerAllowed(context)) {
+                out->wbool = rendo::server::kFileRefused;
+                return;
+            }
             out->wbool = rendo::server::FileOperation(
                 Bytes(in->mode, in->modeNull), Argument(in->path1, in->path1Null), Argument(in->path2, in->path2Null),
                 rendo::server::ReadFileRoots(rendo::server::kFileRootsConfig));
@@ -103,6 +144,10 @@ FB_UDR_BEGIN_PROCEDURE(directorytest)
     {
         out->wboolNull = FB_FALSE;
         try {
+            if (!CallerAllowed(context)) {
+                out->wbool = rendo::server::kFileRefused;
+                return;
+            }
             out->wbool = rendo::server::DirectoryTest(Bytes(in->mode, in->modeNull), Argument(in->path, in->pathNull),
                                                       rendo::server::ReadFileRoots(rendo::server::kFileRootsConfig));
         } catch (...) {
@@ -134,6 +179,10 @@ FB_UDR_BEGIN_PROCEDURE(longtoshortfilename)
         out->shortname.length = 0;
         if (in->longnameNull) return;
         try {
+            if (!CallerAllowed(context)) {
+                out->shortnameNull = FB_TRUE;
+                return;
+            }
             // "/" and "." are never the second byte of a CP932 character, so the bytes are cut as they are.
             const std::string name = rendo::server::ShortFileName(Bytes(in->longname, in->longnameNull));
             out->shortname.length = static_cast<ISC_USHORT>(name.size());

@@ -111,6 +111,8 @@ void TAppIniCreateBox::FillFromSettings() {
     const auto m = driveRe.match(Q(sd.SysDir));
     const int index = m.hasMatch() ? cmbDrive->findText(m.captured(1).toUpper()) : -1;
     cmbDrive->setCurrentIndex(index < 0 ? 0 : index);
+    shownDrive_ = cmbDrive->currentIndex();
+    shownSysDir_ = sd.SysDir;
     txtDataPath->setText(Q(ctx_.Prd.PrdServerDir));
     txtUserName->setText(Q(sd.DbUser));
     txtPassWord->setText(Q(sd.DbPassword));
@@ -123,7 +125,11 @@ void TAppIniCreateBox::btnCompShowClick() {
 void TAppIniCreateBox::btnOKClick() {
     TSystemDef& sd = ctx_.SysDef;
     sd.ServerName = LowerAscii(txtHostName->text().toStdString());
-    sd.SysDir = ServerDataFolder(cmbDrive->currentText(), txtDataPath->text().toStdString());
+    // A folder is built only from a server folder the application information gives and a drive
+    // the operator chose; otherwise the one read stays, never "/" made from nothing.
+    const std::string serverDir = txtDataPath->text().trimmed().toStdString();
+    const bool driveChosen = cmbDrive->currentIndex() != shownDrive_ || shownSysDir_.empty();
+    sd.SysDir = !serverDir.empty() && driveChosen ? ServerDataFolder(cmbDrive->currentText(), serverDir) : shownSysDir_;
     sd.DbUser = UpperAscii(txtUserName->text().toStdString());
     sd.DbPassword = LowerAscii(txtPassWord->text().toStdString());
     sd.GoGlobal = sd.GroupMode = sd.ServerFlag = 0;

@@ -55,6 +55,9 @@ private:
     LocalSettingsFile File() const { return LocalSettingsFile(ctx_.SysDef.IniFile, ctx_.Tool.DefaultDbPassword); }
 
     AppContext& ctx_;
+    // The folder and drive the dialog showed: OK without a new drive keeps the folder as read.
+    std::string shownSysDir_;
+    int shownDrive_ = 0;
 };
 
 // The server data folder for a drive and the product's server folder. Paths here have no drives:

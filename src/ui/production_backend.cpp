@@ -233,8 +233,7 @@ QStringList ProductionBackend::PreviewExport(WizardExporter&) {
     try {
         BusyCursor busy(ctx_.Ui);
         depreciation->DryRun();
-        lines << Q(TScheduleSummary::Header());
-        for (const std::string& line : depreciation->Summary.Lines()) lines << Q(line);
+        for (const std::string& line : depreciation->Summary.Table()) lines << Q(line);
     } catch (const EDataExportError& e) {
         lines << Q(e.what());
     } catch (const std::exception& e) {

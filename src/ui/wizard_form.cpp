@@ -16,11 +16,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/field_split.h"
+#include "platform/safe_file.h"
 #include "session/export_session.h"
 #include "ui/anime_progress_dialog.h"
 #include "ui/kikan_panel16.h"
@@ -909,7 +909,7 @@ bool TForm1::OutputFolderUsable(const QString& name) {
     QString problem;
     if (!info.isDir())
         problem = QStringLiteral("指定されたﾌｫﾙﾀﾞが存在しません。");
-    else if (!QTemporaryFile(folder + QStringLiteral("/.rendo-probe-XXXXXX")).open())
+    else if (!FolderWritable(folder.toStdString()))
         // Tried rather than asked: permission bits do not tell root or a read-only mount.
         problem = QStringLiteral("指定されたﾌｫﾙﾀﾞにﾌｧｲﾙを作成できません。");
     else if (QFileInfo(name.contains(QLatin1Char('/')) ? name : folder + QLatin1Char('/') + name).isDir())

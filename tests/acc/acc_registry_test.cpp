@@ -9,6 +9,7 @@
 
 #include "data_module_fixture.h"
 #include "platform/cp932.h"
+#include "platform/known_folders.h"
 
 namespace rendo {
 namespace {
@@ -146,8 +147,11 @@ TEST_F(RegistryTest, BlobsMemoAndPicture) {
     PutAccRegBlob(f.dm, "G", "logo", "JPG", source);
     const auto file = GetAccRegBlob(f.dm, "G", "logo", "画像");
     ASSERT_TRUE(file.has_value());
-    EXPECT_TRUE(file->starts_with(f.ctx.SysDef.WorkDir + "/accreg-")) << *file;
+    // Made exclusively in the user's own runtime folder, not at a name others can foresee in /tmp.
+    EXPECT_TRUE(file->starts_with(RuntimeFolder() + "/accreg-")) << *file;
     EXPECT_TRUE(file->ends_with(".jpg")) << *file;
+    EXPECT_EQ(std::filesystem::status(*file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::ifstream in(*file, std::ios::binary);
     std::stringstream back;
     back << in.rdbuf();
@@ -157,6 +161,8 @@ TEST_F(RegistryTest, BlobsMemoAndPicture) {
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(*second, *file);
     EXPECT_EQ(std::filesystem::file_size(*second), bytes.size());
+    std::filesystem::remove(*file);
+    std::filesystem::remove(*second);
 
     EXPECT_THROW(PutAccRegBlob(f.dm, "G", "x", "BMP", f.tmp.File("missing.bmp")), std::runtime_error);
     PutAccRegBlob(f.dm, "G", "other", "音声", "x");

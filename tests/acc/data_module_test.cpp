@@ -312,16 +312,15 @@ TEST(DataModule, LogNamesTheServerOnce) {
 TEST(DataModule, MissingRightForTheInUseCheckIsReportedOnce) {
     DataModuleFixture f;
     f.MakeSystem();
-    // The embedded engine lists attachments only to SYSDBA, as a server does to an administrator.
-    ASSERT_NE(std::string(test::kTestDbUser), "SYSDBA");
-    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.tmp.Str() + "/DATA/0001"));
-    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.tmp.Str() + "/DATA/0002"));
-    EXPECT_FALSE(f.dm.AccDatInConnection(0, "", true, f.ctx.SysDef.SysDir));
+    f.MakeCompany();
+    // Neither the owner nor SYSDBA: the database shows it only its own user's attachments.
+    f.ctx.SysDef.DbUser = "CLERK";
+    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.dataDir));
+    EXPECT_FALSE(f.dm.AccDatInConnection(0, "", false, f.ctx.SysDef.SysDir));
     ASSERT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_TRUE(f.LastMessage().text.starts_with(
-        "データベースの使用情報の取得に失敗しました。\rデータベースユーザーにサーバーの使用情報を取得する権限がありません。"))
+        "データベースの使用情報の取得に失敗しました。\rデータベースユーザーに他のユーザーの接続を見る権限がありません。"))
         << f.LastMessage().text;
-    EXPECT_EQ(CountLines(f.ReadFile("ErrFbAccess.log")), 2);
 }
 
 TEST(DataModule, LocalFileWrappers) {
@@ -367,7 +366,7 @@ TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {
 TEST(DataModule, DatabaseInUseSeesOnlyOtherConnections) {
     DataModuleFixture f;
     f.MakeCompany();
-    f.ctx.SysDef.DbUser = "SYSDBA";  // the attachment list is for SYSDBA only
+    // The owner of the database sees every attachment of it.
     EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, "  "));
     ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
     // Without keeping it, our own connection is dropped for the question and comes back after.

@@ -223,6 +223,42 @@ TEST_F(HeadlessExport, AllGoesOnAfterOneDataFails) {
 
 // Bad input and faults: each with its message and exit status, nothing written, an existing
 // file untouched, and a clean shutdown. The cases share one demo and undo what they change.
+// The file a link leads to is replaced and the link stays, as an office's shared file would be.
+TEST_F(HeadlessExport, SymlinkedOutputIsWrittenThrough) {
+    const std::string shared = tmp_.MakeDir("shared");
+    WriteAll(shared + "/renketsu.xml", "OLD");
+    const std::string link = tmp_.File("link.xml");
+    fs::create_symlink(shared + "/renketsu.xml", link);
+    const auto r = Run({"--operator", "10", "--output", link});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, link + "\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FormsOf(shared + "/renketsu.xml"), kSixForms);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+
+    fs::create_symlink(shared + "/gone/x.xml", tmp_.File("dangling.xml"));
+    const auto d = Run({"--operator", "10", "--output", tmp_.File("dangling.xml")});
+    EXPECT_EQ(d.status, 2);
+    EXPECT_NE(d.err.find("壊れたシンボリックリンク"), std::string::npos) << d.err;
+    EXPECT_FALSE(fs::exists(shared + "/gone"));
+}
+
+// What holds a password is its owner's alone, and a program names such a file others can read.
+TEST_F(HeadlessExport, FilesWithPasswordsAreTheOwners) {
+    const std::string settings = demo_.DataDir + "/OrvaneZaimu.ini";
+    for (const std::string& path : {demo_.ProgramDir + "/rendo.ini", settings})
+        EXPECT_EQ(fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+            << path;
+    fs::permissions(settings, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    testing::internal::CaptureStderr();
+    const auto r = Run({"--operator", "10", "--summary", "--dry-run"});
+    const std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(warned.find(settings), std::string::npos) << warned;
+    // Left as it was: the mode is the operator's to change.
+    EXPECT_EQ(fs::status(settings).permissions() & fs::perms::others_all, fs::perms::others_read);
+}
+
 TEST_F(HeadlessExport, RefusalsAndFaults) {
     const std::string existing = tmp_.File("kept.xml");
     struct Case {

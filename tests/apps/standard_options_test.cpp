@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "program_version.h"
 
@@ -32,6 +33,7 @@ ProgramRun RunProgram(const std::string& command) {
 struct Program {
     const char* name;
     const char* path;
+    std::vector<const char*> options;  // every option the program takes
 };
 
 class StandardOptions : public ::testing::TestWithParam<Program> {};
@@ -48,14 +50,17 @@ TEST_P(StandardOptions, VersionAndHelpOnStandardOutput) {
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_NE(r.out.find(std::string("使い方: ") + p.name), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+        for (const char* option : p.options) EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
     // Also after other arguments, as Debian's tools take them.
     EXPECT_EQ(RunProgram(std::string(p.path) + " init --version").out, std::string(p.name) + " " + kProgramVersion + "\n");
 }
 
 const Program kPrograms[] = {
-    {"rendo-export", RENDO_EXPORT_BINARY},
-    {"rendo-demo", RENDO_DEMO_BINARY},
+    {"rendo-export", RENDO_EXPORT_BINARY,
+     {"--operator", "--client", "--standalone", "--data", "--output ", "--password-file", "--summary", "--dry-run",
+      "--all", "--output-dir", "--fiscal-year", "--jobs", "--recover"}},
+    {"rendo-demo", RENDO_DEMO_BINARY, {"init --server", "--server-folder"}},
 #ifdef RENDO_WIZARD_BINARY
     {"rendo-wizard", RENDO_WIZARD_BINARY},
 #endif

@@ -135,6 +135,15 @@ TEST_F(Environment, FailuresSetTheTextAndThrow) {
              WriteBytes(dir / "common/Orvane", "a file");
          },
          "アプリケーションの初期設定がおこなわれていないため\rを終了します。"},
+        // Settings with the database password would land wherever the folder name leads.
+        {"home folder climbs out", [&] { ctx.AppInfo.HomeDir = "../../.."; },
+         "アプリケーション情報(AppInfo.ini)のフォルダ名が正しくありません。\rHomeDir=../../..\r\"..\" やルートフォルダは指定できません。"},
+        {"home folder climbs out and back", [&] { ctx.AppInfo.HomeDir = "Orvane\\..\\..\\x"; },
+         "アプリケーション情報(AppInfo.ini)のフォルダ名が正しくありません。\rHomeDir=Orvane\\..\\..\\x\r\"..\" やルートフォルダは指定できません。"},
+        {"home folder is the root", [&] { folders.CommonAppData = "/"; ctx.AppInfo.HomeDir = "."; },
+         "アプリケーション情報(AppInfo.ini)のフォルダ名が正しくありません。\rHomeDir=.\r\"..\" やルートフォルダは指定できません。"},
+        {"view folder climbs out", [&] { ctx.AppInfo.ZEzeziDataDir = "../v"; },
+         "アプリケーション情報(AppInfo.ini)のフォルダ名が正しくありません。\rDataDir=../v\r\"..\" やルートフォルダは指定できません。"},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -184,6 +184,8 @@ TEST(XmlSaveDoc, CharactersXmlCannotHoldBecomeBlanksAndAreReported) {
         {std::string("N\0L", 3), "N L"},
         {"\xEF\xBF\xBE\xEF\xBF\xBFx", "  x"},
         {"tab\tlf\ncr\r～", "tab\tlf\ncr\r～"},  // allowed: kept as they are
+        {"tab\tbell\a", "tab\tbell "},              // and kept beside one that is not
+        {std::string("\r\n\x02\t\xEF\xBF\xBF"), "\r\n \t "},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(expected);

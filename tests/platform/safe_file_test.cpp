@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/system_error_text.h"
@@ -111,6 +113,77 @@ TEST(AtomicFileWriter, TargetThatIsNotARegularFileIsRefusedAndLeftAlone) {
     }
     ::close(sock);
     EXPECT_EQ(dir.Entries().size(), 3u);
+}
+
+// A link is written through: the file it leads to is replaced, the link stays a link.
+TEST(AtomicFileWriter, SymlinkedTargetIsWrittenThroughOrRefused) {
+    TempDir dir;
+    const std::string shared = dir.MakeDir("shared");
+    const std::string work = dir.MakeDir("work");
+    WriteBytes(shared + "/renketsu.xml", "old");
+    ::chmod((shared + "/renketsu.xml").c_str(), 0640);
+    struct Case {
+        const char* name;
+        std::string leadsTo;     // the link's text
+        std::string writtenTo;   // empty: refused
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"to-file.xml", shared + "/renketsu.xml", shared + "/renketsu.xml", ""},
+        {"relative.xml", "../shared/renketsu.xml", shared + "/renketsu.xml", ""},
+        {"to-link.xml", work + "/to-file.xml", shared + "/renketsu.xml", ""},
+        {"to-device.xml", "/dev/null", "", "通常のファイルではありません"},
+        {"to-folder.xml", shared, "", "フォルダ"},
+        {"dangling.xml", shared + "/none.xml", "", "リンク先のファイルがありません"},
+    };
+    for (const auto& c : cases) ASSERT_EQ(::symlink(c.leadsTo.c_str(), (work + "/" + c.name).c_str()), 0) << c.name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string link = work + "/" + c.name;
+        try {
+            AtomicFileWriter w(link);
+            w.Write(c.name);
+            w.Commit();
+            EXPECT_FALSE(c.writtenTo.empty()) << "not refused";
+            EXPECT_EQ(ReadBytes(c.writtenTo), c.name);
+            EXPECT_EQ(ModeOf(c.writtenTo) & 07777, 0640u);  // the replaced file's mode
+        } catch (const FileWriteError& e) {
+            EXPECT_TRUE(c.writtenTo.empty()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(link), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+    }
+    namespace fs = std::filesystem;
+    EXPECT_FALSE(fs::exists(shared + "/none.xml"));
+    // No temporary file left beside the file or the links.
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), std::ssize(cases));
+    EXPECT_EQ(WriteTargetPath(work + "/to-link.xml"), fs::canonical(shared + "/renketsu.xml").string());
+    EXPECT_EQ(WriteTargetPath(work + "/plain.xml"), work + "/plain.xml");
+    EXPECT_EQ(WriteTargetPath(work + "/dangling.xml"), "");
+}
+
+TEST(FolderWritable, TriedWithoutLeavingAnything) {
+    TempDir dir;
+    EXPECT_TRUE(FolderWritable(dir.Str()));
+    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_FALSE(FolderWritable(dir / "missing"));
+    EXPECT_FALSE(FolderWritable("/proc"));  // not even for root
+    WriteBytes(dir / "file", "x");
+    EXPECT_FALSE(FolderWritable(dir / "file"));
+}
+
+TEST(AtomicFileWriter, PrivateNewFileIsTheOwnersAlone) {
+    TempDir dir;
+    const mode_t old = ::umask(022);
+    {
+        AtomicFileWriter w(dir / "secret.ini", {}, 0600);
+        w.Write("PASSWORD=x");
+        w.Commit();
+    }
+    ::umask(old);
+    EXPECT_EQ(ModeOf(dir / "secret.ini") & 07777, 0600u);
 }
 
 TEST(AtomicFileWriter, FailedWriteNamesTheTargetAndKeepsTheOldFile) {

@@ -57,7 +57,8 @@ TEST_F(ServerTest, DataHeldByAnotherClientIsStillExportedAndSeenInUse) {
     ASSERT_EQ(Run(StandAlone(), {"--operator", "10", "--standalone", "--output", reference}).status, 0);
     EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(reference));
 
-    // The in-use check lists the server's attachments: the package user may, through its mapping.
+    // The in-use check asks the database for its attachments: the package user owns it, so it
+    // sees every one, whoever made it, without being an administrator of the server.
     ScriptedUserInterface ui;
     AppContext ctx{ui};
     TDM dm{ctx};
@@ -70,7 +71,79 @@ TEST_F(ServerTest, DataHeldByAnotherClientIsStillExportedAndSeenInUse) {
     EXPECT_FALSE(dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder));
     other->Close();
     EXPECT_FALSE(dm.AccDatInConnection(1, "", false, client_.Data.front().Folder));
+    const std::string sysdba = SysdbaPassword();
+    ASSERT_FALSE(sysdba.empty()) << "the SYSDBA password of scripts/firebird-server.sh is not readable";
+    auto admin = ConnectAs("SYSDBA", sysdba, client_.Data.at(1).Folder + "/ovacc.fdb");
+    EXPECT_TRUE(dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder));
+    admin->Close();
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
+}
+
+// Another user of the same server, and the package user itself, get no more than they need.
+TEST_F(ServerTest, AnotherServerUserGetsNothing) {
+    const std::string sysdba = SysdbaPassword();
+    ASSERT_FALSE(sysdba.empty()) << "the SYSDBA password of scripts/firebird-server.sh is not readable";
+    const std::string sysDb = client_.SysDir + "/ovaccdef.fdb";
+    const std::string companyDb = client_.Data.front().Folder + "/ovacc.fdb";
+    auto admin = ConnectAs("SYSDBA", sysdba, sysDb);
+    const std::string intruder = "RENDO_INTRUDER";
+    const std::string intruderPassword = "Intr8der";
+    Execute(*admin, "CREATE OR ALTER USER " + intruder + " PASSWORD '" + intruderPassword + "' USING PLUGIN Srp");
+    struct DropUser {
+        db::Database& admin;
+        std::string name;
+        ~DropUser() {
+            try {
+                Execute(admin, "DROP USER " + name + " USING PLUGIN Srp");
+            } catch (...) {
+            }
+        }
+    } dropUser{*admin, intruder};
+
+    auto Select = [](db::Database& db, const std::string& sql) {
+        db::Transaction tr(db);
+        db::Query q(db, tr);
+        q.SQL.Add(sql);
+        tr.StartTransaction();
+        q.Open();
+        const db::Field& f = q.Fields(0);
+        std::string value = f.IsNull() ? "NULL" : f.AsString();
+        q.Close();
+        tr.Commit();
+        return value;
+    };
+    const std::string stolen = client_.ServerFolder + "/stolen.fdb";
+    const std::string copy = "SELECT WBOOL FROM FILEOPERATION('FCOPY','" + companyDb + "','" + stolen + "')";
+    const std::string probes[] = {
+        copy,
+        "SELECT WBOOL FROM FILEOPERATION('FEXIST','" + companyDb + "','')",
+        "SELECT WBOOL FROM DIRECTORYTEST('MKDIR','" + client_.ServerFolder + "/new')",
+        "SELECT SHORTNAME FROM LONGTOSHORTFILENAME('" + companyDb + "')",
+        "SELECT COUNT(*) FROM OPERATOR",
+        "SELECT COUNT(*) FROM DATALIST",
+    };
+    {
+        auto db = ConnectAs(intruder, intruderPassword, sysDb);
+        for (const auto& sql : probes) EXPECT_THROW(Select(*db, sql), db::DbError) << sql;
+        auto company = ConnectAs(intruder, intruderPassword, companyDb);
+        EXPECT_THROW(Select(*company, "SELECT COUNT(*) FROM KS_SISAN"), db::DbError);
+    }
+    // An administrator who widens the grants still leaves the file procedures to the package user.
+    for (const char* proc : {"FILEOPERATION", "DIRECTORYTEST", "LONGTOSHORTFILENAME"})
+        Execute(*admin, std::string("GRANT EXECUTE ON PROCEDURE ") + proc + " TO USER " + intruder);
+    {
+        auto db = ConnectAs(intruder, intruderPassword, sysDb);
+        EXPECT_EQ(Select(*db, copy), std::to_string(server::kFileRefused));
+        EXPECT_EQ(Select(*db, probes[1]), std::to_string(server::kFileRefused));
+        EXPECT_EQ(Select(*db, probes[2]), std::to_string(server::kFileRefused));
+        EXPECT_EQ(Select(*db, probes[3]), "NULL");
+    }
+    EXPECT_FALSE(fs::exists(stolen));
+    EXPECT_FALSE(fs::exists(client_.ServerFolder + "/new"));
+    // The package user may, and is no administrator of the server.
+    auto own = Connect(sysDb);
+    EXPECT_EQ(Select(*own, probes[1]), "1");
+    EXPECT_THROW(Execute(*own, "CREATE USER RENDO_SECOND PASSWORD 'x' USING PLUGIN Srp"), db::DbError);
 }
 
 TEST_F(ServerTest, FileProceduresOnTheServersDisk) {

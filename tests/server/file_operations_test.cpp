@@ -130,6 +130,24 @@ TEST_F(FileOperationsTest, BadRequestsAndMissingRoots) {
     EXPECT_EQ(ReadFileRoots(tmp / "roots.conf"), std::vector<std::string>{root});
 }
 
+TEST(FileCallers, OnlyTheNamedUserOrRoleAndNobodyWithoutAFile) {
+    TempDir tmp;
+    WriteBytes(tmp / "callers.conf", "# callers\norvane  # the package user\n\n RENDO_FILES \n");
+    const auto callers = ReadFileCallers(tmp / "callers.conf");
+    EXPECT_EQ(callers, (std::vector<std::string>{"ORVANE", "RENDO_FILES"}));
+    const struct {
+        const char* user;
+        const char* role;
+        bool allowed;
+    } cases[] = {
+        {"ORVANE", "", true},       {"orvane", "NONE", true}, {"EVIL", "RENDO_FILES", true},
+        {"EVIL", "", false},        {"SYSDBA", "RDB$ADMIN", false}, {"", "", false},
+        {"ORVANE2", "NONE", false}, {"#", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CallerAllowed(callers, c.user, c.role), c.allowed) << c.user << "/" << c.role;
+    EXPECT_FALSE(CallerAllowed(ReadFileCallers(tmp / "no-such.conf"), "ORVANE", ""));
+}
+
 TEST(ShortFileName, DropsOnlyEmptyAndDotParts) {
     EXPECT_EQ(ShortFileName("/srv//data/./0001/ovacc.fdb"), "/srv/data/0001/ovacc.fdb");
     EXPECT_EQ(ShortFileName("/srv/会計 データ/ovacc.fdb/"), "/srv/会計 データ/ovacc.fdb");

@@ -108,15 +108,41 @@ protected:
         return r;
     }
 
-    // A connection over TCP as the package user.
+    // A connection over TCP as the package user, or as another user of the server.
     std::unique_ptr<db::Database> Connect(const std::string& path) const {
+        return ConnectAs(server_.User, server_.Password, path);
+    }
+    std::unique_ptr<db::Database> ConnectAs(const std::string& user, const std::string& password,
+                                            const std::string& path) const {
         auto db = std::make_unique<db::Database>();
         db->DatabaseName = server_.Host + ":" + path;
-        db->Params.Add("user_name=" + server_.User);
-        db->Params.Add("password=" + server_.Password);
+        db->Params.Add("user_name=" + user);
+        db->Params.Add("password=" + password);
         db->Params.Add("lc_ctype=SJIS_0208");
         db->Open();
         return db;
+    }
+    // One statement in a transaction of its own.
+    static void Execute(db::Database& db, const std::string& sql) {
+        db::Transaction tr(db);
+        db::Query q(db, tr);
+        q.SQL.Add(sql);
+        tr.StartTransaction();
+        q.ExecSQL();
+        q.Close();
+        tr.Commit();
+    }
+    // The server administrator's password that scripts/firebird-server.sh keeps root-only.
+    static std::string SysdbaPassword() {
+        std::ifstream in("/etc/firebird/3.0/SYSDBA.password");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.starts_with("ISC_PASSWORD=")) continue;
+            std::string value = line.substr(13);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            return value;
+        }
+        return {};
     }
     std::int64_t CountSys(const std::string& sql) const {
         const auto db = Connect(client_.SysDir + "/ovaccdef.fdb");

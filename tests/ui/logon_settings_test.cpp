@@ -409,6 +409,37 @@ TEST_F(SettingsDialog, ConfirmWritesTheSectionOfTheRunMode) {
     for (const auto& m : ui.Messages()) ADD_FAILURE() << m.text;
 }
 
+// OK without a change writes back what was read: a folder is never made up from an empty box.
+TEST_F(SettingsDialog, OkWithoutAChangeKeepsTheServerFolder) {
+    ctx.RunMode = 1;
+    {
+        IniFile ini(ctx.SysDef.IniFile);
+        ini.WriteString("SERVER", "HOSTNAME", "srv");
+        ini.WriteString("SERVER", "SYSDIR", "/var/lib/rendo-server/demo/SYS");
+        ini.WriteString("SERVER", "PASSWORD", "dbpass");
+        ini.UpdateFile();
+    }
+    const std::string before = ReadAll(ctx.SysDef.IniFile);
+    for (const char* serverDir : {"", "/var/lib/rendo-server/demo/SYS", "/srv/elsewhere"}) {
+        SCOPED_TRACE(serverDir);
+        ctx.Prd.PrdServerDir = serverDir;
+        TAppIniCreateBox box(ctx, nullptr);
+        box.show();
+        EXPECT_EQ(box.txtDataPath->text(), serverDir);
+        box.btnOK->click();
+        EXPECT_EQ(box.result(), QDialog::Accepted);
+        EXPECT_EQ(ReadAll(ctx.SysDef.IniFile), before);
+    }
+    // A drive the operator picks takes the server folder of the application information.
+    ctx.Prd.PrdServerDir = "/srv/elsewhere";
+    TAppIniCreateBox box(ctx, nullptr);
+    box.show();
+    box.cmbDrive->setCurrentText("D:");
+    box.btnOK->click();
+    EXPECT_EQ(Ini("SERVER", "SYSDIR"), "/srv/elsewhere");
+    for (const auto& m : ui.Messages()) ADD_FAILURE() << m.text;
+}
+
 TEST_F(SettingsDialog, RefusalsLeaveTheFileAlone) {
     ctx.RunMode = 1;
     const std::string before = ReadAll(ctx.SysDef.IniFile);
