@@ -265,7 +265,7 @@ int TDataSentakuBox::HintAreaHeight(int width) const {
     probe.setMargin(lblHint->margin());
     probe.setText(QStringLiteral("\n\n"));  // three lines at least
     int height = probe.heightForWidth(width);
-    for (const QWidget* w : findChildren<QWidget*>()) {
+    for (const QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QString hint = w->property(kLongHintProperty).toString();
         if (hint.isEmpty()) continue;
         probe.setText(hint);
