@@ -15,6 +15,7 @@
 
 #include "acc/data_info_file.h"
 #include "acc/data_password.h"
+#include "acc/data_version.h"
 #include "acc/operator_settings.h"
 #include "acc/transaction_guard.h"
 #include "db/database.h"
@@ -191,6 +192,13 @@ struct CompanySeed {
     const std::vector<Asset>* assets;
 };
 
+// The edition name the package writes beside the version (VERSION2): the demo installs product 13.
+std::string DemoEditionName(int major, int minor1) {
+    TSeihinVersionList editions;
+    editions.Build(false, 13);
+    return editions.EditionName(major, minor1);
+}
+
 void BuildCompany(const CompanySeed& seed, const std::string& reference) {
     fs::create_directories(seed.data.Folder);
     const std::string path = (fs::path(seed.data.Folder) / kCompanyFile).string();
@@ -254,6 +262,7 @@ void BuildCompany(const CompanySeed& seed, const std::string& reference) {
     info.Kishu = "2024/04/01";
     info.Kimatu = "2025/03/31";
     info.VerMajor = 13;
+    info.EditionName = DemoEditionName(info.VerMajor, info.VerMinor1);
     if (!WriteDataInfoFile(DataInfoFilePath(seed.data.Folder, kCompanyFile), "", info)) {
         throw std::runtime_error("cannot write the information file of " + seed.data.Folder);
     }
@@ -431,6 +440,8 @@ void AddSelectionCases(DemoEnvironment& env, const std::string& companies, const
     broken.State = DataState::Damaged;
     broken.DataName = "破損データ株式会社";
     broken.CompanyName = broken.DataName;
+    broken.VerMajor = 13;  // what the data was before it broke, as its list row says
+    broken.EditionName = DemoEditionName(broken.VerMajor, broken.VerMinor1);
     WriteDataInfoFile(DataInfoFilePath(damaged, kCompanyFile), "", broken);
 
     struct Row {

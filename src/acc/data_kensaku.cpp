@@ -87,40 +87,14 @@ bool TDataKensakuRec::HasConditions() const {
     return DataType != 0 || !TrimBlanks(DataCode).empty() || !DataName.empty() || Tanto != 0 || !DataVer.empty();
 }
 
-std::int32_t SortColToStored(std::int32_t col) {
-    switch (col) {
-        case 1: return 6;
-        case 3: return 1;
-        case 4: return 2;
-        case 5: return 3;
-        case 6: return 4;
-        case 7: return 5;
-        default: return 0;
-    }
-}
+// SORTCOL keeps the sort kind less one: 0 list order, 1 name ... 6 code.
+std::int32_t SortKindToStored(std::int32_t kind) { return kind >= 2 && kind <= 7 ? kind - 1 : 0; }
+std::int32_t StoredToSortKind(std::int32_t stored) { return stored >= 1 && stored <= 6 ? stored + 1 : 1; }
 
-std::int32_t StoredToSortCol(std::int32_t stored) {
-    switch (stored) {
-        case 6: return 1;
-        case 1: return 3;
-        case 2: return 4;
-        case 3: return 5;
-        case 4: return 6;
-        case 5: return 7;
-        default: return 0;
-    }
-}
-
-int SortKindOfColumn(int col) {
-    switch (col) {
-        case 1: return 7;
-        case 3: return 2;
-        case 4: return 3;
-        case 5: return 4;
-        case 6: return 5;
-        case 7: return 6;
-        default: return 1;
-    }
+// Major and minor of a version condition ("13" or "13.1"), as the conditions read it.
+std::pair<int, int> ConditionVersion(const std::string& text) {
+    const auto dot = text.find('.');
+    return {ToInt(text.substr(0, dot), 0), dot == std::string::npos ? 0 : ToInt(text.substr(dot + 1), 0)};
 }
 
 std::string ToFullWidth(const std::string& utf8) {
@@ -162,9 +136,7 @@ bool PassesKensaku(const TDataListRec& row, const TDataKensakuRec& k) {
         return false;
     if (k.Tanto != 0 && row.Tantou != k.Tanto) return false;
     if (!k.DataVer.empty()) {
-        const auto dot = k.DataVer.find('.');
-        const int major = ToInt(k.DataVer.substr(0, dot), 0);
-        const int minor = dot == std::string::npos ? 0 : ToInt(k.DataVer.substr(dot + 1), 0);
+        const auto [major, minor] = ConditionVersion(k.DataVer);
         if (k.VerCompare == 1) {
             if (row.VerMajor != major) return false;
         } else if (k.VerCompare == 2) {
@@ -178,6 +150,34 @@ bool PassesKensaku(const TDataListRec& row, const TDataKensakuRec& k) {
     const std::string code(TrimBlanks(k.DataCode));
     if (!code.empty() && UpperAscii(row.DataCode.substr(0, code.size())) != UpperAscii(code)) return false;
     return true;
+}
+
+TKensakuQueryFilter KensakuQueryFilter(const TDataKensakuRec& k) {
+    TKensakuQueryFilter f;
+    if (k.DataType > 0) {
+        f.Lines.emplace_back("AND (DATATYPE=:K_DATATYPE)");
+        f.Params.emplace_back("K_DATATYPE", k.DataType);
+        if (k.CodeType != 0) {
+            f.Lines.emplace_back("AND (CODETYPE=:K_CODETYPE)");
+            f.Params.emplace_back("K_CODETYPE", k.CodeType);
+        }
+    } else if (k.DataType == -13) {
+        f.Lines.emplace_back("AND (DATATYPE IN (1,3))");
+    }
+    if (k.Tanto != 0) {
+        f.Lines.emplace_back("AND (TANTOU=:K_TANTOU)");
+        f.Params.emplace_back("K_TANTOU", k.Tanto);
+    }
+    if (!k.DataVer.empty() && (k.VerCompare == 1 || k.VerCompare == 2)) {
+        // An empty version reads as 0 in the row, so it does here.
+        const auto [major, minor] = ConditionVersion(k.DataVer);
+        f.Lines.emplace_back(k.VerCompare == 1 ? "AND (COALESCE(VER_MAJOR,0)=:K_MAJOR)"
+                                               : "AND ((COALESCE(VER_MAJOR,0)>:K_MAJOR) OR "
+                                                 "(COALESCE(VER_MAJOR,0)=:K_MAJOR AND COALESCE(VER_MINOR1,0)>=:K_MINOR))");
+        f.Params.emplace_back("K_MAJOR", major);
+        if (k.VerCompare == 2) f.Params.emplace_back("K_MINOR", minor);
+    }
+    return f;
 }
 
 TDataSentakuParams ParseDataSentakuParams(const std::vector<std::string>& lines) {
@@ -258,7 +258,7 @@ bool TDataKensakuStore::SelectRecord(TDataKensakuRec& rec) {
             rec.Tanto = q.FieldByName("TANTO").AsInteger();
             rec.DataVer = q.FieldByName("DATAVER").AsString();
             rec.SeihinName = q.FieldByName("SEIHINNAME").AsString();
-            rec.SortCol = StoredToSortCol(q.FieldByName("SORTCOL").AsInteger());
+            rec.SortKind = StoredToSortKind(q.FieldByName("SORTCOL").AsInteger());
             rec.SortDesc = q.FieldByName("SORTTYPE").AsInteger();
             rec.DataVer2.clear();
             rec.VerCompare = 0;
@@ -297,7 +297,7 @@ bool TDataKensakuStore::UpdateRecord(const TDataKensakuRec& rec) {
         q.ParamByName("TANTO").SetInteger(rec.Tanto);
         q.ParamByName("DATAVER").SetString(rec.DataVer);
         q.ParamByName("SEIHINNAME").SetString(rec.SeihinName);
-        q.ParamByName("SORTCOL").SetInteger(SortColToStored(rec.SortCol));
+        q.ParamByName("SORTCOL").SetInteger(SortKindToStored(rec.SortKind));
         q.ParamByName("SORTTYPE").SetInteger(rec.SortDesc);
         q.ParamByName("OPCODE").SetInteger(rec.OpCode);
         q.ParamByName("LISTTYPE").SetInteger(rec.ListType);
@@ -312,7 +312,7 @@ bool TDataKensakuStore::UpdateRecordSortField(const TDataKensakuRec& rec) {
         q.SQL.Add("UPDATE KENSAKUJYOKEN");
         q.SQL.Add("SET SORTCOL=:SORTCOL,SORTTYPE=:SORTTYPE");
         q.SQL.Add("WHERE (OPCODE=:OPCODE)AND(LISTTYPE=:LISTTYPE)");
-        q.ParamByName("SORTCOL").SetInteger(SortColToStored(rec.SortCol));
+        q.ParamByName("SORTCOL").SetInteger(SortKindToStored(rec.SortKind));
         q.ParamByName("SORTTYPE").SetInteger(rec.SortDesc);
         q.ParamByName("OPCODE").SetInteger(rec.OpCode);
         q.ParamByName("LISTTYPE").SetInteger(rec.ListType);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acc/data_list_rec.h"
@@ -33,7 +34,7 @@ struct TDataKensakuRec {
     std::string DataVer2;        // kept empty
     std::int32_t VerCompare = 0;  // 0 equal major.minor, 1 equal major, 2 at least
     std::string SeihinName;
-    std::int32_t SortCol = 0;  // grid column of the selection list
+    std::int32_t SortKind = 1;  // the list's sort kind (1 list order ... 7 code)
     std::int32_t SortDesc = 0;
 
     // Clears the conditions, keeping the owner and the sort.
@@ -41,14 +42,17 @@ struct TDataKensakuRec {
     bool HasConditions() const;
 };
 
-// Sort column between the grid and KENSAKUJYOKEN.SORTCOL.
-std::int32_t SortColToStored(std::int32_t gridColumn);
-std::int32_t StoredToSortCol(std::int32_t stored);
-// The data-list controller's sort kind of a grid column (1 list order for any other column).
-int SortKindOfColumn(int gridColumn);
-
 // Whether a row passes every active condition (children are not tested by the dialog).
 bool PassesKensaku(const TDataListRec& row, const TDataKensakuRec& conditions);
+
+// The conditions a data-list query tests itself: lines of its WHERE clause and the integer
+// parameters they bind. A row the lines let through may still fail PassesKensaku (name and code
+// conditions are left to it); a row they hold back always fails it.
+struct TKensakuQueryFilter {
+    std::vector<std::string> Lines;
+    std::vector<std::pair<std::string, std::int32_t>> Params;
+};
+TKensakuQueryFilter KensakuQueryFilter(const TDataKensakuRec& conditions);
 // Text made full-width (ASCII and half-width katakana) for the name condition.
 std::string ToFullWidth(const std::string& utf8);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
@@ -418,15 +419,19 @@ void TDataSentakuListCtl::ReadParentRows(db::Query& q) {
 }
 
 void TDataSentakuListCtl::ReadChildRows(db::Query& q) {
+    // Each child joins the first parent of its REC, found by REC in one pass over the parents.
+    std::unordered_map<std::int32_t, std::size_t> parentOfRec;
+    parentOfRec.reserve(DataSentakuRecArray.size());
+    for (std::size_t i = 0; i < DataSentakuRecArray.size(); ++i) parentOfRec.emplace(DataSentakuRecArray[i].REC, i);
     q.Open();
     for (; !q.Eof(); q.Next()) {
         TDataListRec child;
         ReadRow(q, child);
         ChildArray.push_back(child);
         ++ChildCount;
-        auto parent = std::find_if(DataSentakuRecArray.begin(), DataSentakuRecArray.end(),
-                                   [&](const TDataSentakuRec& p) { return p.REC == child.REC; });
-        if (parent == DataSentakuRecArray.end()) continue;  // an orphan stays in the flat array only
+        const auto found = parentOfRec.find(child.REC);
+        if (found == parentOfRec.end()) continue;  // an orphan stays in the flat array only
+        auto parent = DataSentakuRecArray.begin() + std::ptrdiff_t(found->second);
         char ordinal[16];
         std::snprintf(ordinal, sizeof ordinal, "%.2d ", parent->ChildCount + 1);
         child.DispName = ordinal + child.EntText;
@@ -452,10 +457,13 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
     if (NendoFilter > 0) filters.emplace_back("AND (NENDO=:NENDO)");
     if (!ShougouFilter.empty()) filters.emplace_back("AND (SHOUGOU=:SHOUGOU)");
     if (dataPlace_ > 0) filters.emplace_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+    const TKensakuQueryFilter conditions = KensakuQueryFilter(Conditions);
+    filters.insert(filters.end(), conditions.Lines.begin(), conditions.Lines.end());
     auto bindFilters = [&](db::Query& q) {
         BindGroup(q, true);
         if (NendoFilter > 0) q.ParamByName("NENDO").SetInteger(NendoFilter);
         if (!ShougouFilter.empty()) q.ParamByName("SHOUGOU").SetString(ShougouFilter);
+        for (const auto& [name, value] : conditions.Params) q.ParamByName(name).SetInteger(value);
     };
 
     return Guarded("Execute", kListFailed, false, [&] {

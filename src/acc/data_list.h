@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acc/data_infomation_rec.h"
+#include "acc/data_kensaku.h"
 #include "acc/data_list_rec.h"
 #include "db/database.h"
 
@@ -40,6 +41,8 @@ public:
     std::int32_t ListFilterKind = 0;  // 0 all rows, 1 named rows, 2 blank rows
     std::int32_t NendoFilter = 0;     // used when > 0
     std::string ShougouFilter;        // used when not empty
+    // The selection's conditions that the query tests itself (KensakuQueryFilter).
+    TDataKensakuRec Conditions;
 
     // Results of the last Execute / ServerExecute.
     std::int32_t RecCount = 0;

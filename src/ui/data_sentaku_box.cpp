@@ -7,15 +7,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <algorithm>
 #include <filesystem>
 
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
 #include "acc/data_module.h"
+#include "acc/data_opening.h"
 #include "acc/data_pick_check.h"
 #include "acc/data_recovery.h"
 #include "acc/data_verification.h"
@@ -37,33 +43,17 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kListNotReady = "データリストが応答状態ではないので処理は行えません。";
 constexpr const char* kLongHintProperty = "longHint";
 
-// Small pictures for the icon columns, drawn here so that no image file is needed.
-QIcon DrawIcon(int kind) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (kind == 0) {  // cloud
-        p.setBrush(QColor(120, 170, 230));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(1, 6, 8, 8);
-        p.drawEllipse(5, 3, 9, 9);
-        p.drawRect(4, 9, 9, 5);
-    } else if (kind == 1) {  // lock
-        p.setPen(QPen(QColor(120, 90, 0), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(4, 1, 8, 9, 0, 180 * 16);
-        p.setBrush(QColor(220, 170, 30));
-        p.setPen(QColor(120, 90, 0));
-        p.drawRect(3, 7, 10, 8);
-    } else {  // shared server
-        p.setBrush(QColor(90, 140, 90));
-        p.setPen(QColor(40, 80, 40));
-        p.drawRect(2, 2, 12, 5);
-        p.drawRect(2, 9, 12, 5);
+// Long folders lose their middle, where the data's own folder name is least often.
+class ElideMiddleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
     }
-    return QIcon(pm);
-}
+};
 
 void SetHint(QWidget* w, const std::string& hint) {
     const QString text = Q(hint);
@@ -124,15 +114,20 @@ void TDataSentakuBox::BuildControls() {
     lblSearchText->setStyleSheet(QStringLiteral("background: #ffff99; border: 1px solid #808080; padding: 1px 4px;"));
     lblSearchText->hide();
 
-    DataGrid = new QTableWidget(0, SentakuCol::Count, this);
+    model_ = new TDataSentakuModel(this);
+    DataGrid = new QTableView(this);
     DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    DataGrid->setModel(model_);
     DataGrid->verticalHeader()->hide();
+    DataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DataGrid->verticalHeader()->setDefaultSectionSize(22);
+    DataGrid->setWordWrap(false);
+    DataGrid->setItemDelegateForColumn(SentakuCol::Folder, new ElideMiddleDelegate(DataGrid));
     DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DataGrid->setAlternatingRowColors(true);
-    DataGrid->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: #f0f6ff; }"));
+    DataGrid->setStyleSheet(QStringLiteral("QTableView { alternate-background-color: #f0f6ff; }"));
     DataGrid->horizontalHeader()->setSectionsClickable(true);
     DataGrid->horizontalHeader()->setHighlightSections(false);
     DataGrid->installEventFilter(this);
@@ -140,21 +135,31 @@ void TDataSentakuBox::BuildControls() {
     const int cloudWidth = cloud ? 40 : 0;
     const int lockWidth = client ? 32 : 0;
     const int sharedWidth = client ? 0 : 32;
-    const int widths[SentakuCol::Count] = {40, 70, cloudWidth, 280 - cloudWidth - (client ? lockWidth : sharedWidth) + 120,
-                                           80, 180, 200, 90, lockWidth, sharedWidth};
+    nameWidth_ = kSentakuColumns[SentakuCol::Name].width - cloudWidth - (client ? lockWidth : sharedWidth);
     for (int c = 0; c < SentakuCol::Count; ++c) {
-        DataGrid->setColumnWidth(c, widths[c]);
-        DataGrid->setColumnHidden(c, widths[c] == 0);
+        int width = kSentakuColumns[c].width;
+        if (c == SentakuCol::Cloud) width = cloudWidth;
+        if (c == SentakuCol::Name) width = nameWidth_;
+        if (c == SentakuCol::Lock) width = lockWidth;
+        if (c == SentakuCol::Shared) width = sharedWidth;
+        DataGrid->setColumnWidth(c, width);
+        DataGrid->setColumnHidden(c, width == 0);
     }
     connect(DataGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDataSentakuBox::SortByColumn);
-    connect(DataGrid, &QTableWidget::cellDoubleClicked, this, [this] { SelectCurrent(); });
-    connect(DataGrid, &QTableWidget::currentCellChanged, this, [this] { UpdateF12Caption(); });
+    connect(DataGrid, &QTableView::doubleClicked, this, [this] { SelectCurrent(); });
+    connect(DataGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdateF12Caption(); });
 
     lblHint = new QLabel(this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setWordWrap(true);
     lblHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblHint->setStyleSheet(QStringLiteral("background: #fffff0; border: 1px solid #c0c0c0; padding: 3px;"));
+    lblHint->setFrameShape(QFrame::Box);
+    lblHint->setMargin(3);
+    lblHint->setAutoFillBackground(true);
+    QPalette hintColours = lblHint->palette();
+    hintColours.setColor(QPalette::Window, QColor(0xff, 0xff, 0xf0));
+    hintColours.setColor(QPalette::WindowText, Qt::black);
+    lblHint->setPalette(hintColours);
 
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -229,9 +234,11 @@ void TDataSentakuBox::resizeEvent(QResizeEvent* event) {
     top += 24;
     const int fkeyTop = h - 40;
     const int buttonsTop = fkeyTop - 36;
-    const int hintTop = buttonsTop - 64;
+    const int hintHeight = HintAreaHeight(w - 16);
+    const int hintTop = buttonsTop - hintHeight - 6;
     DataGrid->setGeometry(8, top, w - 16, hintTop - top - 6);
-    lblHint->setGeometry(8, hintTop, w - 16, 58);
+    lblHint->setGeometry(8, hintTop, w - 16, hintHeight);
+    FitColumns();
     int x = 8;
     for (QWidget* b : {static_cast<QWidget*>(btnInfo), static_cast<QWidget*>(btnRefresh),
                        static_cast<QWidget*>(btnKensaku), static_cast<QWidget*>(btnKensakuKaijo),
@@ -246,6 +253,42 @@ void TDataSentakuBox::resizeEvent(QResizeEvent* event) {
     for (int i = 1; i <= 8; ++i) btnF[i]->setGeometry(8 + (i - 1) * (keyWidth + 6), fkeyTop, keyWidth, 30);
     btnF12->setGeometry(8 + 8 * (keyWidth + 6), fkeyTop, keyWidth, 30);
     btnEsc->setGeometry(8 + 9 * (keyWidth + 6), fkeyTop, keyWidth, 30);
+}
+
+int TDataSentakuBox::HintAreaHeight(int width) const {
+    // Measured as the hint area measures its text, for every control's long hint.
+    QLabel probe;
+    probe.setFont(lblHint->font());
+    probe.setWordWrap(true);
+    probe.setAlignment(lblHint->alignment());
+    probe.setFrameShape(lblHint->frameShape());
+    probe.setMargin(lblHint->margin());
+    probe.setText(QStringLiteral("\n\n"));  // three lines at least
+    int height = probe.heightForWidth(width);
+    for (const QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QString hint = w->property(kLongHintProperty).toString();
+        if (hint.isEmpty()) continue;
+        probe.setText(hint);
+        height = std::max(height, probe.heightForWidth(width));
+    }
+    return height;
+}
+
+void TDataSentakuBox::FitColumns() {
+    const QFontMetrics metrics(DataGrid->font());
+    // Era periods are longer than the Western ones the column was laid out for: widen, never narrow.
+    int period = kSentakuColumns[SentakuCol::Kikan].width;
+    for (int r = 0; r < std::min(model_->rowCount(), 50); ++r)
+        period = std::max(period, metrics.horizontalAdvance(model_->Text(r, SentakuCol::Kikan)) + 12);
+    DataGrid->setColumnWidth(SentakuCol::Kikan, period);
+    // Every column in sight: the name column gives up what the others need beyond the grid's width,
+    // with room kept for the vertical scroll bar.
+    const int available = DataGrid->width() - 2 * DataGrid->frameWidth() -
+                          DataGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DataGrid);
+    int others = 0;
+    for (int c = 0; c < SentakuCol::Count; ++c)
+        if (c != SentakuCol::Name && !DataGrid->isColumnHidden(c)) others += DataGrid->columnWidth(c);
+    DataGrid->setColumnWidth(SentakuCol::Name, std::clamp(available - others, 80, nameWidth_));
 }
 
 void TDataSentakuBox::SetHints() {
@@ -289,6 +332,10 @@ void TDataSentakuBox::SetHints() {
             "データの場所を選択します。|データの場所をドロップダウンリストより選択します。選択された場所のデータリスト"
             "が表示されます。");
     SetHint(btnDataPlace, "データの場所を設定します。|データの場所を設定する画面が開きます。");
+    if (isVisible()) {
+        QResizeEvent relayout(size(), size());
+        resizeEvent(&relayout);
+    }
 }
 
 void TDataSentakuBox::UpdateHint(QWidget* focused) {
@@ -343,7 +390,7 @@ void TDataSentakuBox::Prepare() {
     saved_ = TDataKensakuRec{};
     saved_.OpCode = ctx_.SysDef.OperatorCode;
     if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.SelectRecord(saved_);
-    sortCol_ = saved_.SortCol;
+    sortCol_ = ColumnOfSortKind(saved_.SortKind);
     descending_ = saved_.SortDesc != 0;
     if (saved_.JyokenUse == 0) saved_.ClearConditions();
     filter_ = params_.JyokenSet ? params_.Fixed : saved_;
@@ -371,121 +418,41 @@ void TDataSentakuBox::FillPlaceList() {
 
 void TDataSentakuBox::LoadList() {
     if (ctx_.RunMode == 1 || ctx_.RunMode == 2) list_.SetDataPlace(dataPlace_);
-    list_.Execute(0, SortKindOfColumn(sortCol_), "", descending_);
-    parents_ = list_.DataSentakuRecArray;
-    children_ = list_.ChildArray;
-    shown_.clear();
-    for (std::size_t i = 0; i < parents_.size(); ++i)
-        if (PassesKensaku(parents_[i], filter_)) shown_.push_back(std::int32_t(i));
-    FillGrid();
-}
-
-void TDataSentakuBox::FillGrid() {
-    DataGrid->clearContents();
-    DataGrid->setRowCount(0);
-    static const char* const kHeaders[SentakuCol::Count] = {
-        "No", "コード", "ｸﾗｳﾄﾞ", "データ名  ", "会計年度", "会計期間", "データフォルダ", "バージョン", "鍵", "共有",
-        "DATALOCK", "共有", "バージョン番号", "データ更新", "合算区分", "親", "子", "データステータス", "CLOUD", ""};
-    QStringList headers;
-    for (int c = 0; c < SentakuCol::Count; ++c) {
-        QString h = QString::fromUtf8(kHeaders[c]);
-        if (c == sortCol_ && sortCol_ != 0) h += descending_ ? QStringLiteral("▼") : QStringLiteral("▲");
-        if (c == 0 && sortCol_ == 0) h += descending_ ? QStringLiteral("▼") : QStringLiteral("▲");
-        headers << h;
-    }
-    DataGrid->setHorizontalHeaderLabels(headers);
-    int gridRow = 0;
-    for (std::int32_t index : shown_) {
-        const auto& parent = parents_[std::size_t(index)];
-        DataGrid->insertRow(gridRow);
-        FillGridRow(gridRow++, parent, index, -1);
-        for (std::size_t c = 0; c < children_.size(); ++c) {
-            if (children_[c].REC != parent.REC) continue;
-            DataGrid->insertRow(gridRow);
-            FillGridRow(gridRow++, children_[c], index, int(c));
-        }
-    }
-    // Era periods are longer than the Western ones the column was laid out for: widen, never narrow.
-    const int periodWidth = static_cast<QAbstractItemView*>(DataGrid)->sizeHintForColumn(SentakuCol::Kikan);
-    if (periodWidth > DataGrid->columnWidth(SentakuCol::Kikan)) DataGrid->setColumnWidth(SentakuCol::Kikan, periodWidth);
-    if (gridRow > 0) DataGrid->setCurrentCell(0, SentakuCol::Code);
+    // The conditions the query can test narrow the rows read; the others are tested here. The
+    // list is read in list order and sorted in memory, as a header click sorts it.
+    list_.Conditions = filter_;
+    list_.Execute(0, 1, "", false);
+    TDataSentakuRecArray parents = std::move(list_.DataSentakuRecArray);
+    list_.DataSentakuRecArray = {};
+    list_.ChildArray = {};  // children live under their parents; an orphan is never shown
+    std::vector<std::int32_t> shown;
+    shown.reserve(parents.size());
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        if (PassesKensaku(parents[i], filter_)) shown.push_back(std::int32_t(i));
+    model_->SetDataDir(ctx_.SysDef.DataDir);
+    model_->SetSortColumn(sortCol_, descending_);
+    model_->Reset(std::move(parents), std::move(shown), SortKindOfColumn(sortCol_), descending_);
+    FitColumns();
+    if (model_->rowCount() > 0) SetCurrentRow(0);
     UpdateF12Caption();
 }
 
-void TDataSentakuBox::FillGridRow(int gridRow, const TDataListRec& row, int parentIndex, int childIndex) {
-    auto put = [&](int col, const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto* item = new QTableWidgetItem(text);
-        item->setTextAlignment(align);
-        DataGrid->setItem(gridRow, col, item);
-        return item;
-    };
-    const bool blank = IsBlankName(row.EntText);
-    put(SentakuCol::No, childIndex < 0 ? QString::number(row.REC) : QString(), Qt::AlignRight | Qt::AlignVCenter);
-    put(SentakuCol::Code, Q(row.DataCode));
-    auto* cloud = put(SentakuCol::Cloud, QString(), Qt::AlignCenter);
-    if (row.Cloud > 0) cloud->setIcon(DrawIcon(0));
-    put(SentakuCol::Name, Q(row.DispName.empty() ? row.EntText : row.DispName));
-    put(SentakuCol::Nendo, blank ? QString() : QStringLiteral("%1 期").arg(row.Nendo), Qt::AlignCenter);
-    put(SentakuCol::Kikan, blank ? QStringLiteral("～") : Q(row.KikanText), Qt::AlignCenter);
-    QString folder = Q(row.PasName);
-    const QString dataDir = Q(ctx_.SysDef.DataDir);
-    if (!dataDir.isEmpty() && folder.startsWith(dataDir, Qt::CaseInsensitive))
-        folder = QStringLiteral("~") + folder.mid(dataDir.size());
-    put(SentakuCol::Folder, folder);
-    put(SentakuCol::Version, Q(row.VerText), Qt::AlignCenter);
-    auto* lock = put(SentakuCol::Lock, QString(), Qt::AlignCenter);
-    if (row.DataLock != 0) lock->setIcon(DrawIcon(1));
-    auto* shared = put(SentakuCol::Shared, QString(), Qt::AlignCenter);
-    if (SharedOnServer(row)) shared->setIcon(DrawIcon(2));
-    put(SentakuCol::DataLock, QString::number(row.DataLock));
-    put(SentakuCol::SharedFlag, QString::number(SharedOnServer(row) ? 1 : 0));
-    put(SentakuCol::VersionNo, QStringLiteral("%1.%2.%3").arg(row.VerMajor).arg(row.VerMinor1).arg(row.VerMinor2));
-    put(SentakuCol::UpdateLock, QString::number(row.UpdateLock));
-    put(SentakuCol::Gassan, QString::number(row.Gassan));
-    put(SentakuCol::ParentIndex, QString::number(parentIndex));
-    put(SentakuCol::ChildIndex, childIndex < 0 ? QString() : QString::number(childIndex));
-    put(SentakuCol::DataStatus, QString::number(row.DataStatus));
-    put(SentakuCol::CloudValue, QString::number(row.Cloud));
-    put(SentakuCol::Spare, QString());
-    PaintRow(gridRow);
+int TDataSentakuBox::CurrentRow() const { return DataGrid->currentIndex().row(); }
+
+void TDataSentakuBox::SetCurrentRow(int gridRow) {
+    DataGrid->setCurrentIndex(model_->index(gridRow, SentakuCol::Code));
 }
 
-void TDataSentakuBox::PaintRow(int gridRow) {
-    const TDataListRec* row = RowAt(gridRow);
-    if (row == nullptr) return;
-    const bool damaged = row->DataStatus == 1;
-    const bool waiting = row->UpdateLock != 0;
-    for (int c = 0; c < SentakuCol::Count; ++c) {
-        QTableWidgetItem* item = DataGrid->item(gridRow, c);
-        if (item == nullptr) continue;
-        item->setBackground(damaged ? QBrush(QColor(255, 0, 0)) : QBrush());
-        item->setForeground(damaged ? QBrush(Qt::white) : waiting ? QBrush(Qt::gray) : QBrush());
-    }
-}
+const TDataListRec* TDataSentakuBox::RowAt(int gridRow) const { return model_->Row(gridRow); }
 
-const TDataListRec* TDataSentakuBox::RowAt(int gridRow) const {
-    return const_cast<TDataSentakuBox*>(this)->RowAt(gridRow);
-}
-
-TDataListRec* TDataSentakuBox::RowAt(int gridRow) {
-    if (gridRow < 0 || gridRow >= DataGrid->rowCount()) return nullptr;
-    const QTableWidgetItem* p = DataGrid->item(gridRow, SentakuCol::ParentIndex);
-    const QTableWidgetItem* c = DataGrid->item(gridRow, SentakuCol::ChildIndex);
-    if (p == nullptr) return nullptr;
-    if (c != nullptr && !c->text().isEmpty()) {
-        const int ci = c->text().toInt();
-        return ci >= 0 && ci < int(children_.size()) ? &children_[std::size_t(ci)] : nullptr;
-    }
-    const int pi = p->text().toInt();
-    return pi >= 0 && pi < int(parents_.size()) ? &parents_[std::size_t(pi)] : nullptr;
-}
+TDataListRec* TDataSentakuBox::RowAt(int gridRow) { return model_->Row(gridRow); }
 
 bool TDataSentakuBox::SharedOnServer(const TDataListRec& row) const {
     return row.NetDrive == 1 && row.KyoyuLock == 0;
 }
 
 void TDataSentakuBox::UpdateF12Caption() {
-    const TDataListRec* row = RowAt(DataGrid->currentRow());
+    const TDataListRec* row = RowAt(CurrentRow());
     bool usable = DataGrid->isEnabled() && btnF12->isEnabled() && row != nullptr;
     if (usable && row->DataStatus != 0) usable = false;
     if (usable && ctx_.RunMode == 0 && SharedOnServer(*row) && chkSharedAuto->isVisibleTo(this) &&
@@ -502,19 +469,22 @@ void TDataSentakuBox::SortByColumn(int column) {
         sortCol_ = column;
         descending_ = false;
     }
-    LoadList();
+    // The rows are in memory: sorting reads nothing again.
+    model_->SetSortColumn(sortCol_, descending_);
+    model_->Sort(SortKindOfColumn(sortCol_), descending_);
+    if (model_->rowCount() > 0) SetCurrentRow(0);
+    UpdateF12Caption();
 }
 
 void TDataSentakuBox::showEvent(QShowEvent* event) {
     TBSDI::showEvent(event);
     // The row of the data that was current when the dialog opened.
     const QString opening = Q(TrimTrailingPathDelimiters(openingFolder_));
-    for (int r = 0; r < DataGrid->rowCount(); ++r) {
+    for (int r = 0; r < model_->rowCount() && !opening.isEmpty(); ++r) {
         const TDataListRec* row = RowAt(r);
-        if (row == nullptr || opening.isEmpty()) continue;
-        if (Q(row->LocalPath).compare(opening, Qt::CaseInsensitive) != 0) continue;
-        DataGrid->setCurrentCell(r, SentakuCol::Code);
-        DataGrid->scrollToItem(DataGrid->item(std::max(0, r - 6), SentakuCol::Code), QAbstractItemView::PositionAtTop);
+        if (row == nullptr || Q(row->LocalPath).compare(opening, Qt::CaseInsensitive) != 0) continue;
+        SetCurrentRow(r);
+        DataGrid->scrollTo(model_->index(std::max(0, r - 6), SentakuCol::Code), QAbstractItemView::PositionAtTop);
         break;
     }
     DataGrid->setFocus();
@@ -566,18 +536,18 @@ void TDataSentakuBox::TypeSearchKey(const QString& key) {
 }
 
 void TDataSentakuBox::FinishSearch() {
-    const int rows = DataGrid->rowCount();
-    const int current = DataGrid->currentRow();
+    const int rows = model_->rowCount();
+    const int current = CurrentRow();
     auto matches = [&](int r) {
-        const QTableWidgetItem* item = DataGrid->item(r, SentakuCol::Code);
-        return item != nullptr && !searchText_.isEmpty() && item->text().startsWith(searchText_, Qt::CaseInsensitive);
+        const TDataListRec* row = RowAt(r);
+        return row != nullptr && !searchText_.isEmpty() && Q(row->DataCode).startsWith(searchText_, Qt::CaseInsensitive);
     };
     int found = -1;
     for (int r = current + 1; r < rows && found < 0; ++r)
         if (matches(r)) found = r;
     for (int r = 0; r <= current && r < rows && found < 0; ++r)
         if (matches(r)) found = r;
-    if (found >= 0) DataGrid->setCurrentCell(found, SentakuCol::Code);
+    if (found >= 0) SetCurrentRow(found);
     searchText_.clear();
     lblSearchText->hide();
 }
@@ -589,7 +559,7 @@ bool TDataSentakuBox::ListReady() {
 }
 
 void TDataSentakuBox::SelectCurrent() {
-    const int gridRow = DataGrid->currentRow();
+    const int gridRow = CurrentRow();
     TDataListRec* row = RowAt(gridRow);
     if (row == nullptr || btnF12->text() == QStringLiteral("F12:")) return;
     if (IsBlankName(row->EntText)) return;
@@ -643,7 +613,7 @@ void TDataSentakuBox::done(int result) {
     searchTimer_.stop();
     const int type = params_.SyoriType;
     if (type == 2 && ctx_.RunMode == 0) ctx_.SysDef.SharedAuto = savedSharedAuto_;
-    saved_.SortCol = sortCol_;
+    saved_.SortKind = SortKindOfColumn(sortCol_);
     saved_.SortDesc = descending_ ? 1 : 0;
     if (type != 5) {
         if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.UpdateRecordSortField(saved_);
@@ -653,30 +623,59 @@ void TDataSentakuBox::done(int result) {
     TBSDI::done(result);
 }
 
+bool TDataSentakuBox::ReadRowFromData(TDataListRec& row) {
+    TDataInfomation info(dm_);
+    info.RunMode = ctx_.RunMode;
+    TDataInfomationRec rec;
+    // The state as the folder tells it (in a client run mode this reads the data already).
+    if (!info.ReadIniFile(ctx_.SysDef.ServerName, row.LocalPath, rec) || rec.State == DataState::NoData) return false;
+    if (rec.State == DataState::Damaged) {
+        row.DataStatus = 1;
+    } else if ((ctx_.RunMode == 0 || ctx_.RunMode > 2) &&
+               dm_.fnAccDatConnected(ctx_.SysDef.ServerName, row.LocalPath, DataMark::Leave)) {
+        // The facts from the data itself; the folder's file may be old or incomplete.
+        TDataInfomationRec fromData;
+        bool filled = false;
+        try {
+            filled = info.GetDataInfoRec(fromData);
+        } catch (const db::DbError& e) {
+            dm_.ReportDbError(e, "TDataSentakuBox.DataListRefresh", "データリストの更新に失敗しました。");
+        }
+        dm_.AccDatRelease(row.LocalPath, DataUnmark::Keep, DataListUpdate::Skip);
+        if (filled) {
+            fromData.State = rec.State;
+            fromData.OpCode = rec.OpCode;
+            fromData.OpName = rec.OpName;
+            fromData.ShareState = rec.ShareState;
+            fromData.ShareOpCode = rec.ShareOpCode;
+            fromData.ShareOpName = rec.ShareOpName;
+            rec = fromData;
+            info.WriteInfomation(row.LocalPath, kDataInfoSection, rec);
+        }
+    }
+    list_.SetDataListRecFromInfo(row, rec);
+    return true;
+}
+
 void TDataSentakuBox::RefreshRow(int gridRow, bool markDamaged) {
     TDataListRec* row = RowAt(gridRow);
     if (row == nullptr) return;
     if (markDamaged) row->DataStatus = 1;
-    if (row->DataStatus == 0 && dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) {
-        TDataInfomation info(dm_);
-        info.RunMode = ctx_.RunMode;
-        TDataInfomationRec rec;
-        if (info.ReadIniFile(ctx_.SysDef.ServerName, row->LocalPath, rec) && rec.State != DataState::NoData) {
-            if (rec.State == DataState::Damaged) row->DataStatus = 1;
-            list_.SetDataListRecFromInfo(*row, rec);
-            list_.UpdateDataListRecord(*row);
-        }
-    }
-    const QTableWidgetItem* p = DataGrid->item(gridRow, SentakuCol::ParentIndex);
-    const QTableWidgetItem* c = DataGrid->item(gridRow, SentakuCol::ChildIndex);
-    const int pi = p != nullptr ? p->text().toInt() : -1;
-    const int ci = c != nullptr && !c->text().isEmpty() ? c->text().toInt() : -1;
-    const TDataListRec copy = *row;
-    FillGridRow(gridRow, copy, pi, ci);
+    if (row->DataStatus == 0 && dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode) &&
+        ReadRowFromData(*row))
+        list_.UpdateDataListRecord(*row);
+    model_->LineChanged(gridRow);
     UpdateF12Caption();
 }
 
+// Puts the keys back on the grid when a button's work is done.
+struct GridFocusBack {
+    QWidget* grid;
+    ~GridFocusBack() { grid->setFocus(); }
+};
+
 void TDataSentakuBox::RefreshList() {
+    const GridFocusBack back{DataGrid};
     if (!ListReady()) return;
     MessageRequest ask;
     ask.kind = MessageKind::Confirmation;
@@ -688,13 +687,13 @@ void TDataSentakuBox::RefreshList() {
         UserInterface& ui;
         ~Hide() { ui.HideProgress(); }
     } hide{ctx_.Ui};
-    for (int r = 0; r < DataGrid->rowCount(); ++r) {
+    for (int r = 0; r < model_->rowCount(); ++r) {
         if (ctx_.Ui.ProgressCancelled()) break;
         ctx_.Ui.SetProgressInfo("データリスト（" + std::to_string(r + 1) + "行目）の更新中…");
         ctx_.Ui.ProcessMessages();
         TDataListRec* row = RowAt(r);
         if (row == nullptr || row->DataStatus == 1 || IsBlankName(row->EntText)) {
-            PaintRow(r);
+            model_->LineChanged(r);
             continue;
         }
         if (dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) {
@@ -722,8 +721,9 @@ void TDataSentakuBox::RefreshList() {
 }
 
 void TDataSentakuBox::OpenDetails() {
+    const GridFocusBack back{DataGrid};
     if (!ListReady()) return;
-    const int gridRow = DataGrid->currentRow();
+    const int gridRow = CurrentRow();
     TDataListRec* row = RowAt(gridRow);
     if (row == nullptr || syosai_ == nullptr) return;
     // A data that cannot be verified is marked damaged before its details are shown.
@@ -731,7 +731,7 @@ void TDataSentakuBox::OpenDetails() {
         dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode) &&
         VerifyData(dm_, ctx_.SysDef.ServerName, row->LocalPath, false, false) == 0) {
         row->DataStatus = 1;
-        PaintRow(gridRow);
+        model_->LineChanged(gridRow);
     }
     const bool editable = !SharedOnServer(*row);
     syosai_->SetRow(*row, editable);
@@ -766,7 +766,7 @@ void TDataSentakuBox::OpenKensaku() {
     if (kensaku_ == nullptr || !btnKensaku->isEnabled()) return;
     TDataKensakuRec rec = filter_;
     rec.OpCode = ctx_.SysDef.OperatorCode;
-    rec.SortCol = sortCol_;
+    rec.SortKind = SortKindOfColumn(sortCol_);
     rec.SortDesc = descending_ ? 1 : 0;
     if (!kensaku_->Execute(rec)) return;
     saved_ = rec;

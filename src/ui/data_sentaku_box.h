@@ -13,12 +13,13 @@
 #include "acc/data_list.h"
 #include "platform/syori_kidou.h"
 #include "ui/bsdi.h"
+#include "ui/data_sentaku_model.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace rendo {
 class TDM;
@@ -33,13 +34,6 @@ class TDataListKensakuBox;
 class TDataPlaceBox;
 
 inline constexpr const char* kDataSentakuProcess = "VqDataSenkaku";
-
-// Grid columns (10-19 hidden numbers for the code).
-namespace SentakuCol {
-constexpr int No = 0, Code = 1, Cloud = 2, Name = 3, Nendo = 4, Kikan = 5, Folder = 6, Version = 7, Lock = 8,
-              Shared = 9, DataLock = 10, SharedFlag = 11, VersionNo = 12, UpdateLock = 13, Gassan = 14,
-              ParentIndex = 15, ChildIndex = 16, DataStatus = 17, CloudValue = 18, Spare = 19, Count = 20;
-}
 
 class TDataSentakuBox : public TBSDI, public TSyoriInstance, public ISyoriKidou {
     Q_OBJECT
@@ -57,7 +51,7 @@ public:
     QComboBox* cmbDataPlace = nullptr;
     QPushButton* btnDataPlace = nullptr;  // "設定"
     QLabel* lblSearchText = nullptr;      // incremental search box
-    QTableWidget* DataGrid = nullptr;
+    QTableView* DataGrid = nullptr;
     QLabel* lblHint = nullptr;
     QPushButton* btnInfo = nullptr;        // "情報"
     QPushButton* btnRefresh = nullptr;     // "更新"
@@ -88,6 +82,9 @@ public:
     // The row shown on a grid line (parent or child); nullptr for none.
     const TDataListRec* RowAt(int gridRow) const;
     TDataListRec* RowAt(int gridRow);
+    TDataSentakuModel& Model() { return *model_; }
+    int CurrentRow() const;
+    void SetCurrentRow(int gridRow);
 
     // Steps of the dialog, public so tests can drive them as the keys do.
     void Prepare();  // what a run does before showing: conditions, sort, list, opening folder
@@ -118,9 +115,10 @@ protected:
 private:
     void BuildControls();
     void SetHints();
-    void FillGrid();
-    void FillGridRow(int gridRow, const TDataListRec& row, int parentIndex, int childIndex);
-    void PaintRow(int gridRow);
+    void FitColumns();
+    int HintAreaHeight(int width) const;
+    // Re-reads one row's facts from its data; false when the data cannot be read.
+    bool ReadRowFromData(TDataListRec& row);
     void UpdateF12Caption();
     void UpdateHint(QWidget* focused);
     void RefreshRow(int gridRow, bool markDamaged);
@@ -138,9 +136,8 @@ private:
     TDataKensakuRec filter_;  // the working filter
     int sortCol_ = 0;
     bool descending_ = false;
-    TDataSentakuRecArray parents_;
-    TDataListArray children_;
-    TDataSentakuRecDispArray shown_;
+    TDataSentakuModel* model_ = nullptr;
+    int nameWidth_ = 0;  // the name column's width when every column fits
     std::string openingFolder_;
     std::string chosenLocal_, chosenRegistered_;
     int dataPlace_ = 0;

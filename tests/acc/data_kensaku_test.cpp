@@ -103,11 +103,6 @@ TEST(DataKensaku, ProcessParameters) {
     }
     EXPECT_EQ(WizardDataSentakuParams(1, "13"), "SyoriType=3\rJyokenSet=1\rDataType=-13\rCodeType=0\rDataVerMajor=13");
     EXPECT_EQ(WizardDataSentakuParams(3, "13"), "SyoriType=3\rJyokenSet=1\rDataVerMajor=13");
-
-    for (int col : {0, 1, 3, 4, 5, 6, 7}) EXPECT_EQ(StoredToSortCol(SortColToStored(col)), col);
-    EXPECT_EQ(SortColToStored(6), 4);  // the folder column is stored as 4
-    EXPECT_EQ(SortKindOfColumn(4), 3);
-    EXPECT_EQ(SortKindOfColumn(2), 1);
 }
 
 TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
@@ -137,14 +132,14 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
         rec.Tanto = 11;
         rec.DataVer = "13.0";
         rec.SeihinName = "21版";
-        rec.SortCol = 6;
+        rec.SortKind = 5;  // folder
         rec.SortDesc = 1;
         ASSERT_TRUE(store.UpdateRecord(rec));
         saved = rec;
         TDataKensakuRec other;
         other.OpCode = 100000020;
         ASSERT_TRUE(store.SelectRecord(other));
-        other.SortCol = 4;
+        other.SortKind = 3;
         ASSERT_TRUE(store.UpdateRecordSortField(other));
     }
     TDM dm(ctx);
@@ -159,13 +154,14 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
     EXPECT_EQ(back.Tanto, 11);
     EXPECT_EQ(back.DataVer, "13.0");
     EXPECT_EQ(back.SeihinName, "21版");
-    EXPECT_EQ(back.SortCol, 6);
+    EXPECT_EQ(back.SortKind, 5);
+    EXPECT_EQ(test::QueryInt64(dm.IBDatabaseDEF, "SELECT SORTCOL FROM KENSAKUJYOKEN WHERE OPCODE=100000010"), 4);
     EXPECT_EQ(back.SortDesc, 1);
     EXPECT_EQ(back.JyokenUse, 1);
     TDataKensakuRec other;
     other.OpCode = 100000020;
     ASSERT_TRUE(store.SelectRecord(other));
-    EXPECT_EQ(other.SortCol, 4);
+    EXPECT_EQ(other.SortKind, 3);
     EXPECT_FALSE(other.HasConditions());
     EXPECT_TRUE(ui.Messages().empty());
 

@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "acc/app_context.h"
 #include "acc/data_list_offer.h"
+#include "acc/data_list_sort.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
 #include "acc/data_rebuild.h"
@@ -110,6 +112,99 @@ TEST_F(DataListTest, SortKindsPutNamedRowsBeforeBlankRows) {
         ASSERT_TRUE(ctl.Execute(0, c.sortKind, c.custom, c.descending));
         EXPECT_EQ(Recs(ctl.DataSentakuRecArray), c.expected);
         EXPECT_EQ(ctl.RecCount, 5);
+    }
+}
+
+TEST_F(DataListTest, OrdersInMemoryAreTheQueryOrders) {
+    // Names and codes in both byte orders (half-width kana sort between the two kanji ranges in
+    // Shift_JIS), equal names told apart by the later year, trailing blanks, an empty period,
+    // folders in both cases and blank rows.
+    AddRow(1, "ｶﾌﾞｼｷ", 5, "b1", "2023-04-01", "/D/b");
+    AddRow(2, "", 0, "", "", "/d/blank");
+    AddRow(3, "亜細亜", 3, "B1", "2021-04-01", "/d/A");
+    AddRow(4, "漢字", 4, "a ", "2022-04-01", "/d/c");
+    AddRow(5, "", 0, "", "", "/d/0blank");
+    AddRow(6, "亜細亜", 7, "a", "", "/d/a");
+    AddRow(7, "Ab ", 7, "ｺｰﾄﾞ", "2021-04-01", "/d/Z");
+    AddRow(8, "Ab", 2, "コード", "2020-01-01", "/D/y");
+    AddRow(9, "   ", 0, "", "", "/D/blank2");
+    test::Exec(dm_.IBDatabaseDEF, "UPDATE DATALIST SET VER_MINOR1=REC WHERE REC IN (3,6)");
+    TDataSentakuListCtl ctl(dm_);
+    ASSERT_TRUE(ctl.Execute(0, 1, "", false));
+    const TDataSentakuRecArray listOrder = ctl.DataSentakuRecArray;
+    for (int kind = 1; kind <= 7; ++kind) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE("sort kind " + std::to_string(kind) + (descending ? " desc" : " asc"));
+            ASSERT_TRUE(ctl.Execute(0, kind, "", descending));
+            std::vector<std::int32_t> order;
+            for (std::size_t i = listOrder.size(); i-- > 0;) order.push_back(std::int32_t(i));  // any start
+            SortDataList(order, listOrder, kind, descending);
+            std::vector<int> sorted;
+            for (auto i : order) sorted.push_back(listOrder[std::size_t(i)].REC);
+            EXPECT_EQ(sorted, Recs(ctl.DataSentakuRecArray));
+        }
+    }
+}
+
+TEST_F(DataListTest, QueryTestsTheConditionsItCan) {
+    struct Row {
+        int rec, kind, codeType, tantou, major, minor;
+        const char* code;
+        const char* name;
+    };
+    const Row rows[] = {
+        {1, 1, 1, 10, 13, 0, "A001", "連動商事"}, {2, 3, 1, 11, 13, 0, "M001", "健康会"},
+        {3, 1, 1, 10, 13, 1, "a002", "ＡＢＣ商店"}, {4, 2, 1, 20, 13, 0, "K001", "個人 山田"},
+        {5, 2, 2, 20, 13, 5, "K002", "個人 不動産"}, {6, 1, 1, 0, 12, 0, "B001", "旧データ"},
+        {7, 0, 0, 0, 0, 0, "", ""},                {8, 1, 1, 0, 14, 0, "C001", "ｶﾞｲｱｰﾄ"},
+    };
+    for (const auto& r : rows)
+        test::Exec(dm_.IBDatabaseDEF,
+                   "INSERT INTO DATALIST(GROUPID,REC,DATATYPE,CODETYPE,TANTOU,VER_MAJOR,VER_MINOR1,DATACODE,ENTTEXT) "
+                   "VALUES(10000," + std::to_string(r.rec) + "," + std::to_string(r.kind) + "," +
+                       std::to_string(r.codeType) + "," + std::to_string(r.tantou) + "," + std::to_string(r.major) +
+                       "," + std::to_string(r.minor) + ",'" + r.code + "','" + r.name + "')");
+    test::Exec(dm_.IBDatabaseDEF, "UPDATE DATALIST SET VER_MAJOR=NULL WHERE REC=7");
+    struct Case {
+        const char* name;
+        TDataKensakuRec k;
+        bool queryAlone;  // the query's rows are exactly the rows shown
+    };
+    auto k = [](auto&& set) {
+        TDataKensakuRec r;
+        set(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"none", {}, true},
+        {"kind", k([](auto& r) { r.DataType = 2; }), true},
+        {"kind and code type", k([](auto& r) { r.DataType = 2, r.CodeType = 2; }), true},
+        {"corporate and medical", k([](auto& r) { r.DataType = -13; }), true},
+        {"person in charge", k([](auto& r) { r.Tanto = 20; }), true},
+        {"version major", k([](auto& r) { r.DataVer = "13", r.VerCompare = 1; }), true},
+        {"version major 0 and an empty version", k([](auto& r) { r.DataVer = "0", r.VerCompare = 1; }), true},
+        {"version at least", k([](auto& r) { r.DataVer = "13.1", r.VerCompare = 2; }), true},
+        {"the wizard's", k([](auto& r) { r.DataType = -13, r.DataVer = "13", r.VerCompare = 1; }), true},
+        {"version equal", k([](auto& r) { r.DataVer = "13.0"; }), false},
+        {"code and name", k([](auto& r) { r.DataCode = "a0", r.DataName = "ABC"; }), false},
+    };
+    TDataSentakuListCtl ctl(dm_);
+    ASSERT_TRUE(ctl.Execute(0, 1, "", false));
+    const TDataSentakuRecArray all = ctl.DataSentakuRecArray;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl.Conditions = c.k;
+        ASSERT_TRUE(ctl.Execute(0, 2, "", false));
+        std::set<int> read, shown, expected;
+        for (const auto& r : ctl.DataSentakuRecArray) {
+            read.insert(r.REC);
+            if (PassesKensaku(r, c.k)) shown.insert(r.REC);
+        }
+        for (const auto& r : all)
+            if (PassesKensaku(r, c.k)) expected.insert(r.REC);
+        EXPECT_EQ(shown, expected);
+        if (c.queryAlone) EXPECT_EQ(read, expected);
+        EXPECT_EQ(ctl.RecCount, int(read.size()));
     }
 }
 

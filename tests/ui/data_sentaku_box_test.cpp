@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -97,21 +99,27 @@ protected:
         box->Prepare();
         return box;
     }
+    static QVariant Cell(TDataSentakuBox& box, int row, int column, int role = Qt::DisplayRole) {
+        return box.Model().index(row, column).data(role);
+    }
+    static QString Text(TDataSentakuBox& box, int row, int column) { return Cell(box, row, column).toString(); }
+    static QString Header(TDataSentakuBox& box, int column) {
+        return box.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
     static std::vector<std::string> Codes(TDataSentakuBox& box) {
         std::vector<std::string> codes;
-        for (int r = 0; r < box.DataGrid->rowCount(); ++r)
-            codes.push_back(box.DataGrid->item(r, SentakuCol::Code)->text().toStdString());
+        for (int r = 0; r < box.Model().rowCount(); ++r) codes.push_back(Text(box, r, SentakuCol::Code).toStdString());
         return codes;
     }
     static int RowOf(TDataSentakuBox& box, const char* code) {
-        for (int r = 0; r < box.DataGrid->rowCount(); ++r)
-            if (box.DataGrid->item(r, SentakuCol::Code)->text() == QString::fromUtf8(code)) return r;
+        for (int r = 0; r < box.Model().rowCount(); ++r)
+            if (Text(box, r, SentakuCol::Code) == QString::fromUtf8(code)) return r;
         return -1;
     }
     void Pick(TDataSentakuBox& box, const char* code) {
         const int row = RowOf(box, code);
         ASSERT_GE(row, 0) << code;
-        box.DataGrid->setCurrentCell(row, SentakuCol::Code);
+        box.SetCurrentRow(row);
         box.SelectCurrent();
     }
     std::string Folder(int rec) const {
@@ -159,32 +167,44 @@ TEST_F(DataSentakuTest, WizardConditionsRowsAndColours) {
     // Kinds 1 and 3 of major version 13: busy, damaged and missing rows are shown, the other kind,
     // the older version and the blank slot are not.
     EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A001", "M001", "Z001", "U001", "X001", "G001"}));
-    EXPECT_EQ(box->DataGrid->horizontalHeaderItem(SentakuCol::Name)->text(), "データ名  ");
-    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Nendo)->text(), "12 期");
+    EXPECT_EQ(Header(*box, SentakuCol::Name), "データ名  ");
+    EXPECT_EQ(Text(*box, 0, SentakuCol::Nendo), "12 期");
     // The demo operator reads dates as era dates.
-    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Kikan)->text(), "令和 06/04/01 ～ 令和 07/03/31");
-    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Version)->text(), "21版");
+    EXPECT_EQ(Text(*box, 0, SentakuCol::Kikan), "令和 06/04/01 ～ 令和 07/03/31");
+    EXPECT_EQ(Text(*box, 0, SentakuCol::Version), "21版");
     const int damaged = RowOf(*box, "X001");
-    EXPECT_EQ(box->DataGrid->item(damaged, SentakuCol::Name)->background().color(), QColor(Qt::red));
-    EXPECT_EQ(box->DataGrid->item(0, SentakuCol::Name)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(qvariant_cast<QBrush>(Cell(*box, damaged, SentakuCol::Name, Qt::BackgroundRole)).color(), QColor(Qt::red));
+    EXPECT_FALSE(Cell(*box, 0, SentakuCol::Name, Qt::BackgroundRole).isValid());
     EXPECT_TRUE(box->DataGrid->isColumnHidden(SentakuCol::Lock));  // stand-alone
     EXPECT_FALSE(box->DataGrid->isColumnHidden(SentakuCol::Shared));
-    EXPECT_TRUE(box->DataGrid->isColumnHidden(SentakuCol::DataStatus));
+    EXPECT_EQ(box->Model().columnCount(), SentakuCol::Count);  // no columns kept only as storage
     EXPECT_FALSE(box->btnKensaku->isEnabled());
     EXPECT_FALSE(box->btnCloud->isVisibleTo(box.get()));
     EXPECT_FALSE(box->cmbDataPlace->isVisibleTo(box.get()));
     EXPECT_EQ(box->btnF[1]->text(), "F1:");
-    box->DataGrid->setCurrentCell(damaged, SentakuCol::Code);
+    box->SetCurrentRow(damaged);
     EXPECT_EQ(box->btnF12->text(), "F12:");
-    box->DataGrid->setCurrentCell(0, SentakuCol::Code);
+    box->SetCurrentRow(0);
     EXPECT_EQ(box->btnF12->text(), "F12:選択");
 
     // Without conditions every row shows; the row waiting for an update is grey.
     auto all = Prepared({"SyoriType=3"});
     EXPECT_EQ(Codes(*all), (std::vector<std::string>{"A001", "M001", "Z001", "U001", "X001", "K001", "G001", "O001", ""}));
-    EXPECT_EQ(all->DataGrid->item(RowOf(*all, "O001"), SentakuCol::Name)->foreground().color(), QColor(Qt::gray));
-    EXPECT_EQ(all->DataGrid->item(8, SentakuCol::Kikan)->text(), "～");
-    EXPECT_EQ(all->DataGrid->item(8, SentakuCol::Nendo)->text(), "");
+    EXPECT_EQ(qvariant_cast<QBrush>(Cell(*all, RowOf(*all, "O001"), SentakuCol::Name, Qt::ForegroundRole)).color(),
+              QColor(Qt::gray));
+    EXPECT_EQ(Text(*all, 8, SentakuCol::Kikan), "～");
+    EXPECT_EQ(Text(*all, 8, SentakuCol::Nendo), "");
+}
+
+TEST(DataSentakuColumns, HeadersAskForTheListsSortKinds) {
+    const std::pair<int, int> columnKinds[] = {{SentakuCol::No, 1},     {SentakuCol::Code, 7},   {SentakuCol::Name, 2},
+                                               {SentakuCol::Nendo, 3},  {SentakuCol::Kikan, 4},  {SentakuCol::Folder, 5},
+                                               {SentakuCol::Version, 6}};
+    for (const auto& [column, kind] : columnKinds) {
+        EXPECT_EQ(SortKindOfColumn(column), kind) << column;
+        EXPECT_EQ(ColumnOfSortKind(kind), column) << kind;
+    }
+    EXPECT_EQ(SortKindOfColumn(SentakuCol::Cloud), 1);  // sorts nothing: list order
 }
 
 TEST_F(DataSentakuTest, SharedAndCloudButtonsSayTheyAreNotHere) {
@@ -207,11 +227,11 @@ TEST_F(DataSentakuTest, SortingBothWaysIsStoredPerOperator) {
         auto box = Prepared();
         box->SortByColumn(SentakuCol::Code);
         EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A001", "G001", "M001", "U001", "X001", "Z001"}));
-        EXPECT_EQ(box->DataGrid->horizontalHeaderItem(SentakuCol::Code)->text(), "コード▲");
+        EXPECT_EQ(Header(*box, SentakuCol::Code), "コード▲");
         box->DataGrid->horizontalHeader()->sectionClicked(SentakuCol::Code);  // the same header flips it
         EXPECT_TRUE(box->Descending());
         EXPECT_EQ(Codes(*box), (std::vector<std::string>{"Z001", "X001", "U001", "M001", "G001", "A001"}));
-        EXPECT_EQ(box->DataGrid->horizontalHeaderItem(SentakuCol::Code)->text(), "コード▼");
+        EXPECT_EQ(Header(*box, SentakuCol::Code), "コード▼");
         box->SortByColumn(SentakuCol::Cloud);  // not a sort column
         EXPECT_EQ(box->SortCol(), SentakuCol::Code);
         box->reject();
@@ -228,24 +248,113 @@ TEST_F(DataSentakuTest, SortingBothWaysIsStoredPerOperator) {
     EXPECT_EQ(Codes(*other).front(), "A001");
 }
 
+TEST_F(DataSentakuTest, SortingKeepsChildrenUnderTheirParentsWithoutReadingAgain) {
+    test::Exec(dm->IBDatabaseDEF,
+               "INSERT INTO CHILD_DATALIST(GROUPID,REC,ROWNO,DATACODE,ENTTEXT,PASNAME,GASSAN) VALUES(10000,2,1,"
+               "'M001','分院','/nowhere/0002/BUNIN',10)");
+    test::Exec(dm->IBDatabaseDEF,
+               "INSERT INTO CHILD_DATALIST(GROUPID,REC,ROWNO,DATACODE,ENTTEXT,PASNAME,GASSAN) VALUES(10000,99,1,"
+               "'Q001','親なし','/nowhere/0099/X',10)");
+    auto box = Prepared();
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A001", "M001", "M001", "Z001", "U001", "X001", "G001"}));
+    const int child = RowOf(*box, "M001") + 1;
+    EXPECT_EQ(Text(*box, child, SentakuCol::No), "");
+    EXPECT_EQ(Text(*box, child, SentakuCol::Name), "01 分院");
+    // What was read is sorted again: a row deleted meanwhile stays until the list is read again.
+    test::Exec(dm->IBDatabaseDEF, "DELETE FROM DATALIST WHERE REC=1");
+    box->SortByColumn(SentakuCol::Code);
+    box->SortByColumn(SentakuCol::Code);
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"Z001", "X001", "U001", "M001", "M001", "G001", "A001"}));
+    EXPECT_EQ(Text(*box, 4, SentakuCol::Name), "01 分院");
+    box->LoadList();
+    EXPECT_EQ(Codes(*box).back(), "G001");
+}
+
+TEST_F(DataSentakuTest, EveryColumnAndTheLongestHintFitAtTheDefaultSize) {
+    for (const int runMode : {0, 1}) {
+        SCOPED_TRACE("run mode " + std::to_string(runMode));
+        ctx.RunMode = runMode;
+        auto box = Prepared();
+        box->show();
+        QApplication::processEvents();
+        int columns = 0;
+        for (int c = 0; c < SentakuCol::Count; ++c)
+            if (!box->DataGrid->isColumnHidden(c)) columns += box->DataGrid->columnWidth(c);
+        EXPECT_LE(columns, box->DataGrid->viewport()->width());
+        EXPECT_FALSE(box->DataGrid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(box->DataGrid->columnWidth(SentakuCol::Code), 70);
+        EXPECT_EQ(box->DataGrid->columnWidth(SentakuCol::Folder), 200);
+        // The era period is measured, not cut.
+        const QFontMetrics metrics(box->DataGrid->font());
+        EXPECT_GE(box->DataGrid->columnWidth(SentakuCol::Kikan),
+                  metrics.horizontalAdvance(Text(*box, 0, SentakuCol::Kikan)));
+        // A long folder is elided in its middle and shown whole as the cell's tip.
+        EXPECT_EQ(Cell(*box, 0, SentakuCol::Folder, Qt::ToolTipRole).toString().toStdString(), Folder(1));
+        for (QWidget* w : box->findChildren<QWidget*>()) {
+            const QString hint = w->property("longHint").toString();
+            if (hint.isEmpty()) continue;
+            box->lblHint->setText(hint);
+            EXPECT_LE(box->lblHint->heightForWidth(box->lblHint->width()), box->lblHint->height())
+                << w->objectName().toStdString();
+        }
+        box->reject();
+    }
+    ctx.RunMode = 0;
+}
+
+TEST_F(DataSentakuTest, RefreshReadsTheDataItselfAndCanBeCancelled) {
+    const std::string infoPath = DataInfoFilePath(Folder(2), "ovacc.fdb");
+    const TDataInfomationRec kept = ReadDataInfoFile(infoPath);
+    EXPECT_EQ(kept.EditionName, "21版");  // the demo writes the whole file
+    auto company = [&](const std::string& sql) { test::Exec(*test::OpenDatabase(Folder(2) + "/ovacc.fdb"), sql); };
+    company("UPDATE ACCDEF1 SET NENDO=13 WHERE REC=1");
+    auto box = Prepared();
+    box->show();
+    const int row = RowOf(*box, "M001");
+    box->btnRefresh->setFocus();
+
+    ui.QueueAnswer(ModalResult::Ok);
+    ui.SetProgressCancelled(true);
+    box->btnRefresh->click();
+    EXPECT_EQ(ui.Messages().back().text, "データリストの更新を行います。\rよろしいですか？");
+    EXPECT_EQ(Text(*box, row, SentakuCol::Nendo), "12 期");
+    EXPECT_FALSE(ui.ProgressVisible());
+    EXPECT_EQ(box->focusWidget(), box->DataGrid);
+
+    ui.SetProgressCancelled(false);
+    ui.QueueAnswer(ModalResult::Ok);
+    box->btnRefresh->setFocus();
+    box->btnRefresh->click();
+    EXPECT_EQ(ui.ProgressCaption(), "更新中");
+    EXPECT_EQ(Text(*box, RowOf(*box, "M001"), SentakuCol::Nendo), "13 期");
+    EXPECT_EQ(Text(*box, RowOf(*box, "M001"), SentakuCol::Version), "21版");
+    EXPECT_EQ(SysCount("SELECT NENDO FROM DATALIST WHERE REC=2"), 13);
+    EXPECT_EQ(ReadDataInfoFile(infoPath).Nendo, 13);
+    EXPECT_EQ(box->focusWidget(), box->DataGrid);
+    box->hide();
+
+    company("UPDATE ACCDEF1 SET NENDO=12 WHERE REC=1");
+    ASSERT_TRUE(WriteDataInfoFile(infoPath, "", kept));
+}
+
 TEST_F(DataSentakuTest, IncrementalSearchOnTheCode) {
     auto box = Prepared();
     box->show();
-    box->DataGrid->setCurrentCell(0, SentakuCol::Code);
+    box->SetCurrentRow(0);
     QTest::keyClicks(box->DataGrid, "m0");
     EXPECT_TRUE(box->lblSearchText->isVisible());
     EXPECT_EQ(box->lblSearchText->text(), "m0");
     EXPECT_TRUE(box->SearchTimer().isActive());
     EXPECT_EQ(box->SearchTimer().interval(), 1000);
     box->FinishSearch();
-    EXPECT_EQ(box->DataGrid->currentRow(), RowOf(*box, "M001"));
+    EXPECT_EQ(box->CurrentRow(), RowOf(*box, "M001"));
     EXPECT_FALSE(box->lblSearchText->isVisible());
     // From the row after the current one, wrapping to the top.
-    box->DataGrid->setCurrentCell(RowOf(*box, "X001"), SentakuCol::Code);
+    box->SetCurrentRow(RowOf(*box, "X001"));
     box->TypeSearchKey("A");
     EXPECT_EQ(box->SearchTimer().interval(), 500);
     box->FinishSearch();
-    EXPECT_EQ(box->DataGrid->currentRow(), 0);
+    EXPECT_EQ(box->CurrentRow(), 0);
     // Keys beyond eight are taken but no longer shown.
     for (const char* k : {"1", "2", "3", "4", "5", "6", "7", "8"}) box->TypeSearchKey(k);
     box->TypeSearchKey("9");
@@ -336,8 +445,8 @@ TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
         seen = true;
         EXPECT_EQ(box->Params().FormStyle, 2);
         EXPECT_EQ(box->focusWidget(), box->DataGrid);
-        EXPECT_EQ(box->DataGrid->currentRow(), 0);  // the data of the opening
-        box->DataGrid->setCurrentCell(RowOf(*box, "M001"), SentakuCol::Code);
+        EXPECT_EQ(box->CurrentRow(), 0);  // the data of the opening
+        box->SetCurrentRow(RowOf(*box, "M001"));
         QTest::keyClick(box->DataGrid, Qt::Key_Return);
     });
     EXPECT_EQ(launcher.RunSyori(kDataSentakuProcess, 1, WizardDataSentakuParams(1, "13")), 1);
@@ -444,6 +553,7 @@ TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
         d.btnOK->click();
     });
     EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(Folder(1), "ovacc.fdb")).State, DataState::Free);
+    EXPECT_EQ(box->focusWidget(), box->DataGrid);  // keys go to the list again
     Pick(*box, "A001");
     EXPECT_EQ(box->result(), 1);
     EXPECT_EQ(chosen.value().first, Folder(1));
@@ -455,7 +565,7 @@ TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
 
 TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
     auto box = Prepared();
-    box->DataGrid->setCurrentCell(RowOf(*box, "U001"), SentakuCol::Code);
+    box->SetCurrentRow(RowOf(*box, "U001"));
     WithDetails(*box, [](TDataSyosaiInfoBox& d) {
         EXPECT_FALSE(d.chkRecover->isVisible());
         EXPECT_FALSE(d.edtDataName->isReadOnly());
@@ -464,7 +574,7 @@ TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
     LogOnAs(11, "管理者", 9);
     const std::string infoPath = DataInfoFilePath(Folder(4), "ovacc.fdb");
     auto admin = Prepared();
-    admin->DataGrid->setCurrentCell(RowOf(*admin, "U001"), SentakuCol::Code);
+    admin->SetCurrentRow(RowOf(*admin, "U001"));
     WithDetails(*admin, [](TDataSyosaiInfoBox& d) {
         EXPECT_TRUE(d.chkRecover->isVisible());
         d.chkRecover->setChecked(true);

@@ -262,9 +262,8 @@ ProgramRun RunWizardThrough(AppContext& ctx, ScriptedUserInterface& ui, const de
         }
         if (auto* choice = qobject_cast<TDataSentakuBox*>(modal); choice != nullptr && script.step == 2) {
             script.step = 3;
-            for (int r = 0; r < choice->DataGrid->rowCount(); ++r) {
-                if (choice->DataGrid->item(r, SentakuCol::Code)->text() == "A001")
-                    choice->DataGrid->setCurrentCell(r, SentakuCol::Code);
+            for (int r = 0; r < choice->Model().rowCount(); ++r) {
+                if (choice->Model().Text(r, SentakuCol::Code) == "A001") choice->SetCurrentRow(r);
             }
             choice->btnF12->click();
             return;
