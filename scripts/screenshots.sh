@@ -176,7 +176,6 @@ shot selection-a001 "selection dialog, A001 found by typing its code"
 (
   for _ in $(seq 200); do
     if xdotool search --onlyvisible --name '^接続中$' >/dev/null 2>&1; then
-      sleep 0.1
       import -window root "$work/connecting.png"
       break
     fi
