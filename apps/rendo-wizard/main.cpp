@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     static volatile std::sig_atomic_t stop = 0;
     rendo::StopSignals::Install(stop);
     rendo::db::KeepConnectionsOnSignals();
+    rendo::ui::PreferJapaneseLocale();
     QApplication app(argc, argv);
+    QApplication::setFont(rendo::ui::JapaneseUiFont(QApplication::font()));
     rendo::ui::QtUserInterface ui;
     rendo::AppContext ctx(ui);
     rendo::ui::ProductionBackend backend(ctx);

@@ -35,6 +35,7 @@ void ScriptedUserInterface::ShowProgress(const std::string& caption, const std::
     progressVisible_ = true;
     progressCaption_ = caption;
     progressInfo_ = info;
+    progressCancellable_ = false;
     ++progressShown_;
 }
 

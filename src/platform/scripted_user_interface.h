@@ -26,6 +26,10 @@ public:
     bool IsBusy() override { return busyDepth_ > 0; }
     void ProcessMessages() override { ++processMessagesCalls_; }
     void ShowProgress(const std::string& caption, const std::string& info) override;
+    void ShowCancellableProgress(const std::string& caption, const std::string& info) override {
+        ShowProgress(caption, info);
+        progressCancellable_ = true;
+    }
     void SetProgressInfo(const std::string& info) override { progressInfo_ = info; }
     void HideProgress() override { progressVisible_ = false; }
     bool ProgressCancelled() override { return cancelProgress_; }
@@ -50,6 +54,8 @@ public:
     const std::string& ProgressCaption() const { return progressCaption_; }
     const std::string& ProgressInfo() const { return progressInfo_; }
     int ProgressShownCount() const { return progressShown_; }
+    // Whether the progress shown last offered a cancel button.
+    bool ProgressCancellable() const { return progressCancellable_; }
     int BusyDepth() const { return busyDepth_; }
     int ProcessMessagesCalls() const { return processMessagesCalls_; }
 
@@ -65,6 +71,7 @@ private:
     std::function<void(const MessageRequest&)> onMessage_;
     bool progressVisible_ = false;
     bool cancelProgress_ = false;
+    bool progressCancellable_ = false;
     std::string progressCaption_, progressInfo_;
     int progressShown_ = 0;
     int busyDepth_ = 0;

@@ -104,6 +104,10 @@ public:
 
     // The animated progress dialog.
     virtual void ShowProgress(const std::string& caption, const std::string& info) = 0;
+    // The same with a cancel button; ProgressCancelled tells when it was pressed.
+    virtual void ShowCancellableProgress(const std::string& caption, const std::string& info) {
+        ShowProgress(caption, info);
+    }
     virtual void SetProgressInfo(const std::string& info) = 0;
     virtual void HideProgress() = 0;
     virtual bool ProgressCancelled() = 0;

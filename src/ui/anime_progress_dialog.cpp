@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 namespace rendo::ui {
 
@@ -70,6 +73,25 @@ private:
     bool painted_;
 };
 
+// The dialog window: Esc and the window manager's close act as the cancel button, or not at all.
+class ProgressWindow : public QDialog {
+public:
+    // A dialog frame without border icons.
+    explicit ProgressWindow(QWidget* owner)
+        : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+    QPushButton* cancel = nullptr;
+
+    void reject() override {
+        if (cancel != nullptr && cancel->isVisible()) cancel->click();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        reject();
+    }
+};
+
 TxAnimeProgressDialog::TxAnimeProgressDialog(QObject* parent) : QObject(parent) {}
 
 TxAnimeProgressDialog::~TxAnimeProgressDialog() { Hide(); }
@@ -99,8 +121,9 @@ void TxAnimeProgressDialog::SetAnimeActive(bool active) {
 }
 
 void TxAnimeProgressDialog::BuildDialog(QWidget* owner) {
-    // A window of its own (no Qt parent), so that disabling the owner leaves the dialog usable.
-    dialog_ = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Owned by the owner's window, so that the window manager keeps it above that window.
+    auto* window = new ProgressWindow(owner != nullptr ? owner->window() : nullptr);
+    dialog_ = window;
     dialog_->setObjectName(QStringLiteral("xAnimeProgressDialog"));
     dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog_->setWindowTitle(caption_);
@@ -126,6 +149,8 @@ void TxAnimeProgressDialog::BuildDialog(QWidget* owner) {
         cancel_ = new QPushButton(QStringLiteral("キャンセル"), dialog_);
         cancel_->setObjectName(QStringLiteral("CancelButton"));
         cancel_->setGeometry(s(152), s(67), s(75), s(25));
+        cancel_->setAutoDefault(false);
+        window->cancel = cancel_;
         connect(cancel_, &QPushButton::clicked, this, [this] {
             cancelled_ = true;
             if (OnClose) OnClose();
@@ -155,17 +180,36 @@ void TxAnimeProgressDialog::Show(QWidget* owner) {
             topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - dialog_->height())));
         }
         dialog_->move(topLeft);
-        owner->setEnabled(false);
     } else {
         dialog_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         if (QScreen* screen = QGuiApplication::primaryScreen())
             dialog_->move(screen->availableGeometry().center() - dialog_->rect().center());
-        if (owner != nullptr) owner->setEnabled(false);
+    }
+    if (owner != nullptr) {
+        owner->setEnabled(false);
+        dialog_->setEnabled(true);  // a window of its own stays usable over its disabled owner
     }
     dialog_->show();
     anime_->Start();
-    QApplication::processEvents();
+    PaintNow();
     QThread::msleep(50);
+}
+
+void TxAnimeProgressDialog::PaintNow() {
+    // The work that follows holds the event loop: the dialog, and whatever a closed dialog
+    // uncovered, must be on the screen with their text before it starts.
+    QElapsedTimer waited;
+    waited.start();
+    QWindow* window = dialog_->windowHandle();
+    while (window != nullptr && !window->isExposed() && waited.elapsed() < 500) {
+        QGuiApplication::sync();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+    QGuiApplication::sync();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (dialog_) dialog_->repaint();
+    if (parent_) parent_->window()->repaint();
+    QGuiApplication::sync();
 }
 
 void TxAnimeProgressDialog::Hide() {

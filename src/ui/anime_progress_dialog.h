@@ -49,6 +49,7 @@ public:
 
 private:
     void BuildDialog(QWidget* owner);
+    void PaintNow();
 
     QPointer<QDialog> dialog_;
     QPointer<QWidget> parent_;

@@ -39,12 +39,27 @@ QPoint TBSDI::PlacedPosition() const {
 }
 
 int TBSDI::ShowModal() {
-    move(PlacedPosition());
+    // Placed when shown: only then has the layout given the form its size.
+    placeOnShow_ = true;
     return exec();
+}
+
+bool OnSomeScreen(const QRect& place) {
+    // Enough of the caption on a screen to take hold of the window.
+    const QRect caption(place.topLeft(), QSize(std::min(place.width(), 100), 20));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect part = screen->availableGeometry().intersected(caption);
+        if (part.width() >= std::min(caption.width(), 40) && part.height() >= 10) return true;
+    }
+    return false;
 }
 
 void TBSDI::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (placeOnShow_) {
+        placeOnShow_ = false;
+        move(PlacedPosition());
+    }
     // Input that queued up while the form was being built is not meant for it.
     QCoreApplication::removePostedEvents(this, QEvent::MouseButtonPress);
     QCoreApplication::removePostedEvents(this, QEvent::KeyPress);
@@ -63,10 +78,17 @@ void TBSDI::showEvent(QShowEvent* event) {
     if (SizeMemory) {
         const QString name = objectName();
         if (auto place = Store->GetFormSize(name)) {
-            setGeometry(*place);
+            // A place off every screen (a monitor since removed) keeps only its size.
+            if (OnSomeScreen(*place)) {
+                setGeometry(*place);
+            } else {
+                resize(place->size());
+                move(PlacedPosition());
+            }
         } else {
             const QRect def(0, 0, 1012, 648);
-            setGeometry(def);
+            resize(def.size());
+            move(PlacedPosition());
             Store->InsertFormSize(name, def, def.size());
         }
     }

@@ -23,6 +23,9 @@ public:
     virtual void PutFormSize(const QString& formName, const QRect& place) = 0;
 };
 
+// Whether a remembered place shows enough of its caption on one of the screens.
+bool OnSomeScreen(const QRect& place);
+
 class TBSDI : public QDialog {
     Q_OBJECT
 public:
@@ -43,7 +46,7 @@ public:
     // Frame, caption and menu heights for the placement beside the main form.
     int FrameHeight = 4, CaptionHeight = 23, MenuHeight = 19;
 
-    // Places the form by PlacementKind and runs it modally.
+    // Runs the form modally, placed by PlacementKind once it has its size.
     int ShowModal();
     QPoint PlacedPosition() const;
 
@@ -55,6 +58,7 @@ protected:
 private:
     QWidget* mainForm_;
     bool shownOnce_ = false;
+    bool placeOnShow_ = false;
 };
 
 }  // namespace rendo::ui

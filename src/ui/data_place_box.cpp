@@ -93,10 +93,14 @@ void TDataPlaceBox::UpdateButtons() {
     const int row = Grid->currentRow();
     const bool valid = row >= 0 && row < int(places_.Items.size());
     const bool named = valid && !places_.Items[std::size_t(row)].Name.empty();
-    btnF2->setEnabled(valid && !named);
-    btnF3->setEnabled(named);
-    btnF5->setEnabled(named && places_.Items[std::size_t(row)].Rec != 0);
-    btnF5->setText(btnF5->isEnabled() ? QStringLiteral("F5:削除") : QStringLiteral("F5:"));
+    // A key that does nothing on this row shows its key alone.
+    const auto offer = [](QPushButton* button, bool on, const QString& caption) {
+        button->setEnabled(on);
+        button->setText(on ? caption : caption.left(caption.indexOf(QLatin1Char(':')) + 1));
+    };
+    offer(btnF2, valid && !named, QStringLiteral("F2:新規作成"));
+    offer(btnF3, named, QStringLiteral("F3:名称変更"));
+    offer(btnF5, named && places_.Items[std::size_t(row)].Rec != 0, QStringLiteral("F5:削除"));
     btnUp->setEnabled(valid && row > 0);
     btnDown->setEnabled(valid && row + 1 < Grid->rowCount());
 }

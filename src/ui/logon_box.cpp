@@ -97,7 +97,7 @@ TLogonBox::TLogonBox(AppContext& ctx, TDM& dm, QWidget* mainForm) : TBSDI(mainFo
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter in the password goes to OK; a second Enter logs on.
+    // Enter in the password goes to OK and logs on.
     txtPassword->installEventFilter(this);
     connect(btnSA, &QRadioButton::clicked, this, [this] { ModeClick(); });
     connect(btnCS, &QRadioButton::clicked, this, [this] { ModeClick(); });
@@ -118,7 +118,9 @@ bool TLogonBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtPassword && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The focus goes to OK, and the same Enter logs on.
             OKBtn->setFocus();
+            if (OKBtn->isEnabled()) OKBtn->click();
             return true;
         }
     }

@@ -142,7 +142,16 @@ void TMessageBox2::showEvent(QShowEvent* event) {
         agree_->setFocus();
     else if (QPushButton* button = DefaultButton())
         button->setFocus();
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // Centred on the window it belongs to, else on the screen; whole on that window's screen.
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const bool overOwner = owner != nullptr && owner->isVisible();
+    QScreen* s = overOwner ? owner->screen() : screen();
+    if (s == nullptr) return;
+    const QRect area = s->availableGeometry();
+    QPoint topLeft = (overOwner ? owner->frameGeometry().center() : area.center()) - rect().center();
+    topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - width())));
+    topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - height())));
+    move(topLeft);
 }
 
 QString TMessageBox2::CopyText() const {

@@ -1,5 +1,6 @@
 #include "ui/production_backend.h"
 
+#include <QApplication>
 #include <QDialog>
 
 #include "acc/data_kensaku.h"
@@ -170,7 +171,13 @@ void ProductionBackend::InstallHooks(bool install) {
 int ProductionBackend::MenuQueryProc(int, const QString&) { return 0; }
 
 int ProductionBackend::SyoriKidouProc(const QString& processName, int modal, const QString& parameters) {
-    return launcher_.RunSyori(processName.toStdString(), modal, parameters.toStdString());
+    const int result = launcher_.RunSyori(processName.toStdString(), modal, parameters.toStdString());
+    // The dialog is gone: the windows it covered repaint before the chosen data is connected,
+    // which holds the event loop. Painted directly: letting events through here would run timers
+    // in the middle of the step.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isWindow()) window->repaint();
+    return result;
 }
 
 LogonOutcome ProductionBackend::Logon(QWidget* form) {

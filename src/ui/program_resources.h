@@ -2,6 +2,7 @@
 // What the wizard program finds beside itself or on the system: the progress animation and the
 // Japanese translations of Qt's own dialogs.
 
+#include <QFont>
 #include <QString>
 
 class QCoreApplication;
@@ -12,8 +13,15 @@ namespace rendo::ui {
 // folder; empty when none has it, and the progress dialogs then show no animation.
 QString ProgressAnimationFile(const QString& exePath);
 
-// Loads Qt's Japanese translations so that the standard dialogs (the file dialog of "参照") read in
-// Japanese; false when they are not installed.
+// Before the application object is made: a caller running under another locale still gets Japanese
+// dates and texts from Qt (the Japanese locale of the C library, when it is installed).
+void PreferJapaneseLocale();
+
+// Japanese for Qt's own texts and dates whatever the caller's locale: the default locale, Qt's
+// translations and the texts those lack. False when Qt's translations are not installed.
 bool InstallJapaneseTranslations(QCoreApplication& app);
+
+// The base font with a proportional Japanese face (IPAPGothic first); the base face when none is there.
+QFont JapaneseUiFont(const QFont& base);
 
 }  // namespace rendo::ui

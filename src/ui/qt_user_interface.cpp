@@ -52,6 +52,13 @@ void FillLines(const MessageRequest& request, TMessage2InfoRec& rec) {
     }
 }
 
+QWidget* QtUserInterface::BoxOwner() const {
+    // The open modal dialog, so that a box over it never brings the main form forward.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible() && modal != progress_.Handle()) return modal;
+    return mainForm_.data();
+}
+
 MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
     if (headless_) return console_.ShowMessage(request);
     TMessage2InfoRec rec;
@@ -65,7 +72,7 @@ MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
     MessageAnswer answer;
-    answer.result = ShowMessage2(rec, MessageBox2Env{mainForm_.data(), optionUrl_});
+    answer.result = ShowMessage2(rec, MessageBox2Env{BoxOwner(), optionUrl_});
     answer.agreed = rec.AgreeResult != 0;
     if (busy) QApplication::restoreOverrideCursor();
     return answer;
@@ -73,7 +80,7 @@ MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
 
 std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request) {
     if (headless_) return console_.InputBox(request);
-    QDialog box(mainForm_.data());
+    QDialog box(BoxOwner());
     box.setObjectName(QStringLiteral("InputBox"));
     box.setWindowTitle(Q(request.caption));
     auto* layout = new QVBoxLayout(&box);
@@ -111,7 +118,7 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
 
 std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& request) {
     if (headless_) return console_.ChooseFile(request);
-    QFileDialog dialog(mainForm_.data(), Q(request.caption), Q(request.initialDir), ToQtFileFilter(Q(request.filter)));
+    QFileDialog dialog(BoxOwner(), Q(request.caption), Q(request.initialDir), ToQtFileFilter(Q(request.filter)));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -139,18 +146,30 @@ void QtUserInterface::ProcessMessages() {
 }
 
 void QtUserInterface::ShowProgress(const std::string& caption, const std::string& info) {
+    ShowProgressOver(caption, info, false);
+}
+
+void QtUserInterface::ShowCancellableProgress(const std::string& caption, const std::string& info) {
+    ShowProgressOver(caption, info, true);
+}
+
+void QtUserInterface::ShowProgressOver(const std::string& caption, const std::string& info, bool cancellable) {
     if (headless_) return;
     progress_.SetCaption(Q(caption));
     progress_.SetInfoLabel(Q(info));
     progress_.SetAviFile(animationFile_);
-    progress_.CancelBtnShow = false;
-    progress_.Show(mainForm_.data());
+    progress_.CancelBtnShow = cancellable;
+    progress_.Show(BoxOwner());
 }
 
 void QtUserInterface::SetProgressInfo(const std::string& info) { progress_.SetInfoLabel(Q(info)); }
 
 void QtUserInterface::HideProgress() { progress_.Hide(); }
 
-bool QtUserInterface::ProgressCancelled() { return progress_.Cancelled(); }
+bool QtUserInterface::ProgressCancelled() {
+    // The button is honoured even when the caller polls without letting the display catch up.
+    if (!headless_ && progress_.Handle() != nullptr && !progress_.Cancelled()) QApplication::processEvents();
+    return progress_.Cancelled();
+}
 
 }  // namespace rendo::ui

@@ -38,12 +38,18 @@ public:
     bool IsBusy() override;
     void ProcessMessages() override;
     void ShowProgress(const std::string& caption, const std::string& info) override;
+    void ShowCancellableProgress(const std::string& caption, const std::string& info) override;
     void SetProgressInfo(const std::string& info) override;
     void HideProgress() override;
     bool ProgressCancelled() override;
     void SetHeadless(bool headless) override { headless_ = headless; }
 
+    // The window a box or progress shown now belongs to: the open modal dialog, else the main form.
+    QWidget* BoxOwner() const;
+
 private:
+    void ShowProgressOver(const std::string& caption, const std::string& info, bool cancellable);
+
     QPointer<QWidget> mainForm_;
     QString optionUrl_;
     QString animationFile_;

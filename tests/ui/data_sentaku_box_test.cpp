@@ -723,6 +723,13 @@ TEST_F(DataSentakuTest, DataPlacesAndTheSwitch) {
     places.Grid->setCurrentCell(0, 1);
     EXPECT_EQ(places.btnF5->text(), "F5:");  // place 0 is never deleted
     EXPECT_FALSE(places.btnUp->isEnabled());
+    // A key without use on the row shows the key alone.
+    EXPECT_EQ(places.btnF2->text(), "F2:");
+    EXPECT_EQ(places.btnF3->text(), "F3:名称変更");
+    places.Grid->setCurrentCell(2, 1);
+    EXPECT_EQ(places.btnF2->text(), "F2:新規作成");
+    EXPECT_EQ(places.btnF3->text(), "F3:");
+    EXPECT_FALSE(places.btnF3->isEnabled());
 
     // New: a free place gets a name, its folder and its list.
     EXPECT_EQ(SysCount("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=2"), 0);

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include "qt_test_app.h"
 #include "ui/anime_progress_dialog.h"
@@ -374,6 +377,55 @@ TEST_F(LibraryControls, BaseDialogPlacementAndKeys) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// Placed once the layout has sized it: centred on its owner, whatever size it had before.
+TEST_F(LibraryControls, BaseDialogIsCentredOnItsOwnerAfterItIsSized) {
+    QWidget main;
+    main.setGeometry(60, 40, 700, 500);  // inside the smallest screen, so that nothing is clamped
+    main.show();
+    TBSDI dialog(&main);
+    dialog.PlacementKind = TBSDI::CentreOnMain;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* body = new QLabel(QStringLiteral("データの場所の設定"), &dialog);
+    body->setMinimumSize(460, 300);
+    layout->addWidget(body);
+    QSize shown;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        shown = dialog.size();
+        centre = dialog.frameGeometry().center();
+        dialog.reject();
+    });
+    dialog.ShowModal();
+    EXPECT_GE(shown.width(), 460);
+    EXPECT_NEAR(centre.x(), main.frameGeometry().center().x(), 2);
+    EXPECT_NEAR(centre.y(), main.frameGeometry().center().y(), 2);
+
+    // A remembered place counts only while its caption is on a screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(OnSomeScreen(QRect(screen.topLeft() + QPoint(40, 30), QSize(700, 500))));
+    EXPECT_FALSE(OnSomeScreen(QRect(screen.right() + 200, 30, 700, 500)));
+    EXPECT_FALSE(OnSomeScreen(QRect(40, screen.bottom() + 50, 700, 500)));
+}
+
+TEST_F(LibraryControls, MessageBoxIsCentredOnItsOwner) {
+    QWidget owner;
+    owner.setGeometry(40, 40, 600, 400);
+    owner.show();
+    TMessage2InfoRec rec;
+    PrepareMessage2(2, rec);
+    rec.Lines[0].Text = QStringLiteral("データの再構築は適正に行われました。");
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TMessageBox2*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        centre = box->frameGeometry().center();
+        box->done(1);
+    });
+    ShowMessage2(rec, MessageBox2Env{&owner, {}});
+    EXPECT_NEAR(centre.x(), owner.frameGeometry().center().x(), 2);
+    EXPECT_NEAR(centre.y(), owner.frameGeometry().center().y(), 2);
 }
 
 }  // namespace

@@ -169,8 +169,16 @@ TEST_F(LogonDialog, RefusalsKeepTheDialogOpen) {
         (c.client ? box.btnCS : box.btnSA)->click();
         box.txtOpCode->setText(c.code);
         box.txtPassword->setText(QString::fromStdString(c.password));
-        box.OKBtn->setFocus();
-        box.OKBtn->click();
+        // Every road to the attempt: the button, F12, Enter in the password.
+        if (std::string_view(c.code) == "9") {
+            QTest::keyClick(&box, Qt::Key_F12);
+        } else if (c.password == "Wrong-Pass-123") {
+            box.txtPassword->setFocus();
+            QTest::keyClick(box.txtPassword, Qt::Key_Return);
+        } else {
+            box.OKBtn->setFocus();
+            box.OKBtn->click();
+        }
         ASSERT_EQ(ui.Messages().size(), before + 1);
         EXPECT_EQ(ui.Messages().back().kind, MessageKind::Error);
         EXPECT_EQ(ui.Messages().back().text, c.message);
@@ -198,11 +206,9 @@ TEST_F(LogonDialog, SuccessSetsTheOperatorAndStoresTheMode) {
     QTest::keyClicks(box.txtOpCode, "10");
     box.txtPassword->setFocus();
     QTest::keyClicks(box.txtPassword, QString::fromStdString(demo.Password));
-    QTest::keyClick(box.txtPassword, Qt::Key_Return);
-    EXPECT_TRUE(box.OKBtn->hasFocus());  // Enter moves to OK first
-    EXPECT_TRUE(box.isVisible());
-    QTest::keyClick(&box, Qt::Key_F12);
+    QTest::keyClick(box.txtPassword, Qt::Key_Return);  // one Enter logs on
     EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_EQ(ctx.SysDef.OperatorCode, 10000 * 10000 + 10);
     EXPECT_FALSE(ctx.SysDef.OperatorName.empty());

@@ -319,6 +319,12 @@ TEST_F(WizardForm, CancelQuestionAndCallerHandOver) {
                   "[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r");
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->ResultCode, 2);
+        // Esc asks the same question.
+        ui.QueueAnswer(ModalResult::No);
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        ASSERT_EQ(ui.Messages().size(), 2u);
+        EXPECT_EQ(ui.Messages()[1].text, ui.Messages()[0].text);
+        EXPECT_TRUE(form->isVisible());
 
         ui.QueueAnswer(ModalResult::Yes);
         form->btnCancel->click();

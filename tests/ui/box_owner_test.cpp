@@ -1,0 +1,285 @@
+// Whose window a box belongs to: every box and progress of the Qt interface is owned by the
+// window the operator works in (the open modal dialog, else the wizard), so that showing one never
+// brings another window forward. One family of dialogs per test, over a demo environment.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "acc/app_context.h"
+#include "acc/data_module.h"
+#include "acc/data_opening.h"
+#include "acc/operator_settings.h"
+#include "demo_builder.h"
+#include "env/app_info.h"
+#include "env/environment.h"
+#include "env/product_settings.h"
+#include "platform/known_folders.h"
+#include "qt_test_app.h"
+#include "support/temp_dir.h"
+#include "ui/app_ini_create_box.h"
+#include "ui/data_place_box.h"
+#include "ui/data_sentaku_box.h"
+#include "ui/data_syosai_info_box.h"
+#include "ui/logon_box.h"
+#include "ui/message_box2.h"
+#include "ui/qt_user_interface.h"
+
+namespace rendo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waits for the next box of the Qt interface, notes whose it is and closes it as Esc would.
+class BoxWatch {
+public:
+    BoxWatch() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
+    }
+    QPointer<QWidget> owner;
+    QString title;
+    int seen = 0;
+
+private:
+    void Look() {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        const bool ours = qobject_cast<TMessageBox2*>(box) != nullptr || box->objectName() == "InputBox";
+        if (!ours) return;
+        ++seen;
+        owner = box->parentWidget();
+        title = box->windowTitle();
+        timer_.stop();
+        box->done(2);  // Esc of the library box, and not OK of an input box
+    }
+    QTimer timer_;
+};
+
+class BoxOwner : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::TestApp();
+        tmp_ = new test::TempDir();
+        demo_ = new demo::DemoEnvironment(demo::BuildDemoEnvironment(tmp_->File("demo"), "Demo-Pass-16char"));
+    }
+    static void TearDownTestSuite() {
+        delete demo_;
+        delete tmp_;
+    }
+    void SetUp() override {
+        for (const auto& [name, value] : demo_->Variables) setenv(name.c_str(), value.c_str(), 1);
+        ctx.Tool = ReadToolSettings();
+        ASSERT_EQ(ReadAppInfo(ProgramFolder(), ctx.AppInfo), AppInfoResult::Read);
+        CopyAppInfo(ctx.AppInfo, false, ctx.Prd);
+        InitEnvironment(ctx);
+        ctx.SysDef.AppCaption = "匠星連動コンポーネント";
+        dm = std::make_unique<TDM>(ctx);
+        ctx.DM = dm.get();
+        InstallDataOpeningHooks(*dm);
+        main.setGeometry(60, 60, 771, 543);
+        main.show();
+        ui.SetMainForm(&main);
+    }
+    void TearDown() override {
+        ui.SetMainForm(nullptr);
+        if (dm) dm->IBDatabaseDEF.Close();
+        ctx.DM = nullptr;
+        dm.reset();
+        for (const auto& [name, value] : demo_->Variables) unsetenv(name.c_str());
+    }
+    void LogOn() {
+        ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+        ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + demo::kDemoOperator;
+        ctx.SysDef.JobLevel = 5;
+        ASSERT_TRUE(fnGetSysDef(*dm));
+    }
+    // Shown as the operator meets it: modal over the wizard.
+    static void ShowModalNow(QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    }
+    static int RowOf(TDataSentakuBox& box, const char* code) {
+        for (int r = 0; r < box.DataGrid->rowCount(); ++r)
+            if (box.DataGrid->item(r, SentakuCol::Code)->text() == QString::fromUtf8(code)) return r;
+        return -1;
+    }
+
+    static test::TempDir* tmp_;
+    static demo::DemoEnvironment* demo_;
+    QtUserInterface ui;
+    AppContext ctx{ui};
+    std::unique_ptr<TDM> dm;
+    QWidget main;
+};
+
+test::TempDir* BoxOwner::tmp_ = nullptr;
+demo::DemoEnvironment* BoxOwner::demo_ = nullptr;
+
+TEST_F(BoxOwner, WizardBoxesAndProgressBelongToTheWizard) {
+    {
+        BoxWatch watch;
+        ctx.Ui.Message(MessageKind::Warning, "会計データの選択が行われていません。");
+        EXPECT_EQ(watch.seen, 1);
+        EXPECT_EQ(watch.owner, &main);
+    }
+    // The progress: owned by the wizard, no border icons, the wizard disabled under it.
+    ctx.Ui.ShowProgress("接続中", "会計データに接続中です…");
+    QDialog* progress = ui.Progress().Handle();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->parentWidget(), &main);
+    const Qt::WindowFlags flags = progress->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(progress->isEnabled());
+    EXPECT_EQ(progress->findChild<QPushButton*>("CancelButton"), nullptr);
+    // Esc neither closes it nor cancels the work.
+    QTest::keyClick(progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(ctx.Ui.ProgressCancelled());
+    {
+        // A box during the progress is usable although its owner is disabled.
+        BoxWatch watch;
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isEnabled());
+        });
+        ctx.Ui.Message(MessageKind::Warning, "共有データから受信中…");
+        EXPECT_EQ(watch.owner, &main);
+    }
+    ctx.Ui.HideProgress();
+    EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(BoxOwner, CancellableProgressShowsItsButtonAndHonoursIt) {
+    QDialog over(&main);
+    over.resize(500, 400);
+    ShowModalNow(over);
+    ctx.Ui.ShowCancellableProgress("更新中", "データリストの更新中…");
+    QDialog* progress = ui.Progress().Handle();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->parentWidget(), &over);  // over the dialog that asked for it
+    EXPECT_FALSE(over.isEnabled());
+    auto* cancel = progress->findChild<QPushButton*>("CancelButton");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(ctx.Ui.ProgressCancelled());
+    // A press waiting in the queue is seen by the next poll; Esc is the same press.
+    QTimer::singleShot(0, cancel, [cancel] { cancel->click(); });
+    EXPECT_TRUE(ctx.Ui.ProgressCancelled());
+    ctx.Ui.HideProgress();
+    EXPECT_TRUE(over.isEnabled());
+
+    ctx.Ui.ShowCancellableProgress("更新中", "データリストの更新中…");
+    EXPECT_FALSE(ctx.Ui.ProgressCancelled());
+    QTest::keyClick(ui.Progress().Handle(), Qt::Key_Escape);
+    EXPECT_TRUE(ctx.Ui.ProgressCancelled());
+    ctx.Ui.HideProgress();
+}
+
+TEST_F(BoxOwner, LogonBoxesBelongToTheLogon) {
+    TLogonBox box(ctx, *dm, &main);
+    ShowModalNow(box);
+    box.btnSA->click();
+    box.txtOpCode->setText("9");
+    BoxWatch watch;
+    box.OKBtn->click();
+    EXPECT_EQ(watch.seen, 1);
+    EXPECT_EQ(watch.owner, &box);
+    EXPECT_EQ(watch.title, "エラー");
+    box.reject();
+}
+
+TEST_F(BoxOwner, ServerSettingsBoxesBelongToTheSettingsDialog) {
+    ctx.RunMode = 1;
+    TLogonBox logon(ctx, *dm, &main);
+    ShowModalNow(logon);
+    TAppIniCreateBox& box = *logon.AppIniCreateBox;
+    ShowModalNow(box);
+    box.txtHostName->setText("  ");
+    BoxWatch watch;
+    box.btnOK->click();
+    EXPECT_EQ(watch.seen, 1);
+    EXPECT_EQ(watch.owner, &box);
+    box.reject();
+    logon.reject();
+}
+
+TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
+    LogOn();
+    TDataSentakuBox box(ctx, *dm, &main);
+    box.SetSyoriParams({"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0", "DataVerMajor=13", "FormStyle=2"});
+    box.Prepare();
+    ShowModalNow(box);
+
+    // The state box of the data left in use.
+    const int inUse = RowOf(box, "U001");
+    ASSERT_GE(inUse, 0);
+    box.DataGrid->setCurrentCell(inUse, SentakuCol::Code);
+    {
+        BoxWatch watch;
+        box.SelectCurrent();
+        EXPECT_EQ(watch.seen, 1);
+        EXPECT_EQ(watch.owner, &box);
+    }
+
+    // The details: an empty display name asks the company-name question over the details.
+    const int corp = RowOf(box, "A001");
+    ASSERT_GE(corp, 0);
+    box.DataGrid->setCurrentCell(corp, SentakuCol::Code);
+    QPointer<QWidget> questionOwner;
+    QWidget* details = nullptr;
+    // The details come up after the data is verified, which lets the display catch up: wait for them.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TDataSyosaiInfoBox*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        poll.stop();
+        details = d;
+        d->edtDataName->clear();
+        BoxWatch watch;
+        d->btnOK->click();
+        questionOwner = watch.owner;
+        d->btnCancel->click();
+    });
+    poll.start();
+    box.btnInfo->click();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(questionOwner, details);
+
+    // The places: the name of a new place is asked over the places dialog.
+    TDataPlaceBox& places = *box.PlaceBox();
+    places.FillGrid();
+    int freeRow = -1;
+    for (int r = 0; r < places.Grid->rowCount() && freeRow < 0; ++r)
+        if (places.Grid->item(r, 1)->text().isEmpty()) freeRow = r;
+    ASSERT_GE(freeRow, 0);
+    ShowModalNow(places);
+    places.Grid->setCurrentCell(freeRow, 1);
+    BoxWatch watch;
+    places.btnF2->click();
+    EXPECT_EQ(watch.seen, 1);
+    EXPECT_EQ(watch.owner, &places);
+    EXPECT_EQ(watch.title, "新規作成");
+    places.reject();
+    box.reject();
+}
+
+}  // namespace
+}  // namespace rendo::ui
