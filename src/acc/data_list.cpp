@@ -11,6 +11,7 @@
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
 #include "acc/data_module.h"
+#include "acc/data_list_sort.h"
 #include "acc/date_texts.h"
 #include "acc/query_value.h"
 #include "acc/transaction_guard.h"
@@ -419,27 +420,30 @@ void TDataSentakuListCtl::ReadParentRows(db::Query& q) {
 }
 
 void TDataSentakuListCtl::ReadChildRows(db::Query& q) {
-    // Each child joins the first parent of its REC, found by REC in one pass over the parents.
-    std::unordered_map<std::int32_t, std::size_t> parentOfRec;
-    parentOfRec.reserve(DataSentakuRecArray.size());
-    for (std::size_t i = 0; i < DataSentakuRecArray.size(); ++i) parentOfRec.emplace(DataSentakuRecArray[i].REC, i);
     q.Open();
     for (; !q.Eof(); q.Next()) {
         TDataListRec child;
         ReadRow(q, child);
-        ChildArray.push_back(child);
+        ChildArray.push_back(std::move(child));
         ++ChildCount;
-        const auto found = parentOfRec.find(child.REC);
-        if (found == parentOfRec.end()) continue;  // an orphan stays in the flat array only
-        auto parent = DataSentakuRecArray.begin() + std::ptrdiff_t(found->second);
-        char ordinal[16];
-        std::snprintf(ordinal, sizeof ordinal, "%.2d ", parent->ChildCount + 1);
-        child.DispName = ordinal + child.EntText;
-        ChildArray.back().DispName = child.DispName;
-        parent->Children.push_back(std::move(child));
-        ++parent->ChildCount;
     }
     q.Close();
+    // Ordered here rather than by the engine, which would sort the wide rows of the whole table.
+    SortChildRows(ChildArray);
+    // Each child joins the first parent of its REC, found by REC in one pass over the parents.
+    std::unordered_map<std::int32_t, std::size_t> parentOfRec;
+    parentOfRec.reserve(DataSentakuRecArray.size());
+    for (std::size_t i = 0; i < DataSentakuRecArray.size(); ++i) parentOfRec.emplace(DataSentakuRecArray[i].REC, i);
+    for (auto& child : ChildArray) {
+        const auto found = parentOfRec.find(child.REC);
+        if (found == parentOfRec.end()) continue;  // an orphan stays in the flat array only
+        auto& parent = DataSentakuRecArray[found->second];
+        char ordinal[16];
+        std::snprintf(ordinal, sizeof ordinal, "%.2d ", parent.ChildCount + 1);
+        child.DispName = ordinal + child.EntText;
+        parent.Children.push_back(child);
+        ++parent.ChildCount;
+    }
 }
 
 bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::string& customOrder, bool descending) {
@@ -516,9 +520,8 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
 
         SelectListColumns(q, kChildColumns, "CHILD_DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
-        q.SQL.Add("ORDER BY REC,PASNAME");
         BindGroup(q, false);
-        ReadChildRows(q);
+        ReadChildRows(q);  // in the order "ORDER BY REC,PASNAME" gives
     });
 }
 

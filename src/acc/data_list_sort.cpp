@@ -33,6 +33,21 @@ int Compare(const T& a, const T& b) {
 
 bool IsBlankListName(const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; }
 
+void SortChildRows(TDataListArray& children) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i)
+        keys.emplace_back(Utf8ToCp932(children[i].PasName, InvalidText::Replace), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const int c = Compare(children[a.second].REC, children[b.second].REC);
+        return (c != 0 ? c : ComparePadded(a.first, b.first)) < 0;
+    });
+    TDataListArray sorted;
+    sorted.reserve(children.size());
+    for (const auto& k : keys) sorted.push_back(std::move(children[k.second]));
+    children = std::move(sorted);
+}
+
 void SortDataList(std::vector<std::int32_t>& order, const TDataSentakuRecArray& rows, int sortKind,
                   bool descending) {
     if (sortKind < 1 || sortKind > 7) sortKind = 1;

@@ -15,6 +15,9 @@ namespace rendo {
 void SortDataList(std::vector<std::int32_t>& order, const TDataSentakuRecArray& rows, int sortKind,
                   bool descending);
 
+// Children in the order "ORDER BY REC,PASNAME" reads them.
+void SortChildRows(TDataListArray& children);
+
 // A row the list's queries count as blank: its name is empty or only blanks.
 bool IsBlankListName(const std::string& name);
 

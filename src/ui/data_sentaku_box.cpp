@@ -419,9 +419,10 @@ void TDataSentakuBox::FillPlaceList() {
 void TDataSentakuBox::LoadList() {
     if (ctx_.RunMode == 1 || ctx_.RunMode == 2) list_.SetDataPlace(dataPlace_);
     // The conditions the query can test narrow the rows read; the others are tested here. The
-    // list is read in list order and sorted in memory, as a header click sorts it.
+    // list is read in no order (an order of the engine sorts the whole wide rows) and sorted in
+    // memory, as a header click sorts it.
     list_.Conditions = filter_;
-    list_.Execute(0, 1, "", false);
+    list_.Execute(0, 0, "", false);
     TDataSentakuRecArray parents = std::move(list_.DataSentakuRecArray);
     list_.DataSentakuRecArray = {};
     list_.ChildArray = {};  // children live under their parents; an orphan is never shown
