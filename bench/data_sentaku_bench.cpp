@@ -121,7 +121,7 @@ struct Office {
         InitEnvironment(ctx);
         dm = std::make_unique<TDM>(ctx);
         InstallDataOpeningHooks(*dm);
-        if (!dm->fnAccDefConnected("", 1)) throw std::runtime_error("system database");
+        if (!dm->fnAccDefConnected("")) throw std::runtime_error("system database");
         ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + demo::kDemoOperator;
         ctx.SysDef.OperatorName = "デモ 太郎";
         ctx.SysDef.JobLevel = 5;

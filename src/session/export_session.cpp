@@ -355,6 +355,8 @@ bool ExportSession::SelectData(bool openChooser) {
         if (!dataConnected_) {
             problem = {kConnectFailed};
         } else {
+            // The checks read in one transaction: nothing they read changes meanwhile.
+            SharedDataReads reads(*dm_);
             if (!attached && !dm_->fnGetAccInfo()) {
                 problem = {kConnectFailed};
                 ReleaseCompanyDb(true);

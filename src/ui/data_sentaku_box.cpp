@@ -683,7 +683,7 @@ void TDataSentakuBox::RefreshList() {
     ask.buttons = Buttons::Ok | Buttons::Cancel;
     ask.text = "データリストの更新を行います。\rよろしいですか？";
     if (ctx_.Ui.ShowMessage(ask).result != ModalResult::Ok) return;
-    ctx_.Ui.ShowProgress("更新中", "データリストの更新中…");
+    ctx_.Ui.ShowCancellableProgress("更新中", "データリストの更新中…");
     struct Hide {
         UserInterface& ui;
         ~Hide() { ui.HideProgress(); }

@@ -66,7 +66,7 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
 // (which nobody does while the mark is ours) show that the later steps did not read it again.
 TEST_F(DataOpeningTest, JournalCountedOnceWhileTheDataIsHeld) {
     ctx_.SysDef.OperatorCode = 100000010;
-    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
     auto addClosedLines = [&](int from, int count) {
         for (int i = from; i < from + count; ++i)
             ExecDat("INSERT INTO SIWAKE (REC, DELFLG, TAISHAKU) VALUES (" + std::to_string(i) + ", 1, 1)");
@@ -106,7 +106,7 @@ TEST_F(DataOpeningTest, JournalCountedOnceWhileTheDataIsHeld) {
 TEST_F(DataOpeningTest, SharedReadsUseOneTransaction) {
     ctx_.SysDef.OperatorCode = 100000010;
     ctx_.SysDef.JobLevel = 9;
-    ASSERT_TRUE(dm_->fnAccDefConnected("", 1));
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     {
         SharedDataReads reads(*dm_);

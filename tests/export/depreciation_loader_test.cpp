@@ -402,14 +402,22 @@ TEST_F(DepreciationLoader, SummaryOfTheFormsIsWhatTheFileHolds) {
 // Amounts wider than their column widen it for the whole table: values never run together.
 TEST(ScheduleSummary, HugeAmountsWidenTheirColumns) {
     TScheduleSummary summary;
-    const char* const names[] = {"TEIGAKU_MEISAI_19_0700", "TEIGAKU_MEISAI_19_1400", "TEIGAKU_MEISAI_19_1000"};
-    summary.AddRow(1, names, {"999999999999999999", "1", "-999999999999999"});
-    summary.AddRow(2, {}, {});
+    const ScheduleFamily& straight = *FindScheduleFamily(1);
+    CellRow row(straight.Cells.size());
+    const std::pair<const char*, const char*> amounts[] = {{straight.SummaryCells.Cost, "999999999999999999"},
+                                                           {straight.SummaryCells.Depreciation, "1"},
+                                                           {straight.SummaryCells.ClosingBook, "-999999999999999"}};
+    for (const auto& [name, value] : amounts)
+        for (std::size_t i = 0; i < straight.Cells.size(); ++i)
+            if (std::string_view(straight.Cells[i]) == name) row[i] = value;
+    summary.AddRow(straight, row);
+    const ScheduleFamily& declining = *FindScheduleFamily(2);
+    summary.AddRow(declining, CellRow(declining.Cells.size()));
     const std::vector<std::string> table = summary.Table();
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[0], "様式                           件数                取得価額    当期償却額         期末帳簿価額");
     EXPECT_EQ(table[1], "HJK160119 定額法                  1 999,999,999,999,999,999             1 -999,999,999,999,999");
-    EXPECT_EQ(table[2], "HJK160219 定率法                  1                       -             -                    -");
+    EXPECT_EQ(table[2], "HJK160219 定率法                  1                       0             0                    0");
     EXPECT_EQ(TScheduleSummary::Header().size(), TScheduleSummary().Table().front().size());
 }
 

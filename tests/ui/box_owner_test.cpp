@@ -101,7 +101,7 @@ protected:
         for (const auto& [name, value] : demo_->Variables) unsetenv(name.c_str());
     }
     void LogOn() {
-        ASSERT_TRUE(dm->fnAccDefConnected("", 1));
+        ASSERT_TRUE(dm->fnAccDefConnected(""));
         ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + demo::kDemoOperator;
         ctx.SysDef.JobLevel = 5;
         ASSERT_TRUE(fnGetSysDef(*dm));
@@ -113,8 +113,8 @@ protected:
         ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     }
     static int RowOf(TDataSentakuBox& box, const char* code) {
-        for (int r = 0; r < box.DataGrid->rowCount(); ++r)
-            if (box.DataGrid->item(r, SentakuCol::Code)->text() == QString::fromUtf8(code)) return r;
+        for (int r = 0; r < box.Model().rowCount(); ++r)
+            if (box.Model().index(r, SentakuCol::Code).data().toString() == QString::fromUtf8(code)) return r;
         return -1;
     }
 
@@ -230,7 +230,7 @@ TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
     // The state box of the data left in use.
     const int inUse = RowOf(box, "U001");
     ASSERT_GE(inUse, 0);
-    box.DataGrid->setCurrentCell(inUse, SentakuCol::Code);
+    box.SetCurrentRow(inUse);
     {
         BoxWatch watch;
         box.SelectCurrent();
@@ -241,7 +241,7 @@ TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
     // The details: an empty display name asks the company-name question over the details.
     const int corp = RowOf(box, "A001");
     ASSERT_GE(corp, 0);
-    box.DataGrid->setCurrentCell(corp, SentakuCol::Code);
+    box.SetCurrentRow(corp);
     QPointer<QWidget> questionOwner;
     QWidget* details = nullptr;
     // The details come up after the data is verified, which lets the display catch up: wait for them.
