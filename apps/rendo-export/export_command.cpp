@@ -312,7 +312,8 @@ bool ExportRun::ReadPassword(std::string& password) {
 bool ExportRun::ReadDataPassword() {
     const bool given = !args_.DataPasswordFile.empty() || std::getenv("RENDO_DATA_PASSWORD") != nullptr;
     std::string password;
-    if (!ReadSecret(args_.DataPasswordFile, "RENDO_DATA_PASSWORD", "データのパスワードファイル", password)) return false;
+    if (!ReadSecret(args_.DataPasswordFile, "RENDO_DATA_PASSWORD", "データのパスワードファイル", password))
+        return false;
     auto& supply = session_.Options().Pick.Password;
     if (given) supply.Given = std::move(password);
     dataPassword_ = supply.Given;
@@ -355,7 +356,8 @@ ExportOutcome ExportRun::ExportSingle() {
         return outcome;
     }
     // A relative --output is taken from the current folder; a remembered bare name from the documents folder.
-    const std::string file = Absolute(args_.Output.empty() ? RememberedExportTarget(exporter_->ExportFileName) : args_.Output);
+    const std::string file =
+        Absolute(args_.Output.empty() ? RememberedExportTarget(exporter_->ExportFileName) : args_.Output);
     if (file.empty()) {
         Error("中間ファイルが指定されていません。\r--output で中間ファイルを指定して下さい。");
         return ExportOutcome::Failed;
