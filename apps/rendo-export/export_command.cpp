@@ -230,7 +230,6 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     const ExportRunOptions& options_;
-    std::optional<std::string> dataPassword_;
     ConsoleUserInterface ui_;
     AppContext ctx_;
     NamedMutex mutex_;
@@ -316,7 +315,6 @@ bool ExportRun::ReadDataPassword() {
         return false;
     auto& supply = session_.Options().Pick.Password;
     if (given) supply.Given = std::move(password);
-    dataPassword_ = supply.Given;
     return true;
 }
 
@@ -444,7 +442,7 @@ ExportOutcome ExportRun::ExportAll() {
     const std::size_t n = rows.size();
     BatchReport report(n, out_, err_);
     SessionOptions workerOptions = SessionFor(options_);
-    workerOptions.Pick.Password.Given = dataPassword_;
+    workerOptions.Pick.Password = session_.Options().Pick.Password;
     BatchWorkers workers(ctx_, options_.ExePath, workerOptions);
     const auto exportOne = [&](std::size_t i, DataRoad& road) {
         const auto& row = rows[i].Row;
