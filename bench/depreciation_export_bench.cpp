@@ -6,6 +6,8 @@
 // BM_ParallelReference does the same for work that shares nothing, which tells what two cores of
 // this machine give at best.
 //
+// BM_SummaryAndFinish: the wizard's summary and Finish against one export of the 100,000 assets.
+//
 // What a data costs beyond its ledger: BM_ExportAllSmall (--all over 50 data of 10 assets, in
 // milliseconds and transactions per data), BM_ExportAllList (one more data, with a data list of
 // 1,000 and of 20,000 rows) and BM_ExportJournal (one export of a data with a journal of a million
@@ -41,6 +43,7 @@
 #include "db/database.h"
 #include "db/reference_schema.h"
 #include "demo_builder.h"
+#include "export/depreciation_export.h"
 #include "export/depreciation_loader.h"
 #include "export_command.h"
 #include "platform/console_user_interface.h"
@@ -664,10 +667,67 @@ void BM_ExportJournal(benchmark::State& state) {
     state.counters["extra_over_scan"] = Median(ratio);
 }
 
+// The wizard's summary and Finish over one data, against one export of it, in turn: the summary's
+// pass keeps its file and Finish puts it in place (summary_finish_ratio), as against a dry run for
+// the summary and a second export at Finish (dry_run_then_export_ratio).
+void BM_SummaryAndFinish(benchmark::State& state) {
+    Ledger& ledger = LedgerOf(static_cast<int>(state.range(0)));
+    const std::string file = (ledger.dir / "wizard.xml").string();
+    static ConsoleUserInterface ui(std::cerr);
+    static const EraTable eras;
+    TExportEnvironment env;
+    env.ExePath = (ledger.dir / "rendo-wizard").string();
+    env.CommonAppDataDir = ledger.dir.string();
+    THojinZeiGenkaDataExport exporter(env, 0, file, [&ledger] {
+        return DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui};
+    });
+    std::vector<double> once, kept, twice;
+    bool made = true;
+    for (auto _ : state) {
+        double o = 0, k = 0, t = 0;
+        std::vector<std::function<void()>> steps = {
+            [&] { o = WallMs([&] { exporter.ExportToFile(file); }); },
+            [&] {
+                k = WallMs([&] {
+                    const auto prepared = exporter.PrepareFile(file);
+                    made = !exporter.Summary.Forms().empty() && made;
+                    exporter.Commit(*prepared);
+                });
+            },
+            [&] {
+                t = WallMs([&] {
+                    exporter.DryRun();
+                    made = !exporter.Summary.Forms().empty() && made;
+                    exporter.ExportToFile(file);
+                });
+            },
+        };
+        std::rotate(steps.begin(), steps.begin() + static_cast<long>(once.size() % 3), steps.end());
+        for (auto& step : steps) step();
+        if (!made) {
+            state.SkipWithError("no summary");
+            break;
+        }
+        once.push_back(o);
+        kept.push_back(k);
+        twice.push_back(t);
+    }
+    std::vector<double> keptRatio, twiceRatio;
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        keptRatio.push_back(kept[i] / once[i]);
+        twiceRatio.push_back(twice[i] / once[i]);
+    }
+    state.counters["export_ms"] = Median(once);
+    state.counters["summary_finish_ms"] = Median(kept);
+    state.counters["summary_finish_ratio"] = Median(keptRatio);
+    state.counters["dry_run_then_export_ratio"] = Median(twiceRatio);
+}
+
 BENCHMARK(BM_BareQueries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoaderOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportAll)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SummaryAndFinish)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ExportOverBare)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_ExportAllJobs)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_ParallelReference)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
@@ -682,6 +742,7 @@ int RunEachInAChild(int argc, char** argv) {
         "BM_BareQueries/10000/", "BM_LoaderOnly/10000/", "BM_Export/10000/",
         "BM_BareQueries/100000/", "BM_LoaderOnly/100000/", "BM_Export/100000/",
         "BM_ExportAll/1/",        "BM_ExportAll/2/",        "BM_ExportOverBare/100000/",
+        "BM_SummaryAndFinish/100000/",
         "BM_ExportAllJobs/",      "BM_ParallelReference/",  "BM_ExportAllSmall/50/",
         "BM_ExportAllList/1000/", "BM_ExportAllList/20000/",
         // One journal of a million lines serves both.

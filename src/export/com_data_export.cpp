@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "platform/machine_registry.h"
+#include "platform/safe_file.h"
 #include "platform/text_case.h"
 
 namespace rendo {
@@ -249,17 +250,44 @@ void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) const {
     }
 }
 
-void TComDataExport::ExportToFile(const std::string& fileName) {
+void TComDataExport::ExportToFile(const std::string& fileName) { Commit(*PrepareFile(fileName)); }
+
+std::unique_ptr<AtomicFileWriter> TComDataExport::PrepareFile(const std::string& fileName) {
     const std::string target = fileName.empty() ? ExportFileName : fileName;
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
     // A large document goes into the temporary file as it is built; the target is replaced only by
-    // the save below, after every section succeeded.
+    // the commit, after every section succeeded.
     doc.StreamToFile(target);
     SetSystemNode(doc);
     SetBasicNode(doc);
     WriteData(doc);
-    doc.SaveToFile(target, [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
-                   MayCommit);
+    return doc.CompleteFile(target, [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); });
+}
+
+void TComDataExport::Commit(AtomicFileWriter& prepared) const { TXmlSaveDoc::CommitFile(prepared, MayCommit); }
+
+ExportJob TComDataExport::Job(const std::string& target) const {
+    ExportJob job;
+    job.Facts.Name = KomonsakiName;
+    job.Facts.FiscalYear = FiscalYear;
+    job.Facts.From = FiscalFrom;
+    job.Facts.To = FiscalTo;
+    job.Facts.ClosingDay = ClosingDay;
+    job.Facts.FirstPeriod = FirstPeriod;
+    job.Facts.LastPeriod = LastPeriod;
+    job.Facts.LastPeriodNumber = LastPeriodNumber;
+    job.Facts.TaxExclusive = TaxExclusive;
+    job.Facts.SimplifiedTax = SimplifiedTax;
+    job.Facts.BusinessKind = BusinessKind;
+    job.Facts.DataType = DataType;
+    job.Facts.CodeType = CodeType;
+    job.DataFolder = SelectedDataPath;
+    job.SalesTaxMethod = SalesTaxMethod;
+    job.IncomeKind = IncomeKind;
+    job.RoundingKind = RoundingKind;
+    job.Flag = Flag;
+    job.Target = target.empty() ? ExportFileName : target;
+    return job;
 }
 
 void TComDataExport::DryRun() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,7 @@ struct TExportEnvironment {
     std::string ProgramVer;        // installed accounting product's version text
 };
 
+class AtomicFileWriter;
 class MachineRegistry;
 
 // The surroundings read the usual way: the common application-data folder, the product folder of
@@ -50,6 +52,21 @@ struct ExportFacts {
     std::int32_t BusinessKind = 0;
     std::int32_t DataType = 0;  // 1 corporate, 2 individual, 3 medical corporation
     std::int32_t CodeType = 0;
+    bool operator==(const ExportFacts&) const = default;
+};
+
+// Everything an export is made of besides the held data: the facts and conditions the wizard or
+// the command line set, and the target. Two exports of the same held data with equal jobs make
+// the same file.
+struct ExportJob {
+    ExportFacts Facts;
+    std::string DataFolder;
+    std::int32_t SalesTaxMethod = 0;
+    std::int32_t IncomeKind = 0;
+    std::int32_t RoundingKind = 0;
+    std::uint8_t Flag = 0;
+    std::string Target;
+    bool operator==(const ExportJob&) const = default;
 };
 
 class TComDataExport {
@@ -81,9 +98,17 @@ public:
     // Nothing reaches the target unless every section succeeded; a large document streams into a
     // temporary file beside it meanwhile.
     void ExportToFile(const std::string& fileName = {});
+    // ExportToFile up to the rename: the complete file under its temporary name beside the target,
+    // which Commit later puts in place (dropping it removes the file).
+    std::unique_ptr<AtomicFileWriter> PrepareFile(const std::string& fileName = {});
+    void Commit(AtomicFileWriter& prepared) const;
     // Asked once the file is complete, just before it replaces the target: false (an interrupted
     // run) removes it and raises FileCommitRefused.
     std::function<bool()> MayCommit;
+    // Asked while the data is written; false stops the export with EExportStopped.
+    std::function<bool()> KeepGoing;
+    // The job the fields describe, for `target` (ExportFileName when empty).
+    ExportJob Job(const std::string& target = {}) const;
     // Every section as ExportToFile makes it, without saving: what the file would hold.
     void DryRun();
 

@@ -32,4 +32,10 @@ public:
     std::string Detail;  // second line of the report; may be empty
 };
 
+// The operator stopped the export while the data was written; nothing is reported.
+class EExportStopped : public std::runtime_error {
+public:
+    EExportStopped() : std::runtime_error("stopped") {}
+};
+
 }  // namespace rendo

@@ -20,7 +20,13 @@ void THojinZeiGenkaDataExport::WriteData(TXmlSaveDoc& doc) {
     {
         THojinZeiGenka19DataMake loader(sourceFactory_());
         loader.Summary = &Summary;
-        result = loader.MakeData(doc);
+        loader.KeepGoing = KeepGoing;
+        try {
+            result = loader.MakeData(doc);
+        } catch (const EExportStopped&) {
+            Summary.Clear();
+            throw;
+        }
     }
     if (result != LoaderResult::Written) Summary.Clear();
     RaiseForResult(result);

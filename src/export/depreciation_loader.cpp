@@ -82,8 +82,8 @@ struct THojinZeiGenka19DataMake::Batch {
 class THojinZeiGenka19DataMake::FamilyWriter {
 public:
     FamilyWriter(TXmlSaveDoc& doc, const ScheduleContext& ctx, int roundingMode, UserInterface& ui,
-                 TScheduleSummary* summary)
-        : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), ui_(ui), summary_(summary) {
+                 TScheduleSummary* summary, const std::function<bool()>& keepGoing)
+        : doc_(doc), ctx_(ctx), roundingMode_(roundingMode), ui_(ui), summary_(summary), keepGoing_(keepGoing) {
         // The envelope's texts (the company name) were written before the data.
         WarnReplacedFields(doc_, ui_, [] { return std::string("基本情報"); });
         data_ = doc.AddNode(nullptr, "DATA");
@@ -93,6 +93,7 @@ public:
     bool Wrote() const { return wrote_; }
 
     void Write(const Batch& batch) {
+        if (keepGoing_ && !keepGoing_()) throw EExportStopped();
         if (batch.family != family_) Begin(*batch.family);
         for (const LedgerRow& row : batch.rows) {
             WriteRow(Build(row));
@@ -143,6 +144,7 @@ private:
     const int roundingMode_;
     UserInterface& ui_;
     TScheduleSummary* const summary_;
+    const std::function<bool()>& keepGoing_;
     TXmlNode data_;
     const ScheduleFamily* family_ = nullptr;
     std::vector<std::string_view> cellNameViews_;
@@ -197,6 +199,18 @@ void THojinZeiGenka19DataMake::ReadLedger(const std::function<bool(Batch&&)>& pu
     }
 }
 
+namespace {
+
+// After a failure: the failure being reported is the one that matters.
+void CloseQuietly(db::Query& q) {
+    try {
+        q.Close();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
 LoaderResult THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
     result_ = LoaderResult::NoAsset;
     // A failed run takes back what it wrote, also from a document already streaming into its file.
@@ -204,18 +218,19 @@ LoaderResult THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
     try {
         TransactionGuard guard(source_.Transaction);
         const ScheduleContext ctx{source_.Facts, source_.Eras};
-        FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1, source_.Ui, Summary);
+        FamilyWriter writer(doc, ctx, source_.Facts.SDAI_HASUU1, source_.Ui, Summary, KeepGoing);
         BatchPipeline<Batch> pipeline(kQueuedBatches);
         pipeline.Run([this](const std::function<bool(Batch &&)>& push) { ReadLedger(push); },
                      [&writer](const Batch& batch) { writer.Write(batch); });
         guard.Commit();
         if (writer.Wrote()) result_ = LoaderResult::Written;
+    } catch (const EExportStopped&) {
+        doc.Rewind(before);
+        CloseQuietly(source_.Query);
+        throw;
     } catch (const std::exception& e) {
         doc.Rewind(before);
-        try {
-            source_.Query.Close();
-        } catch (const std::exception&) {  // the failure being reported is the one that matters
-        }
+        CloseQuietly(source_.Query);
         std::string text;
         if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
             text = "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\r" + dbError->Message() + "\r\r";

@@ -63,6 +63,9 @@ public:
     LoaderResult Result() const { return result_; }
     // Fed with every detail row as it is written; none when null.
     TScheduleSummary* Summary = nullptr;
+    // Asked between batches of rows; false stops the run with EExportStopped, the document left
+    // as it was.
+    std::function<bool()> KeepGoing;
 
 private:
     struct Batch;

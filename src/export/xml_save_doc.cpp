@@ -197,16 +197,17 @@ struct TXmlSaveDoc::Output {
         written = body;
     }
 
-    // Makes the file durable and renames it over the target, unless `mayCommit` refuses it.
-    void Complete(const std::function<bool()>& mayCommit) {
+    // The durable file, not yet renamed over the target.
+    std::unique_ptr<AtomicFileWriter> Complete() {
         if (!openError.empty()) throw EXmlSaveError(openError);
         if (!writeError.empty()) throw EXmlSaveError(writeError);
-        const std::unique_ptr<AtomicFileWriter> f = std::move(file);
+        std::unique_ptr<AtomicFileWriter> f = std::move(file);
         try {
-            f->Commit(mayCommit);
+            f->Complete();
         } catch (const FileWriteError& e) {
             throw EXmlSaveError(e.what());
         }
+        return f;
     }
 };
 
@@ -654,6 +655,19 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName) const {
 
 void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& write,
                              const std::function<bool()>& mayCommit) const {
+    CommitFile(*CompleteFile(fileName, write), mayCommit);
+}
+
+void TXmlSaveDoc::CommitFile(AtomicFileWriter& file, const std::function<bool()>& mayCommit) {
+    try {
+        file.Commit(mayCommit);
+    } catch (const FileWriteError& e) {
+        throw EXmlSaveError(e.what());
+    }
+}
+
+std::unique_ptr<AtomicFileWriter> TXmlSaveDoc::CompleteFile(const std::string& fileName,
+                                                            const WriteFunction& write) const {
     Stream& s = *stream_;
     if (s.saved) throw EXmlSaveError("XML 文書は既にファイルへ書き出されています。");
     if (s.out && fileName != s.out->target)
@@ -664,7 +678,7 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& w
     const std::unique_ptr<Output> out =
         streamed ? std::move(s.out) : std::make_unique<Output>(fileName, write, Declaration());
     if (streamed) s.saved = true;           // its bytes are gone into the file, whatever happens now
-    if (!out->Open()) out->Complete({});  // raises why the file could not be made
+    if (!out->Open()) out->Complete();  // raises why the file could not be made
     std::string tail;
     try {
         tail = Finish();
@@ -675,7 +689,7 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName, const WriteFunction& w
     for (const Block& block : s.cp932) out->WriteAll(block.Bytes());
     out->WriteAll(tail);
     if (streamed) std::vector<Block>().swap(s.cp932);
-    out->Complete(mayCommit);
+    return out->Complete();
 }
 
 }  // namespace rendo

@@ -18,6 +18,8 @@
 
 namespace rendo {
 
+class AtomicFileWriter;
+
 // An element of a writer's document; nullptr (the default) means "none". A handle stays usable as a
 // parent until an element that is not below it is added, since that closes it.
 class TXmlNode {
@@ -106,6 +108,12 @@ public:
     void SaveToFile(const std::string& fileName) const;
     void SaveToFile(const std::string& fileName, const WriteFunction& write,
                     const std::function<bool()>& mayCommit = {}) const;
+
+    // SaveToFile in two steps: the file complete and durable under its temporary name, then
+    // renamed over the target. Until the commit, the target is untouched and dropping the returned
+    // writer removes the file.
+    std::unique_ptr<AtomicFileWriter> CompleteFile(const std::string& fileName, const WriteFunction& write) const;
+    static void CommitFile(AtomicFileWriter& file, const std::function<bool()>& mayCommit = {});
 
     TXmlNode RootNode() const;
 

@@ -224,7 +224,8 @@ void AtomicFileWriter::Truncate(std::uint64_t size) {
     startedWriteBack_ = std::min(startedWriteBack_, size);
 }
 
-void AtomicFileWriter::Commit(const std::function<bool()>& mayCommit) {
+void AtomicFileWriter::Complete() {
+    if (completed_) return;
     if (fd_ < 0) Fail("ファイルは既に閉じています。");
     if (replacing_) {
         // Owner first: a change of owner clears the set-id bits that the mode then restores.
@@ -235,6 +236,12 @@ void AtomicFileWriter::Commit(const std::function<bool()>& mayCommit) {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail(ErrnoText(errno));
+    completed_ = true;
+}
+
+void AtomicFileWriter::Commit(const std::function<bool()>& mayCommit) {
+    Complete();
+    if (temp_.empty()) Fail("ファイルは既に閉じています。");
     if (mayCommit && !mayCommit()) {
         const std::string left = Discard();
         throw FileCommitRefused(left.empty() ? target_ : target_ + "\r一時ファイルを削除できませんでした: " + left);

@@ -61,6 +61,9 @@ public:
     void Write(std::string_view bytes);
     // Cuts the file back to `size` bytes and goes on writing there.
     void Truncate(std::uint64_t size);
+    // Makes the temporary file durable with the replaced file's mode and owner; nothing more can
+    // be written. Commit does it when it was not done; a completed file can wait for its commit.
+    void Complete();
     // `mayCommit` is asked just before the rename; false removes the temporary file and throws
     // FileCommitRefused.
     void Commit(const std::function<bool()>& mayCommit = {});
@@ -84,6 +87,7 @@ private:
     std::uint64_t startedWriteBack_ = 0;  // bytes already handed to the disk's write-back
     static constexpr std::uint64_t kWriteBehindBytes = 8 * 1024 * 1024;
     bool replacing_ = false;
+    bool completed_ = false;
     // The replaced file's mode, owner and group.
     mode_t oldMode_ = 0;
     uid_t oldUid_ = 0;

@@ -64,6 +64,11 @@ void CopyDataToExporter(const TACCINF& a, const std::string& folder, TComDataExp
 
 ExportSession::ExportSession(AppContext& ctx, SessionOptions options) : ctx_(ctx), options_(std::move(options)) {}
 
+struct ExportSession::PreparedFile {
+    ExportJob Job;
+    std::unique_ptr<AtomicFileWriter> File;
+};
+
 ExportSession::~ExportSession() {
     try {
         End();
@@ -280,6 +285,7 @@ StepResult ExportSession::CloudShareStep(ShareDirection direction) {
 
 bool ExportSession::SelectData(bool openChooser) {
     if (!dm_) return false;
+    prepared_.reset();
     ctx_.SysDef.DataVersionText.clear();
     bool open = chosen_.DataPath.empty() || openChooser;
     bool ok = false;
@@ -415,12 +421,14 @@ bool ExportSession::OpenFolder(const std::string& folder) {
 }
 
 void ExportSession::GiveUpData() {
+    prepared_.reset();
     if (dm_ && dm_->IBDatabaseDAT.Connected())
         dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
     dataConnected_ = false;
 }
 
 void ExportSession::ClearLastData() {
+    prepared_.reset();
     lastChosen_ = {};
     dataChosen_ = false;
 }
@@ -436,6 +444,8 @@ std::optional<ExportOutcome> ExportSession::Guarded(const std::function<void()>&
         work();
     } catch (const FileCommitRefused&) {
         return ExportOutcome::Interrupted;  // stopped just before the file replaced the target
+    } catch (const EExportStopped&) {
+        return ExportOutcome::Interrupted;
     } catch (const EDataExportError& e) {
         MessageRequest request;
         request.kind = e.IsInformation() ? MessageKind::Information : MessageKind::Error;
@@ -470,11 +480,44 @@ ExportOutcome ExportSession::Export(const std::string& file) {
         TComDataExport& e;
         ~ForgetCommitCheck() { e.MayCommit = nullptr; }
     } forget{*exporter_};
-    if (const auto failed = Guarded([&] { exporter_->ExportToFile(target); })) return *failed;
+    // The summary's file, when it was made for this very job; otherwise it goes and the file is made.
+    const std::unique_ptr<PreparedFile> prepared = std::move(prepared_);
+    const bool reuse = prepared != nullptr && prepared->Job == exporter_->Job(target);
+    const auto failed = Guarded([&] {
+        if (reuse)
+            exporter_->Commit(*prepared->File);
+        else
+            exporter_->ExportToFile(target);
+    });
+    if (failed) return *failed;
     return ExportOutcome::Made;
 }
 
+void ExportSession::Prepare() {
+    if (exporter_ == nullptr) return;
+    const std::string target = RememberedExportTarget(exporter_->ExportFileName);
+    // Back to the summary with nothing changed: the file and its totals stand.
+    if (prepared_ != nullptr && prepared_->Job == exporter_->Job(target)) return;
+    prepared_.reset();
+    if (target.empty()) {
+        exporter_->DryRun();
+        return;
+    }
+    ctx_.Ui.ShowCancellableProgress("連動内容の集計", "連動内容を集計しています…");
+    exporter_->KeepGoing = [this] { return !Stopped() && !ctx_.Ui.ProgressCancelled(); };
+    struct Done {
+        ExportSession& s;
+        ~Done() {
+            s.exporter_->KeepGoing = nullptr;
+            s.ctx_.Ui.HideProgress();
+        }
+    } done{*this};
+    auto file = exporter_->PrepareFile(target);
+    prepared_ = std::make_unique<PreparedFile>(PreparedFile{exporter_->Job(target), std::move(file)});
+}
+
 bool ExportSession::ReleaseData() {
+    prepared_.reset();
     if (!dm_) return true;
     const std::string folder = chosen_.DataPath;
     if (!dataConnected_ || TrimBlanks(folder).empty()) {

@@ -118,6 +118,15 @@ public:
     // Every section made as Export makes it, nothing saved: fills the exporter's summary. Made when
     // the whole file could have been written.
     ExportOutcome DryRun();
+    // The wizard's summary pass: the file made for the exporter's job under its temporary name
+    // beside the target and kept there, the exporter's summary filled from the same pass. Export
+    // puts this file in place while the data is still held when the job has not changed, so the
+    // totals shown are the file's and the data is read once. Shows a cancellable progress; throws
+    // what the export throws, EExportStopped when cancelled. Without a target, a dry run. Called
+    // again for the same job, it keeps what it made.
+    void Prepare();
+    // A prepared file waits for Export.
+    bool Prepared() const { return prepared_ != nullptr; }
     // Releases the connected data at the end: cloud send, release with the in-use mark and the
     // data-list row, shared store. False when the data stays marked in use; the message says so
     // and how to recover it.
@@ -163,6 +172,8 @@ private:
     bool settingsSaved_ = false;
     ChosenData chosen_;
     ChosenData lastChosen_;
+    struct PreparedFile;
+    std::unique_ptr<PreparedFile> prepared_;  // dropped, with its file, whenever the data changes
 };
 
 // The data's facts as the exporter takes them.

@@ -233,14 +233,16 @@ int ProductionBackend::SelectData(int /*processKind*/, int openDialog) {
     return chosen ? 1 : 0;
 }
 
-QStringList ProductionBackend::PreviewExport(WizardExporter&) {
+std::optional<QStringList> ProductionBackend::PreviewExport(WizardExporter&) {
     THojinZeiGenkaDataExport* depreciation = session_.Exporter();
-    if (depreciation == nullptr || session_.DataModule() == nullptr) return {};
+    if (depreciation == nullptr || session_.DataModule() == nullptr) return QStringList();
     QStringList lines;
     try {
         BusyCursor busy(ctx_.Ui);
-        depreciation->DryRun();
+        session_.Prepare();
         for (const std::string& line : depreciation->Summary.Table()) lines << Q(line);
+    } catch (const EExportStopped&) {
+        return std::nullopt;
     } catch (const EDataExportError& e) {
         lines << Q(e.what());
     } catch (const std::exception& e) {

@@ -45,7 +45,7 @@ public:
     void ReleaseData() override { session_.ReleaseData(); }
     void SaveLinkageSettings() override { session_.SaveLinkageSettings(); }
     ExportOutcome ExportFile(WizardExporter& exporter) override;
-    QStringList PreviewExport(WizardExporter& exporter) override;
+    std::optional<QStringList> PreviewExport(WizardExporter& exporter) override;
     DateTexts Dates() override;
     void SaveLinkageMemo() override;
     void StoreLinkageMemo() override;

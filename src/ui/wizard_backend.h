@@ -124,10 +124,10 @@ public:
 
     // The finish step: writes the file through the exporter and reports failures itself.
     virtual ExportOutcome ExportFile(WizardExporter& exporter) = 0;
-    // What the export will write: a header and one line per form beginning with its id, from a run
-    // of the export that saves nothing; one line of explanation when it cannot run; empty when the
-    // exporter writes no forms.
-    virtual QStringList PreviewExport(WizardExporter& exporter) = 0;
+    // What the export will write: a header and one line per form beginning with its id, from the
+    // pass that makes the file Finish puts in place; one line of explanation when it cannot run;
+    // empty when the exporter writes no forms; nothing when the operator cancelled it.
+    virtual std::optional<QStringList> PreviewExport(WizardExporter& exporter) = 0;
 
     // Date texts as the operator's settings want them (era or Western).
     virtual DateTexts Dates() = 0;

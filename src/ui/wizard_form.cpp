@@ -661,7 +661,7 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
                 pnlHojinIryou->raise();
             }
         }
-        if (HasCaller() && kind.PeriodsFromData) BuildSummary();
+        if (HasCaller() && kind.PeriodsFromData && !BuildSummary()) return;
         allowChange = true;
         return;
     }
@@ -691,7 +691,7 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
                 }
             }
         }
-        if (HasCaller()) BuildSummary();
+        if (HasCaller() && !BuildSummary()) return;
         allowChange = true;
         return;
     }
@@ -720,11 +720,14 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
             Button2->setText(QStringLiteral("次へ(&N) >"));
             return;
         }
-        BuildSummary();
+        if (!BuildSummary()) {
+            Button2->setText(QStringLiteral("次へ(&N) >"));
+            return;
+        }
         allowChange = true;
         return;
     }
-    if (page == QLatin1String("page7") && HasCaller()) BuildSummary();
+    if (page == QLatin1String("page7") && HasCaller() && !BuildSummary()) return;
     allowChange = true;
 }
 
@@ -866,7 +869,7 @@ void TForm1::AddRestrictionBlock(QStringList& lines, const ExportConditions& c) 
     }
 }
 
-void TForm1::BuildSummary() {
+bool TForm1::BuildSummary() {
     const DateTexts dates = backend_.Dates();
     QStringList lines;
     lines << QStringLiteral("【連動元情報】");
@@ -897,14 +900,16 @@ void TForm1::BuildSummary() {
         else
             lines << QStringLiteral(" %1/%2").arg(DocumentDir, name);
     }
-    // What Finish will write, from the same code that writes it.
-    const QStringList forms = backend_.PreviewExport(*exporter_);
-    if (!forms.isEmpty()) {
+    // What Finish will write, from the pass that makes the file.
+    const std::optional<QStringList> forms = backend_.PreviewExport(*exporter_);
+    if (!forms) return false;
+    if (!forms->isEmpty()) {
         lines << QString() << QStringLiteral("【連動内容】");
-        for (const QString& form : forms) lines << QStringLiteral(" ") + form;
+        for (const QString& form : *forms) lines << QStringLiteral(" ") + form;
     }
     AddRestrictionBlock(lines, c);
     Memo5b->setPlainText(lines.join(QLatin1Char('\n')));
+    return true;
 }
 
 bool TForm1::OutputFolderUsable(const QString& name) {

@@ -76,7 +76,8 @@ public:
     void xKikanPanel3aMouseUp();
     void SakuseiCheck9Click();
     void FirstShow();
-    void BuildSummary();
+    // False when the operator cancelled the summary's pass: the page stays.
+    bool BuildSummary();
     void ReleaseData();
     // The first ("START") or last ("END") date of the calculation period; no date for other words.
     Date PeriodDate(const QString& word) const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "acc/logon.h"
 #include "db/database.h"
 #include "demo_builder.h"
+#include "export/data_export_error.h"
 #include "export/depreciation_export.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
@@ -244,6 +246,67 @@ TEST_F(ExportSessionTest, StopDuringTheExportLeavesNoFile) {
     EXPECT_FALSE(fs::exists(tmp.File("stopped.xml")));
     EndSession();
     ExpectAllFreeAndNoLogon("stopped");
+}
+
+// The summary's pass makes the file that Finish puts in place, so the data is read once and the
+// file holds what the data held when the totals were shown; a changed job, a cancel or a release
+// leave nothing of it behind.
+TEST_F(ExportSessionTest, SummaryPassIsTheFileFinishPutsInPlace) {
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto entries = [](const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    StartAndLogOn();
+    Offer({Folder(1)});
+    ASSERT_TRUE(session->SelectData());
+    session->CopyDataToExporter();
+    const std::string reference = tmp.File("reference.xml");
+    ASSERT_EQ(session->Export(reference), ExportOutcome::Made);
+    const std::string out = Out();
+    const std::string dir = fs::path(out).parent_path().string();
+    exporter->ExportFileName = out;
+
+    session->Prepare();
+    EXPECT_TRUE(session->Prepared());
+    EXPECT_FALSE(exporter->Summary.Forms().empty());
+    EXPECT_FALSE(fs::exists(out)) << "the target waits for Finish";
+    ASSERT_EQ(entries(dir).size(), 1u) << "the file waits beside the target";
+    EXPECT_TRUE(ui.ProgressCancellable());
+    // Changed behind the held data: neither the summary shown again nor Finish reads it again.
+    ExecDat(1, "UPDATE KS_SISAN SET MEISYOU = 'CHANGED'");
+    session->Prepare();
+    ASSERT_EQ(session->Export(), ExportOutcome::Made);
+    EXPECT_EQ(read(out), read(reference));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
+
+    // A target changed after the summary: the kept file goes and the data is read again.
+    session->Prepare();
+    exporter->ExportFileName = dir + "/other.xml";
+    ASSERT_EQ(session->Export(), ExportOutcome::Made);
+    EXPECT_NE(read(dir + "/other.xml").find("CHANGED"), std::string::npos);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"other.xml", "out.xml"}));
+
+    // Cancelled: nothing kept, nothing left; Finish then makes the file itself.
+    ui.SetProgressCancelled(true);
+    EXPECT_THROW(session->Prepare(), EExportStopped);
+    ui.SetProgressCancelled(false);
+    EXPECT_FALSE(session->Prepared());
+    EXPECT_TRUE(exporter->Summary.Forms().empty());
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"other.xml", "out.xml"}));
+
+    // Released without Finish: the kept file goes with the data.
+    fs::remove(out);
+    exporter->ExportFileName = out;
+    session->Prepare();
+    EndSession();
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"other.xml"});
+    ExpectAllFreeAndNoLogon("prepared");
 }
 
 // After a fatal database error nothing more is asked and the chosen data is not kept.

@@ -88,7 +88,7 @@ public:
     std::function<void()> during;
     EraTable eras;
     bool wareki = false;
-    QStringList preview;
+    std::optional<QStringList> preview = QStringList();
     QTemporaryDir documents{QDir::tempPath() + "/rendo-docs-XXXXXX"};
 
     FakeBackend() {
@@ -158,7 +158,7 @@ public:
         if (during) during();
         return exportResult;
     }
-    QStringList PreviewExport(ui::WizardExporter&) override { return preview; }
+    std::optional<QStringList> PreviewExport(ui::WizardExporter&) override { return preview; }
     DateTexts Dates() override { return DateTexts(eras, wareki); }
     void SaveLinkageMemo() override { calls.push_back("SaveLinkageMemo"); }
     void StoreLinkageMemo() override { calls.push_back("StoreLinkageMemo"); }

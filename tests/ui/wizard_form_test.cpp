@@ -168,6 +168,15 @@ TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
         EXPECT_EQ(form->Button2->text(), "次へ(&N) >");
         EXPECT_EQ(form->Edit4a->text(), r.name);  // the input is kept
     }
+    // The summary's pass cancelled by the operator: the page stays, without a message.
+    backend.preview = std::nullopt;
+    const std::size_t shown = ui.Messages().size();
+    form->Edit4a->setText("rendo.xml");
+    form->Button2->click();
+    EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page4");
+    EXPECT_EQ(form->Button2->text(), "次へ(&N) >");
+    EXPECT_EQ(ui.Messages().size(), shown);
+    backend.preview = QStringList();
 
     form->Edit4a->setText("rendo.xml");
     form->Button2->click();
