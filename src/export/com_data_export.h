@@ -12,6 +12,7 @@
 #include "export/data_export_error.h"
 #include "export/xml_save_doc.h"
 #include "platform/date_time.h"
+#include "platform/safe_file.h"
 
 namespace rendo {
 
@@ -25,7 +26,6 @@ struct TExportEnvironment {
     std::string ProgramVer;        // installed accounting product's version text
 };
 
-class AtomicFileWriter;
 class MachineRegistry;
 
 // The surroundings read the usual way: the common application-data folder, the product folder of

@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/safe_file.h"
+
 namespace rendo {
 
-class AtomicFileWriter;
 
 // An element of a writer's document; nullptr (the default) means "none". A handle stays usable as a
 // parent until an element that is not below it is added, since that closes it.
