@@ -121,25 +121,19 @@ TComDataExport::TComDataExport(const TExportEnvironment& env, std::int32_t start
 
 TComDataExport::~TComDataExport() = default;
 
-void TComDataExport::TakeFacts(const ExportFacts& f, const std::string& folder) {
-    SelectedDataPath = folder;
-    KomonsakiName = f.Name;
-    FiscalYear = f.FiscalYear;
-    FiscalFrom = f.From;
-    FiscalTo = f.To;
-    ClosingDay = f.ClosingDay;
-    FirstPeriod = f.FirstPeriod;
-    LastPeriod = f.LastPeriod;
-    LastPeriodNumber = f.LastPeriodNumber;
-    TaxExclusive = f.TaxExclusive;
-    SimplifiedTax = f.SimplifiedTax;
-    BusinessKind = f.BusinessKind;
+void ExportJob::TakeFacts(const ExportFacts& f, const std::string& folder) {
+    Facts = f;
+    DataFolder = folder;
     SalesTaxMethod = 0;
-    DataType = f.DataType;
-    CodeType = f.CodeType;
     IncomeKind = 0;
     if (f.DataType == 2) IncomeKind = f.CodeType == 2 ? 3 : 1;
     if (f.CodeType == 4) IncomeKind = 4;
+}
+
+void TComDataExport::TakeFacts(const ExportFacts& f, const std::string& folder) {
+    ExportJob job = Job();
+    job.TakeFacts(f, folder);
+    Take(job);
 }
 
 std::int32_t TComDataExport::KindClass() const {
@@ -288,6 +282,28 @@ ExportJob TComDataExport::Job(const std::string& target) const {
     job.Flag = Flag;
     job.Target = target.empty() ? ExportFileName : target;
     return job;
+}
+
+void TComDataExport::Take(const ExportJob& job) {
+    KomonsakiName = job.Facts.Name;
+    FiscalYear = job.Facts.FiscalYear;
+    FiscalFrom = job.Facts.From;
+    FiscalTo = job.Facts.To;
+    ClosingDay = job.Facts.ClosingDay;
+    FirstPeriod = job.Facts.FirstPeriod;
+    LastPeriod = job.Facts.LastPeriod;
+    LastPeriodNumber = job.Facts.LastPeriodNumber;
+    TaxExclusive = job.Facts.TaxExclusive;
+    SimplifiedTax = job.Facts.SimplifiedTax;
+    BusinessKind = job.Facts.BusinessKind;
+    DataType = job.Facts.DataType;
+    CodeType = job.Facts.CodeType;
+    SelectedDataPath = job.DataFolder;
+    SalesTaxMethod = job.SalesTaxMethod;
+    IncomeKind = job.IncomeKind;
+    RoundingKind = job.RoundingKind;
+    Flag = job.Flag;
+    ExportFileName = job.Target;
 }
 
 void TComDataExport::DryRun() {

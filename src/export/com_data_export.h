@@ -67,6 +67,9 @@ struct ExportJob {
     std::uint8_t Flag = 0;
     std::string Target;
     bool operator==(const ExportJob&) const = default;
+
+    // A newly chosen data's facts and folder; the income kind and sales-tax method follow the data.
+    void TakeFacts(const ExportFacts& facts, const std::string& folder);
 };
 
 class TComDataExport {
@@ -109,6 +112,8 @@ public:
     std::function<bool()> KeepGoing;
     // The job the fields describe, for `target` (ExportFileName when empty).
     ExportJob Job(const std::string& target = {}) const;
+    // The fields from a job, its target as ExportFileName.
+    void Take(const ExportJob& job);
     // Every section as ExportToFile makes it, without saving: what the file would hold.
     void DryRun();
 

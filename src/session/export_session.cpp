@@ -493,6 +493,18 @@ ExportOutcome ExportSession::Export(const std::string& file) {
     return ExportOutcome::Made;
 }
 
+ExportOutcome ExportSession::Export(const ExportJob& job) {
+    if (exporter_ == nullptr) return ExportOutcome::Failed;
+    exporter_->Take(job);
+    return Export();
+}
+
+void ExportSession::Prepare(const ExportJob& job) {
+    if (exporter_ == nullptr) return;
+    exporter_->Take(job);
+    Prepare();
+}
+
 void ExportSession::Prepare() {
     if (exporter_ == nullptr) return;
     const std::string target = RememberedExportTarget(exporter_->ExportFileName);

@@ -115,6 +115,9 @@ public:
     // under a temporary name and renames it over the target only when complete; a stop that came
     // meanwhile discards it (Interrupted). Tells the user about an export error.
     ExportOutcome Export(const std::string& file = {});
+    // The export of `job` (the wizard's facts, conditions and file name, the target as the
+    // exporter remembers it).
+    ExportOutcome Export(const ExportJob& job);
     // Every section made as Export makes it, nothing saved: fills the exporter's summary. Made when
     // the whole file could have been written.
     ExportOutcome DryRun();
@@ -125,6 +128,7 @@ public:
     // what the export throws, EExportStopped when cancelled. Without a target, a dry run. Called
     // again for the same job, it keeps what it made.
     void Prepare();
+    void Prepare(const ExportJob& job);
     // A prepared file waits for Export.
     bool Prepared() const { return prepared_ != nullptr; }
     // Releases the connected data at the end: cloud send, release with the in-use mark and the

@@ -28,11 +28,13 @@ Date ToDate(const QDate& d) {
     return d.isValid() ? MakeDate(d.year(), unsigned(d.month()), unsigned(d.day())) : Date{};
 }
 
-// The form's view of the depreciation exporter.
+// The form's view of the depreciation exporter: its kind and envelope, and the job the form
+// builds (the data's facts, the conditions, the file name) as a value of its own, which the
+// summary and Finish hand to the session.
 class ExporterAdapter : public WizardExporter {
 public:
     ExporterAdapter(std::unique_ptr<THojinZeiGenkaDataExport> e, ExportSession& session)
-        : e_(std::move(e)), session_(session) {}
+        : e_(std::move(e)), session_(session), job_(e_->Job()) {}
     ~ExporterAdapter() override { session_.ForgetExporter(); }
     QString KindCode() const override { return Q(e_->KindCode); }
     QString BusinessPrefix() const override { return Q(e_->GyoumuPrefix); }
@@ -40,8 +42,8 @@ public:
     QString TargetName() const override { return Q(e_->TargetName); }
     QString TitleText() const override { return Q(e_->Title); }
     QString RequiredVersion() const override { return Q(e_->RequiredVersion); }
-    QString ExportFileName() const override { return Q(e_->ExportFileName); }
-    void SetExportFileName(const QString& name) override { e_->ExportFileName = name.toStdString(); }
+    QString ExportFileName() const override { return Q(job_.Target); }
+    void SetExportFileName(const QString& name) override { job_.Target = name.toStdString(); }
     // The facts the form shows are the ones the file gets.
     void CopyData(const QString& dataPath, const ChosenDataFacts& facts) override {
         ExportFacts f;
@@ -58,41 +60,46 @@ public:
         f.BusinessKind = facts.BusinessKind;
         f.DataType = facts.DataType;
         f.CodeType = facts.CodeType;
-        e_->TakeFacts(f, dataPath.toStdString());
+        job_.TakeFacts(f, dataPath.toStdString());
     }
-    QString KomonsakiName() const override { return Q(e_->KomonsakiName); }
-    int FiscalYear() const override { return e_->FiscalYear; }
-    QDate FiscalFrom() const override { return FromDate(e_->FiscalFrom); }
-    QDate FiscalTo() const override { return FromDate(e_->FiscalTo); }
+    QString KomonsakiName() const override { return Q(job_.Facts.Name); }
+    int FiscalYear() const override { return job_.Facts.FiscalYear; }
+    QDate FiscalFrom() const override { return FromDate(job_.Facts.From); }
+    QDate FiscalTo() const override { return FromDate(job_.Facts.To); }
     ExportConditions Conditions() const override {
         ExportConditions c;
-        c.FirstPeriod = e_->FirstPeriod;
-        c.LastPeriod = e_->LastPeriod;
-        c.LastPeriodNo = e_->LastPeriodNumber;
-        c.ClosingDay = e_->ClosingDay;
-        c.TaxExclusive = e_->TaxExclusive;
-        c.SimplifiedTax = e_->SimplifiedTax;
-        c.SalesTaxMethod = e_->SalesTaxMethod;
-        c.DataType = e_->DataType;
-        c.IncomeKind = e_->IncomeKind;
-        c.Rounding = e_->RoundingKind;
-        c.InnerDetail = e_->Flag != 0;
+        c.FirstPeriod = job_.Facts.FirstPeriod;
+        c.LastPeriod = job_.Facts.LastPeriod;
+        c.LastPeriodNo = job_.Facts.LastPeriodNumber;
+        c.ClosingDay = job_.Facts.ClosingDay;
+        c.TaxExclusive = job_.Facts.TaxExclusive;
+        c.SimplifiedTax = job_.Facts.SimplifiedTax;
+        c.SalesTaxMethod = job_.SalesTaxMethod;
+        c.DataType = job_.Facts.DataType;
+        c.IncomeKind = job_.IncomeKind;
+        c.Rounding = job_.RoundingKind;
+        c.InnerDetail = job_.Flag != 0;
         return c;
     }
     void SetConditions(const ExportConditions& c) override {
-        e_->FirstPeriod = c.FirstPeriod;
-        e_->LastPeriod = c.LastPeriod;
-        e_->LastPeriodNumber = c.LastPeriodNo;
-        e_->TaxExclusive = c.TaxExclusive;
-        e_->IncomeKind = c.IncomeKind;
-        e_->RoundingKind = c.Rounding;
-        e_->Flag = c.InnerDetail ? 1 : 0;
+        job_.Facts.FirstPeriod = c.FirstPeriod;
+        job_.Facts.LastPeriod = c.LastPeriod;
+        job_.Facts.LastPeriodNumber = c.LastPeriodNo;
+        job_.Facts.TaxExclusive = c.TaxExclusive;
+        job_.IncomeKind = c.IncomeKind;
+        job_.RoundingKind = c.Rounding;
+        job_.Flag = c.InnerDetail ? 1 : 0;
     }
+
+    const ExportJob& Job() const { return job_; }
 
 private:
     std::unique_ptr<THojinZeiGenkaDataExport> e_;
     ExportSession& session_;
+    ExportJob job_;
 };
+
+const ExportJob& JobOf(const WizardExporter& exporter) { return dynamic_cast<const ExporterAdapter&>(exporter).Job(); }
 
 }  // namespace
 
@@ -157,7 +164,7 @@ bool ProductionBackend::CreateDataModule() {
     return true;
 }
 
-ExportOutcome ProductionBackend::ExportFile(WizardExporter&) { return session_.Export(); }
+ExportOutcome ProductionBackend::ExportFile(WizardExporter& exporter) { return session_.Export(JobOf(exporter)); }
 
 void ProductionBackend::InstallHooks(bool install) {
     hooks_ = install;
@@ -233,13 +240,13 @@ int ProductionBackend::SelectData(int /*processKind*/, int openDialog) {
     return chosen ? 1 : 0;
 }
 
-std::optional<QStringList> ProductionBackend::PreviewExport(WizardExporter&) {
+std::optional<QStringList> ProductionBackend::PreviewExport(WizardExporter& exporter) {
     THojinZeiGenkaDataExport* depreciation = session_.Exporter();
     if (depreciation == nullptr || session_.DataModule() == nullptr) return QStringList();
     QStringList lines;
     try {
         BusyCursor busy(ctx_.Ui);
-        session_.Prepare();
+        session_.Prepare(JobOf(exporter));
         for (const std::string& line : depreciation->Summary.Table()) lines << Q(line);
     } catch (const EExportStopped&) {
         return std::nullopt;
