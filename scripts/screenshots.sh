@@ -222,3 +222,15 @@ key Return
 for _ in $(seq 100); do kill -0 "$wizard_pid" 2>/dev/null || break; sleep 0.1; done
 
 ls "$out"/*.png | wc -l | xargs printf '%s pictures in %s\n' >&2 "$out"
+
+# The file the wizard made, byte for byte against the export without a display of the same data.
+made=$work/demo/documents/renketsu_genka.xml
+export_cmd=$build/apps/rendo-export/rendo-export
+if [ -x "$export_cmd" ] && [ -f "$made" ]; then
+  "$export_cmd" --operator 10 --data "$work/demo/DATA/0001" --output "$work/headless.xml" >/dev/null 2>&1 || true
+  if cmp -s "$made" "$work/headless.xml"; then
+    echo "the wizard's file equals rendo-export's: $(sha256sum "$made" | cut -c1-16)" | tee -a "$out/index.txt" >&2
+  else
+    echo "the wizard's file differs from rendo-export's" | tee -a "$out/index.txt" >&2
+  fi
+fi
