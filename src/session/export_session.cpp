@@ -515,6 +515,10 @@ void ExportSession::Prepare() {
         exporter_->DryRun();
         return;
     }
+    // The kept file waits as long as the operator reads the summary; one left by a wizard killed
+    // meanwhile goes now.
+    const std::string written = WriteTargetPath(target);
+    RemoveStaleTempFiles(std::filesystem::path(written.empty() ? target : written).parent_path().string());
     ctx_.Ui.ShowCancellableProgress("連動内容の集計", "連動内容を集計しています…");
     exporter_->KeepGoing = [this] { return !Stopped() && !ctx_.Ui.ProgressCancelled(); };
     struct Done {

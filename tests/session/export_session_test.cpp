@@ -271,6 +271,8 @@ TEST_F(ExportSessionTest, SummaryPassIsTheFileFinishPutsInPlace) {
     const std::string out = Out();
     const std::string dir = fs::path(out).parent_path().string();
     exporter->ExportFileName = out;
+    // Left by a wizard killed on its summary page.
+    std::ofstream(dir + "/.out.xml.part-4194303.abcdef") << "<REPORT>";
 
     session->Prepare();
     EXPECT_TRUE(session->Prepared());
