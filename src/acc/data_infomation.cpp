@@ -142,7 +142,7 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         }
 
         const auto version = VersionNumber(rec.VerMajor, rec.VerMinor1, rec.VerMinor2);
-        const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != 2;
+        const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != RunMode::Third;
         if (cloudAvailable && version > VersionNumber(11, 0, 0)) {
             rec.CloudShare = ValueOf(q, {"SELECT CLOUD_LINE", "FROM ACCDEF1", "WHERE REC=1"}) > 0 ? 1 : 0;
         }

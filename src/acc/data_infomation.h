@@ -9,6 +9,7 @@
 #include "acc/data_infomation_rec.h"
 #include "acc/data_pick_check.h"
 #include "acc/data_version.h"
+#include "platform/run_mode.h"
 
 namespace rendo {
 
@@ -18,8 +19,8 @@ class TDataInfomation {
 public:
     explicit TDataInfomation(TDM& dm);
 
-    // Only run mode 0 (or above 2) reads and writes the information file.
-    std::uint8_t RunMode = 0;
+    // Only stand-alone (or a value above the third mode) reads and writes the information file.
+    rendo::RunMode RunMode = rendo::RunMode::StandAlone;
     TDataInfomationRec Rec;
     TSeihinVersionList VersionList;
 
@@ -56,7 +57,7 @@ public:
     std::string DataFilePath(const std::string& folder) const;
 
 private:
-    bool UsesInfoFile() const { return RunMode == 0 || RunMode > 2; }
+    bool UsesInfoFile() const { return RunMode == RunMode::StandAlone || RunMode > RunMode::Third; }
     void ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
 
     TDM& dm_;

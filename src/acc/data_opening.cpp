@@ -51,7 +51,7 @@ void TakeJournalCount(const TDM& dm, const std::string& folder, TDataInfomation&
 bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     auto& ctx = dm.Ctx();
     // In client mode the server's attachment list shows the use: nothing is read or written.
-    if (ctx.RunMode != 0) return true;
+    if (ctx.RunMode != RunMode::StandAlone) return true;
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TakeJournalCount(dm, folder, info);
@@ -108,7 +108,7 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     // Only the stand-alone information file keeps the journal counts; the data-list row has none.
-    if (ctx.RunMode != 0)
+    if (ctx.RunMode != RunMode::StandAlone)
         info.Journal = TDataInfomation::JournalCount::Skip;
     else
         TakeJournalCount(dm, folder, info);
@@ -116,7 +116,7 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     const bool filled = ReadInfoRecord(dm, info, rec);
     rec.State = DataState::Free;
     bool unmarked = true;
-    if (unmark && ctx.RunMode == 0 && !WriteRecordOrState(info, folder, rec, filled)) {
+    if (unmark && ctx.RunMode == RunMode::StandAlone && !WriteRecordOrState(info, folder, rec, filled)) {
         unmarked = false;
         dm.ShowErrorDetail(kUnmarkFailed, folder);
     }
@@ -128,7 +128,7 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
 
 bool ClearInUseState(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
-    if (ctx.RunMode != 0) return true;  // no file holds the use
+    if (ctx.RunMode != RunMode::StandAlone) return true;  // no file holds the use
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     const TDataInfomationRec rec = ReadDataInfoFile(info.InfoFilePath(folder));

@@ -61,12 +61,12 @@ int CheckDataFolder(TDM& dm, const std::string& folder, bool messages, const Pic
         throw std::runtime_error("データフォルダパスが不正です。\r処理を中止します。");
     }
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
-    if (ctx.RunMode == 0) {
+    if (ctx.RunMode == RunMode::StandAlone) {
         const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
         if (state == 1) return dm.FExist(dataFile, 0) ? PickCheck::Usable : PickCheck::NoData;
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
-    if (ctx.RunMode == 1 || ctx.RunMode == 2) {
+    if (IsServerRun(ctx.RunMode)) {
         const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
         if (state == 1 || state == 2) {
             if (dm.FExist(dataFile, ctx.RunMode)) return PickCheck::Usable;

@@ -49,10 +49,10 @@ std::int32_t OperatorNumber(std::string_view digits) {
     return (ec == std::errc{} && end == digits.data() + digits.size() && v >= 0) ? v : 0;
 }
 
-void ShowConnectFailure(AppContext& ctx, const db::DbError& e, int runMode) {
+void ShowConnectFailure(AppContext& ctx, const db::DbError& e, RunMode runMode) {
     if (e.GdsCode() == db::kIoError || e.GdsCode() == db::kNetworkError) {
         std::vector<std::string> details;
-        if (runMode == 0) {
+        if (runMode == RunMode::StandAlone) {
             details = {"１）データファイルが見つからない。", "２）別のプロセスがデータファイルを使用中。"};
         } else {
             details = {"１）サーバー上でFireBirdサービスが起動しているか確認して下さい。",
@@ -119,7 +119,7 @@ void ReadOperatorFlags(TDM& dm, std::int32_t loginCode) {
 }
 
 std::string ServerTempRoot(const AppContext& ctx) {
-    if (ctx.RunMode != 1) return {};
+    if (ctx.RunMode != RunMode::Client) return {};
     // Paths here have no drive: the root of SysDir's drive is "/".
     std::string dir = ctx.Prd.PrdServerTempDir;
     while (!dir.empty() && (dir.front() == '/' || dir.front() == '\\')) dir.erase(0, 1);
@@ -128,13 +128,13 @@ std::string ServerTempRoot(const AppContext& ctx) {
 
 }  // namespace
 
-LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std::string_view opCodeText,
+LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode, std::string_view opCodeText,
                          std::string_view password) {
     auto& ctx = dm.Ctx();
     auto& sd = ctx.SysDef;
     LogonResult result;
 
-    ctx.RunMode = static_cast<std::uint8_t>(runMode);
+    ctx.RunMode = runMode;
     settings.ReadSettings(runMode);
 
     const auto opNumber = OperatorNumber(opCodeText);
@@ -143,7 +143,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
         result.Outcome = LogonOutcome::InvalidCode;
         return result;
     }
-    if (runMode == 1) {
+    if (runMode == RunMode::Client) {
         if (sd.ServerName.empty()) {
             ctx.Ui.Message(MessageKind::Error,
                            std::string("データサーバーのコンピュータ名が設定されていません。\r") + kSettingsHint);
@@ -232,7 +232,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
         ReadOperatorFlags(dm, loginCode);
         ctx.Session.ServerTempRoot = ServerTempRoot(ctx);
         ctx.Session.LoggedOn = true;
-        settings.StoreConnectKind(runMode);
+        settings.StoreConnectKind(ConnectKindOfRunMode(runMode));
         result.Outcome = LogonOutcome::LoggedOn;
         return result;
     } catch (const db::DbError& e) {

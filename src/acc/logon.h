@@ -40,7 +40,7 @@ class LogonSettingsStore {
 public:
     virtual ~LogonSettingsStore() = default;
     // Rereads the section of the run mode ("LOCAL" 0, "SERVER" 1) into the environment record.
-    virtual void ReadSettings(int runMode) = 0;
+    virtual void ReadSettings(RunMode runMode) = 0;
     virtual void StoreConnectKind(int kind) = 0;
 };
 
@@ -49,7 +49,7 @@ class LocalSettingsLogonStore : public LogonSettingsStore {
 public:
     explicit LocalSettingsLogonStore(EnvContext& ctx)
         : sys_(ctx.SysDef), file_(ctx.SysDef.IniFile, ctx.Tool.DefaultDbPassword) {}
-    void ReadSettings(int runMode) override { file_.ReadSettings(sys_, static_cast<std::uint8_t>(runMode)); }
+    void ReadSettings(RunMode runMode) override { file_.ReadSettings(sys_, runMode); }
     void StoreConnectKind(int kind) override { file_.StoreConnectKind(kind); }
 
 private:
@@ -59,7 +59,7 @@ private:
 
 // One attempt (the OK button). `opCodeText`: the digits typed (empty: 0). The password goes
 // only to the logon procedure; it is never logged or shown.
-LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std::string_view opCodeText,
+LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode, std::string_view opCodeText,
                          std::string_view password);
 
 }  // namespace rendo

@@ -224,7 +224,8 @@ void ExportSession::ReleaseForReselect() {
 }
 
 StepResult ExportSession::SharedReceive(bool automatic) {
-    if (ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || chosen_.DataPath.empty()) return StepResult::GoOn;
+    if (ctx_.ProgramKind != 0 || ctx_.RunMode != RunMode::StandAlone || chosen_.DataPath.empty())
+        return StepResult::GoOn;
     TDataSentakuListCtl ctl(*dm_);
     ctl.RunMode = ctx_.RunMode;
     TSharePath share;
@@ -249,7 +250,8 @@ StepResult ExportSession::SharedReceive(bool automatic) {
 
 StepResult ExportSession::SharedStore() {
     const TSystemDef& sd = ctx_.SysDef;
-    if (!dm_ || ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || chosen_.DataPath.empty()) return StepResult::GoOn;
+    if (!dm_ || ctx_.ProgramKind != 0 || ctx_.RunMode != RunMode::StandAlone || chosen_.DataPath.empty())
+        return StepResult::GoOn;
     if (sd.LastVerifyFailed != 0) return StepResult::Refused;
     if (sd.SharedAuto == 0) return StepResult::GoOn;
     TDataSentakuListCtl ctl(*dm_);
@@ -269,7 +271,7 @@ StepResult ExportSession::SharedStore() {
 }
 
 StepResult ExportSession::CloudShareStep(ShareDirection direction) {
-    if (ctx_.CoopEdition != 0 || ctx_.RunMode == 2) return StepResult::GoOn;
+    if (ctx_.CoopEdition != 0 || ctx_.RunMode == RunMode::Third) return StepResult::GoOn;
     if (ctx_.ProgramKind != 0 || ctx_.AccInf.CLOUD_LINE <= 0) return StepResult::GoOn;
     // Cloud sharing is the package's communication feature, which this tool lacks.
     ctx_.Ui.Message(MessageKind::Information, direction == ShareDirection::Receive

@@ -139,10 +139,10 @@ TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
     ctx_.SysDef.OperatorCode = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(fnGetSysDef(*dm_));
-    ctx_.RunMode = 1;
+    ctx_.RunMode = RunMode::Client;
     ctx_.SysDef.ServerName = "127.0.0.1";
     TDataInfomation info(*dm_);
-    info.RunMode = 1;
+    info.RunMode = RunMode::Client;
     TDataInfomationRec rec;
 
     ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,SHOUGOU,PASNAME,DATALOCK,NENDO,VER_MAJOR,VER_TEXT) "

@@ -24,23 +24,24 @@ constexpr const char* kRestart =
 int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 TEST(ConnectionString, LocalUnlessClientWithARealHost) {
+    using enum RunMode;
     struct Case {
-        int runMode;
+        RunMode runMode;
         const char* host;
         const char* expected;
     } cases[] = {
-        {0, "", "/d/ovacc.fdb"},
-        {0, "server1", "/d/ovacc.fdb"},
-        {1, "127.0.0.1", "/d/ovacc.fdb"},
-        {2, "127.0.0.1", "/d/ovacc.fdb"},
-        {1, "server1", "server1:/d/ovacc.fdb"},
-        {2, "192.0.2.7", "192.0.2.7:/d/ovacc.fdb"},
-        {1, "localhost", "localhost:/d/ovacc.fdb"},
-        {1, "", "/d/ovacc.fdb"},  // no host: this computer's server, by local path
+        {StandAlone, "", "/d/ovacc.fdb"},
+        {StandAlone, "server1", "/d/ovacc.fdb"},
+        {Client, "127.0.0.1", "/d/ovacc.fdb"},
+        {Third, "127.0.0.1", "/d/ovacc.fdb"},
+        {Client, "server1", "server1:/d/ovacc.fdb"},
+        {Third, "192.0.2.7", "192.0.2.7:/d/ovacc.fdb"},
+        {Client, "localhost", "localhost:/d/ovacc.fdb"},
+        {Client, "", "/d/ovacc.fdb"},  // no host: this computer's server, by local path
     };
     for (const Case& c : cases)
         EXPECT_EQ(TDM::ConnectionString(c.runMode, c.host, "/d", "ovacc.fdb"), c.expected)
-            << c.runMode << " " << c.host;
+            << static_cast<int>(c.runMode) << " " << c.host;
 }
 
 TEST(ErrorExplanations, GivenTextsRangesAndSqlCodeBoundEntries) {
@@ -256,7 +257,7 @@ TEST(DataModule, ConnectionLossCodesOverTcpAreTheNetworkLoss) {
 
 TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
     DataModuleFixture f;
-    f.ctx.RunMode = 1;  // the shared-data note belongs to stand-alone only
+    f.ctx.RunMode = RunMode::Client;  // the shared-data note belongs to stand-alone only
     f.dm.ReportDbError(db::DbError(db::kConsistencyCheck, -902, "bug"), "TDM.X", "msg");
     EXPECT_TRUE(f.ctx.DbFatal);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
@@ -265,7 +266,7 @@ TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
 
 TEST(DataModule, ServerFileOperationModeWords) {
     DataModuleFixture f;
-    f.ctx.RunMode = 1;
+    f.ctx.RunMode = RunMode::Client;
     f.ctx.SysDef.ServerName = "localhost";
 
     // Words outside the six, empty paths and FCOPY without a target never touch the database
@@ -281,7 +282,7 @@ TEST(DataModule, ServerFileOperationModeWords) {
 TEST(DataModule, ClientModeNeverOpensByTheEmbeddedEngine) {
     DataModuleFixture f;
     f.MakeSystem();
-    f.ctx.RunMode = 1;
+    f.ctx.RunMode = RunMode::Client;
     f.ctx.SysDef.ServerName = "127.0.0.1";
     // The file is there and the embedded engine could open it; in client mode the server on this
     // computer must, and where it does not run (or cannot read the file) that is an error.
@@ -290,14 +291,14 @@ TEST(DataModule, ClientModeNeverOpensByTheEmbeddedEngine) {
     EXPECT_TRUE(f.dm.IBDatabaseDEF.LocalServer);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
 
-    f.ctx.RunMode = 0;
+    f.ctx.RunMode = RunMode::StandAlone;
     EXPECT_TRUE(f.dm.fnAccDefConnected(""));
     EXPECT_FALSE(f.dm.IBDatabaseDEF.LocalServer);
 }
 
 TEST(DataModule, LogNamesTheServerOnce) {
     DataModuleFixture f;
-    f.ctx.RunMode = 1;
+    f.ctx.RunMode = RunMode::Client;
     f.ctx.SysDef.ServerName = "localhost";
     f.dm.IBDatabaseDAT.DatabaseName = "localhost:/srv/DATA/0001/ovacc.fdb";
     f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "");

@@ -79,15 +79,15 @@ TEST_F(LogonTest, ConnectFailuresByRunMode) {
     // Client mode checks its settings before connecting.
     ui_ = ScriptedUserInterface{};
     settings_.serverName = "";
-    EXPECT_EQ(Logon("10", kOperatorPassword, 1).Outcome, LogonOutcome::ServerNotSet);
+    EXPECT_EQ(Logon("10", kOperatorPassword, RunMode::Client).Outcome, LogonOutcome::ServerNotSet);
     settings_.serverName = "dbhost";
-    EXPECT_EQ(Logon("10", kOperatorPassword, 1).Outcome, LogonOutcome::ServerNotSet);
+    EXPECT_EQ(Logon("10", kOperatorPassword, RunMode::Client).Outcome, LogonOutcome::ServerNotSet);
     ASSERT_EQ(ui_.Messages().size(), 2u);
     EXPECT_EQ(ui_.Messages()[0].text,
               "データサーバーのコンピュータ名が設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入力して下さい。");
     EXPECT_EQ(ui_.Messages()[1].text,
               "データサーバー上のデータパスが設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入力して下さい。");
-    EXPECT_EQ(settings_.readModes.back(), 1);
+    EXPECT_EQ(settings_.readModes.back(), RunMode::Client);
     ExpectPasswordNowhere(kOperatorPassword);
 }
 

@@ -81,12 +81,14 @@ TEST(LocalSettingsFile, ConnectionKind) {
         EXPECT_EQ(file.ReadConnectKind(), 0) << text;
     }
     // Both programs take any kind but 0 for client mode.
-    for (const auto& [text, runMode] : {std::pair{"0", 0}, {"1", 1}, {"2", 1}, {"-1", 1}, {"", 0}}) {
+    using enum RunMode;
+    for (const auto& [text, runMode] :
+         {std::pair{"0", StandAlone}, {"1", Client}, {"2", Client}, {"-1", Client}, {"", StandAlone}}) {
         WriteBytes(path, std::string("[APPLICATION]\r\nCONNECT=") + text + "\r\n");
         EXPECT_EQ(file.ReadRunMode(), runMode) << text;
     }
     std::filesystem::remove(path);
-    EXPECT_EQ(file.ReadRunMode(), 0);
+    EXPECT_EQ(file.ReadRunMode(), RunMode::StandAlone);
 }
 
 TEST(ToolSettings, TheEnvironmentOverridesTheProgramFoldersSettingsFile) {

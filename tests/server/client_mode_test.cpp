@@ -62,7 +62,7 @@ TEST_F(ServerTest, DataHeldByAnotherClientIsStillExportedAndSeenInUse) {
     ScriptedUserInterface ui;
     AppContext ctx{ui};
     TDM dm{ctx};
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     ctx.SysDef.ServerName = server_.Host;
     ctx.SysDef.SysDir = client_.SysDir;
     ctx.SysDef.DbUser = server_.User;
@@ -150,7 +150,7 @@ TEST_F(ServerTest, FileProceduresOnTheServersDisk) {
     ScriptedUserInterface ui;
     AppContext ctx{ui};
     TDM dm{ctx};
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     ctx.SysDef.ServerName = server_.Host;
     ctx.SysDef.SysDir = client_.SysDir;
     ctx.SysDef.DbUser = server_.User;

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 class SettingsStore : public LogonSettingsStore {
 public:
     explicit SettingsStore(EnvContext& ctx) : inner_(ctx) {}
-    void ReadSettings(int runMode) override { inner_.ReadSettings(runMode); }
+    void ReadSettings(RunMode runMode) override { inner_.ReadSettings(runMode); }
     void StoreConnectKind(int kind) override {
         if (failStore) throw std::runtime_error("settings file not writable");
         inner_.StoreConnectKind(kind);

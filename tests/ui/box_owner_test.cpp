@@ -206,7 +206,7 @@ TEST_F(BoxOwner, LogonBoxesBelongToTheLogon) {
 }
 
 TEST_F(BoxOwner, ServerSettingsBoxesBelongToTheSettingsDialog) {
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     TLogonBox logon(ctx, *dm, &main);
     ShowModalNow(logon);
     TAppIniCreateBox& box = *logon.AppIniCreateBox;
