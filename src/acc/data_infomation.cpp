@@ -171,13 +171,13 @@ bool TDataInfomation::WriteInfomation(const std::string& folder, std::string_vie
 }
 
 bool TDataInfomation::WriteState(const std::string& folder, std::uint8_t state) {
-    const auto& sd = dm_.Ctx().SysDef;
-    return WriteDataStateFile(InfoFilePath(folder), state, sd.OperatorCode, sd.OperatorName, false);
+    const auto& op = dm_.Ctx().Session.Operator;
+    return WriteDataStateFile(InfoFilePath(folder), state, op.Code, op.Name, false);
 }
 
 bool TDataInfomation::WriteShareState(const std::string& folder, std::uint8_t state) {
-    const auto& sd = dm_.Ctx().SysDef;
-    return WriteDataStateFile(InfoFilePath(folder), state, sd.OperatorCode, sd.OperatorName, true);
+    const auto& op = dm_.Ctx().Session.Operator;
+    return WriteDataStateFile(InfoFilePath(folder), state, op.Code, op.Name, true);
 }
 
 void TDataInfomation::ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
@@ -349,7 +349,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     auto& ctx = dm_.Ctx();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
-    if (ctx.OpeSettings.NoRestriction == 1 || ctx.SysDef.JobLevel == 9) return true;
+    if (ctx.OpeSettings.NoRestriction == 1 || ctx.Session.Operator.JobLevel == 9) return true;
     if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return false;
     bool granted = false;
     try {
@@ -362,7 +362,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
             q.SQL.Clear();
             q.SQL.Add("SELECT COUNT(DISTINCT SCODE) AS RECCNT FROM OPDEFSISETU");
             q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE <> '')");
-            q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+            q.ParamByName("OPCODE").SetInteger(ctx.Session.Operator.Code);
             const auto own = ReadScalar(q);
             const auto all = ValueOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
             guard->Commit();

@@ -926,7 +926,7 @@ void TDataSentakuListCtl::SetDataListRecFromInfo(TDataListRec& row, const TDataI
     row.Cloud = info.CloudShare;
     row.ReadOnly = info.ReadOnly;
     row.DataLock = info.State == DataState::Locked && sd.GroupId != 0 ? info.OpCode % (sd.GroupId * 10000) : 0;
-    if (info.ShareState == 2 && info.ShareOpCode == sd.OperatorCode) row.KyoyuLock = 1;
+    if (info.ShareState == 2 && info.ShareOpCode == Ctx().Session.Operator.Code) row.KyoyuLock = 1;
     if (row.ROWNO > 0) row.Gassan = TDataListRec::kChildGassan;
     if (row.EntText.empty() || (row.NetDrive == 1 && IsBlankSlotName(row.EntText))) row.EntText = row.Shougou;
     row.DispName = row.EntText;

@@ -476,9 +476,9 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
     const std::string explanation = FbErrorExplanation(error.GdsCode(), error.SqlCode());
     const TSystemDef& sd = ctx_.SysDef;
 
-    std::string lines = FormatTimestamp(Now()) + "," + sd.ComputerName + "," + std::to_string(sd.OperatorCode) +
-                        ",Serial=" + Settings.SerialText + ",AppVer=" + Settings.AppVersionText +
-                        ",DBName=" + LoggedDatabaseName() +
+    std::string lines = FormatTimestamp(Now()) + "," + sd.ComputerName + "," +
+                        std::to_string(ctx_.Session.Operator.Code) + ",Serial=" + Settings.SerialText +
+                        ",AppVer=" + Settings.AppVersionText + ",DBName=" + LoggedDatabaseName() +
                         ",DataVer=" + sd.DataVersionText + "\n";
     lines += "Error=" + operation + " [" + std::to_string(error.GdsCode()) + "] (" + std::to_string(error.SqlCode()) +
              ") " + explanation + "," + OneLine(error.Message()) + "\n";

@@ -63,7 +63,7 @@ int CheckDataFolder(TDM& dm, const std::string& folder, bool messages, const Pic
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
     if (ctx.RunMode == RunMode::StandAlone) {
         const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
-        if (state == 1) return dm.FExist(dataFile, 0) ? PickCheck::Usable : PickCheck::NoData;
+        if (state == 1) return dm.FExist(dataFile, RunMode::StandAlone) ? PickCheck::Usable : PickCheck::NoData;
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
     if (IsServerRun(ctx.RunMode)) {

@@ -66,7 +66,8 @@ RebuildResult RebuildWithRowLock(const AppContext& ctx, TDataSentakuListCtl& lis
     // The list keeps the operator's code within the group, as the operator table has it.
     const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
     TDataListRec locked = row;
-    locked.DataLock = static_cast<std::int32_t>(group > 0 ? ctx.SysDef.OperatorCode % group : ctx.SysDef.OperatorCode);
+    locked.DataLock =
+        static_cast<std::int32_t>(group > 0 ? ctx.Session.Operator.Code % group : ctx.Session.Operator.Code);
     list.UpdateDataListRecord(locked);
     struct Unlock {
         TDataSentakuListCtl& list;

@@ -23,10 +23,10 @@ bool MayRecoverDataState(const AppContext& ctx, int state, std::int32_t holdingO
     if (state == DataState::NoData || state == DataState::Damaged) return false;
     if (IsSelectableDataState(ctx.RunMode, state)) return false;
     if (ctx.OpeSettings.NoRestriction == 1) return true;
-    if (ctx.SysDef.JobLevel == kAdministratorJobLevel) return true;
+    if (ctx.Session.Operator.JobLevel == kAdministratorJobLevel) return true;
     const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
-    if (group <= 0) return holdingOpCode == ctx.SysDef.OperatorCode;
-    return std::int64_t(holdingOpCode) % group == std::int64_t(ctx.SysDef.OperatorCode) % group;
+    if (group <= 0) return holdingOpCode == ctx.Session.Operator.Code;
+    return std::int64_t(holdingOpCode) % group == std::int64_t(ctx.Session.Operator.Code) % group;
 }
 
 bool RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* rowArg) {

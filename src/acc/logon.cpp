@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "acc/app_context.h"
@@ -69,10 +70,10 @@ void ShowConnectFailure(AppContext& ctx, const db::DbError& e, RunMode runMode) 
 }
 
 // The operator row's name and flags; errors leave them empty.
-void ReadOperator(TDM& dm, std::int32_t loginCode) {
+std::string ReadOperator(TDM& dm, std::int32_t loginCode) {
     auto& ctx = dm.Ctx();
     db::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
-    ctx.SysDef.OperatorName.clear();
+    std::string name;
     ctx.Session.Jimusho = ctx.Session.Okiniiri = false;
     try {
         TransactionGuard guard(dm.IBTransactionDEF);
@@ -83,7 +84,7 @@ void ReadOperator(TDM& dm, std::int32_t loginCode) {
         q.ParamByName("OPCODE").SetInteger(loginCode);
         q.Open();
         for (; !q.Eof(); q.Next()) {
-            ctx.SysDef.OperatorName = q.FieldByName("OPNAME").AsString();
+            name = q.FieldByName("OPNAME").AsString();
             ctx.Session.Jimusho = q.FieldByName("JIMUSHO").AsInteger() == 1;
             ctx.Session.Okiniiri = q.FieldByName("OKINIIRI").AsInteger() == 1;
         }
@@ -91,8 +92,9 @@ void ReadOperator(TDM& dm, std::int32_t loginCode) {
         guard.Commit();
     } catch (const std::exception&) {
         q.Close();
-        ctx.SysDef.OperatorName.clear();
+        name.clear();
     }
+    return name;
 }
 
 void ReadOperatorFlags(TDM& dm, std::int32_t loginCode) {
@@ -179,15 +181,16 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
     std::optional<TransactionGuard> guard;
     // Once the logon procedure committed, a record exists that a later failure must take back.
     bool recordMade = false;
+    TLoggedOnOperator op;
     auto takeBackRecord = [&] {
         if (!recordMade) return;
-        DeleteLogonInfo(dm);
+        DeleteLogonInfo(dm, op);
         ctx.Session.LoggedOn = false;
-        sd.OperatorCode = 0;
+        ctx.Session.Operator = {};
     };
     try {
         guard.emplace(dm.IBTransactionDEF);
-        sd.OperatorCode = 0;
+        ctx.Session.Operator = {};
         db::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
         q.SQL.Add("SELECT NUM,LOGINCODE,JOBLEVEL FROM LOGONUSERTEST(:PCNAME,:GROUPID,:OPCODE,:APPVERSION,:PASWORD)");
         q.ParamByName("PCNAME").SetString(sd.ComputerName);
@@ -224,15 +227,17 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
                 return result;
         }
 
-        sd.OperatorCode = sd.GroupId * 10000 + loginCode;
+        op.Code = sd.GroupId * 10000 + loginCode;
         recordMade = true;
-        sd.LoginCode = loginCode;
-        ReadOperator(dm, loginCode);
-        sd.JobLevel = jobLevel;
+        op.LoginCode = loginCode;
+        op.Name = ReadOperator(dm, loginCode);
+        op.JobLevel = jobLevel;
         ReadOperatorFlags(dm, loginCode);
         ctx.Session.ServerTempRoot = ServerTempRoot(ctx);
+        ctx.Session.Operator = op;
         ctx.Session.LoggedOn = true;
         settings.StoreConnectKind(ConnectKindOfRunMode(runMode));
+        result.Operator = std::move(op);
         result.Outcome = LogonOutcome::LoggedOn;
         return result;
     } catch (const db::DbError& e) {

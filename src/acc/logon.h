@@ -1,12 +1,13 @@
 #pragma once
 // The logon attempt: checks an operator code and password with the system database's logon
-// procedure and, on success, sets the operator identity everything after it uses. The logon
-// dialog and the headless export both run it.
+// procedure and, on success, gives the logged-on operator to the context's session record. The
+// logon dialog and the headless export both run it.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "acc/session_info.h"
 #include "env/env_context.h"
 #include "env/local_settings.h"
 #include "env/system_def.h"
@@ -27,7 +28,8 @@ enum class LogonOutcome {
 
 struct LogonResult {
     LogonOutcome Outcome = LogonOutcome::Failed;
-    std::int32_t Num = 0;  // the procedure's result when it ran
+    std::int32_t Num = 0;        // the procedure's result when it ran
+    TLoggedOnOperator Operator;  // who was let in; empty unless logged on
 
     bool Success() const { return Outcome == LogonOutcome::LoggedOn; }
     bool FocusCode() const { return Outcome == LogonOutcome::InvalidCode; }
@@ -39,7 +41,7 @@ struct LogonResult {
 class LogonSettingsStore {
 public:
     virtual ~LogonSettingsStore() = default;
-    // Rereads the section of the run mode ("LOCAL" 0, "SERVER" 1) into the environment record.
+    // Rereads the section of the run mode (stand-alone "LOCAL", client "SERVER") into the environment record.
     virtual void ReadSettings(RunMode runMode) = 0;
     virtual void StoreConnectKind(int kind) = 0;
 };

@@ -169,7 +169,7 @@ void ExportSession::EndLogon() {
     if (!dm_ || !loggedOn_) return;
     loggedOn_ = false;
     if (!dm_->IBDatabaseDEF.Connected()) dm_->fnAccDefConnected(ctx_.SysDef.ServerName);
-    DeleteLogonInfo(*dm_);
+    DeleteLogonInfo(*dm_, ctx_.Session.Operator);
     dm_->IBDatabaseDEF.Close();
 }
 

@@ -102,7 +102,7 @@ void TAppIniCreateBox::showEvent(QShowEvent* event) {
 
 void TAppIniCreateBox::FillFromSettings() {
     // The server settings stay in the record even when the dialog is then cancelled.
-    ReadSettings(1);
+    ReadSettings(RunMode::Client);
     const TSystemDef& sd = ctx_.SysDef;
     txtHostName->setText(Q(sd.ServerName));
     static const QRegularExpression driveRe(QStringLiteral("^([A-Za-z]:)"));

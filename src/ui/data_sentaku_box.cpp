@@ -389,7 +389,7 @@ void TDataSentakuBox::Prepare() {
         FillPlaceList();
     }
     saved_ = TDataKensakuRec{};
-    saved_.OpCode = ctx_.SysDef.OperatorCode;
+    saved_.OpCode = ctx_.Session.Operator.Code;
     if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.SelectRecord(saved_);
     sortCol_ = ColumnOfSortKind(saved_.SortKind);
     descending_ = saved_.SortDesc != 0;
@@ -767,7 +767,7 @@ void TDataSentakuBox::OpenDetails() {
 void TDataSentakuBox::OpenKensaku() {
     if (kensaku_ == nullptr || !btnKensaku->isEnabled()) return;
     TDataKensakuRec rec = filter_;
-    rec.OpCode = ctx_.SysDef.OperatorCode;
+    rec.OpCode = ctx_.Session.Operator.Code;
     rec.SortKind = SortKindOfColumn(sortCol_);
     rec.SortDesc = descending_ ? 1 : 0;
     if (!kensaku_->Execute(rec)) return;

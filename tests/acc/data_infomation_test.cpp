@@ -64,7 +64,7 @@ TEST_F(DataInfomationTest, UpdateDataInfomationWritesNameAndMarks) {
 }
 
 TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     TDataInfomation info(*dm_);
     // Without a data password nothing is asked.
@@ -113,8 +113,8 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
 }
 
 TEST_F(DataInfomationTest, RightToUseTheData) {
-    ctx_.SysDef.OperatorCode = 100000010;
-    ctx_.SysDef.JobLevel = 5;
+    ctx_.Session.Operator.Code = 100000010;
+    ctx_.Session.Operator.JobLevel = 5;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     TDataInfomation info(*dm_);
     EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
@@ -129,14 +129,14 @@ TEST_F(DataInfomationTest, RightToUseTheData) {
     ExecDat("INSERT INTO SISETUMST(SCODE,SNAME,SIWAKECOUNT) VALUES('01','支店',0)");
     EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
-    ctx_.SysDef.JobLevel = 9;
+    ctx_.Session.Operator.JobLevel = 9;
     EXPECT_TRUE(info.IsDataSiyouKengen(dataDir_));
 }
 
 TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
     // The system database is connected already (client mode would connect through the server; the
     // free data read from its own database is tested against the server).
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(fnGetSysDef(*dm_));
     ctx_.RunMode = RunMode::Client;

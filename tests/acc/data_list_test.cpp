@@ -32,7 +32,7 @@ protected:
         sd.SysDir = tmp_.MakeDir(newerSystem ? "DATA" : "OLD/DATA");
         sd.LogDir = tmp_.MakeDir("log");
         sd.DbUser = test::kTestDbUser;
-        sd.OperatorCode = 100010;
+        ctx_.Session.Operator.Code = 100010;
         test::MakeSystemDatabase(sd.SysDir, newerSystem);
         ctx_.OpeSettings.SystemVersion = newerSystem ? TDataVersion{13, 0, 0} : TDataVersion{11, 0, 0};
         dm_.IBDatabaseDEF.Close();
@@ -294,7 +294,7 @@ TEST_F(DataListTest, OlderSystemDatabaseNeitherReadsNorWritesTheMarkColumns) {
 
 TEST_F(DataListTest, ClientRebuildLocksTheRowWhileItRuns) {
     AddRow(1, "再構築", 12);
-    ctx_.SysDef.OperatorCode = ctx_.SysDef.GroupId * 10000 + 10;  // operator 10 of the group
+    ctx_.Session.Operator.Code = ctx_.SysDef.GroupId * 10000 + 10;  // operator 10 of the group
     TDataSentakuListCtl ctl(dm_);
     auto lock = [&] {
         TDataListRec r;
@@ -585,7 +585,7 @@ TEST_F(DataListTest, RowFromDataInformation) {
     info.State = DataState::Locked;
     info.OpCode = 100000000 + 12;
     info.ShareState = 2;
-    info.ShareOpCode = ctx_.SysDef.OperatorCode;
+    info.ShareOpCode = ctx_.Session.Operator.Code;
     ctl.SetDataListRecFromInfo(row, info);
     EXPECT_EQ(row.EntText, "山田商事");
     EXPECT_EQ(row.DataLock, 12);

@@ -275,7 +275,7 @@ TEST(DataModule, ServerFileOperationModeWords) {
     EXPECT_FALSE(f.dm.ServerFileOperation("COPY", "/srv/a", "/srv/b"));
     EXPECT_FALSE(f.dm.ServerFileOperation("FEXIST", "", ""));
     EXPECT_FALSE(f.dm.ServerFileOperation("FCOPY", "/srv/a", ""));
-    EXPECT_FALSE(f.dm.DExist("/srv/data", 3));  // no such run mode
+    EXPECT_FALSE(f.dm.DExist("/srv/data", static_cast<RunMode>(3)));  // no such run mode
     EXPECT_TRUE(f.ui.Messages().empty());
 }
 
@@ -325,23 +325,24 @@ TEST(DataModule, MissingRightForTheInUseCheckIsReportedOnce) {
 }
 
 TEST(DataModule, LocalFileWrappers) {
+    using enum RunMode;
     DataModuleFixture f;
     const std::string dir = f.tmp.File("d");
-    EXPECT_TRUE(f.dm.MkDir(dir, 0));
-    EXPECT_TRUE(f.dm.DExist(dir, 0));
+    EXPECT_TRUE(f.dm.MkDir(dir, StandAlone));
+    EXPECT_TRUE(f.dm.DExist(dir, StandAlone));
     std::ofstream(dir + "/a.txt") << "abc";
-    EXPECT_TRUE(f.dm.FExist(dir + "/a.txt", 0));
-    EXPECT_FALSE(f.dm.FExist(dir, 0));
-    EXPECT_TRUE(f.dm.FCopy(dir + "/a.txt", dir + "/b.txt", 0));
-    EXPECT_TRUE(f.dm.FMove(dir + "/b.txt", dir + "/c.txt", 0));
-    EXPECT_FALSE(f.dm.FExist(dir + "/b.txt", 0));
-    EXPECT_FALSE(f.dm.RmDir(dir, 0));  // not empty
-    EXPECT_TRUE(f.dm.FDel(dir + "/a.txt", 0));
-    EXPECT_TRUE(f.dm.FDel(dir + "/c.txt", 0));
-    EXPECT_TRUE(f.dm.RmDir(dir, 0));
-    EXPECT_FALSE(f.dm.DExist(dir, 0));
-    EXPECT_FALSE(f.dm.MkDir(dir, 7));
-    EXPECT_EQ(f.dm.ServerLongToShortFileName("/a b/c", 0), "/a b/c");
+    EXPECT_TRUE(f.dm.FExist(dir + "/a.txt", StandAlone));
+    EXPECT_FALSE(f.dm.FExist(dir, StandAlone));
+    EXPECT_TRUE(f.dm.FCopy(dir + "/a.txt", dir + "/b.txt", StandAlone));
+    EXPECT_TRUE(f.dm.FMove(dir + "/b.txt", dir + "/c.txt", StandAlone));
+    EXPECT_FALSE(f.dm.FExist(dir + "/b.txt", StandAlone));
+    EXPECT_FALSE(f.dm.RmDir(dir, StandAlone));  // not empty
+    EXPECT_TRUE(f.dm.FDel(dir + "/a.txt", StandAlone));
+    EXPECT_TRUE(f.dm.FDel(dir + "/c.txt", StandAlone));
+    EXPECT_TRUE(f.dm.RmDir(dir, StandAlone));
+    EXPECT_FALSE(f.dm.DExist(dir, StandAlone));
+    EXPECT_FALSE(f.dm.MkDir(dir, static_cast<RunMode>(7)));
+    EXPECT_EQ(f.dm.ServerLongToShortFileName("/a b/c", RunMode::StandAlone), "/a b/c");
 }
 
 TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {

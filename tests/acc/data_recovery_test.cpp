@@ -49,8 +49,8 @@ TEST(DataRecoveryRule, WhoMayClearAState) {
         ScriptedUserInterface ui;
         AppContext ctx(ui);
         ctx.RunMode = c.runMode;
-        ctx.SysDef.OperatorCode = 100000010;
-        ctx.SysDef.JobLevel = c.jobLevel;
+        ctx.Session.Operator.Code = 100000010;
+        ctx.Session.Operator.JobLevel = c.jobLevel;
         ctx.OpeSettings.NoRestriction = c.noRestriction;
         EXPECT_EQ(MayRecoverDataState(ctx, c.state, c.holder), c.may) << c.name;
     }
@@ -79,9 +79,9 @@ protected:
     }
 
     void LogOnAs(std::int32_t code, const std::string& name, std::int32_t jobLevel = 5) {
-        ctx_.SysDef.OperatorCode = code;
-        ctx_.SysDef.OperatorName = name;
-        ctx_.SysDef.JobLevel = jobLevel;
+        ctx_.Session.Operator.Code = code;
+        ctx_.Session.Operator.Name = name;
+        ctx_.Session.Operator.JobLevel = jobLevel;
     }
     // A run that opened the data with its in-use mark and ended without releasing it.
     void CrashWhileHolding() {

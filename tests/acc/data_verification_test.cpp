@@ -54,8 +54,8 @@ protected:
         sd.SysDir = tmp_.MakeDir("sys");
         sd.LogDir = tmp_.MakeDir("log");
         sd.DbUser = test::kTestDbUser;
-        sd.OperatorCode = 100010;
-        sd.OperatorName = "山田";
+        ctx_.Session.Operator.Code = 100010;
+        ctx_.Session.Operator.Name = "山田";
         sd.VerifyData = 1;
         test::MakeSystemDatabase(sd.SysDir);
         ctx_.OpeSettings.SystemVersion = {13, 0, 0};

@@ -40,7 +40,8 @@ TEST_F(LogonTest, LogonOutcomes) {
         EXPECT_EQ(dm_->IBDatabaseDEF.Connected(), c.queried) << c.name;
         ASSERT_EQ(ui_.Messages().size(), 1u) << c.name;
         EXPECT_EQ(ui_.Messages()[0].text, c.message) << c.name;
-        EXPECT_EQ(ctx_.SysDef.OperatorCode, 0) << c.name;
+        EXPECT_EQ(ctx_.Session.Operator.Code, 0) << c.name;
+        EXPECT_EQ(r.Operator.Code, 0) << c.name;
     }
     EXPECT_TRUE(settings_.storedKinds.empty());
     ExpectPasswordNowhere(kOperatorPassword);
@@ -54,14 +55,14 @@ TEST_F(LogonTest, SecondLogonFromAnotherComputerIsRefused) {
     EXPECT_EQ(again.Num, 1);
 
     ctx_.SysDef.ComputerName = "PC-TWO";
-    ctx_.SysDef.OperatorCode = 0;
+    ctx_.Session.Operator.Code = 0;
     auto r = Logon("10", kOperatorPassword);
     EXPECT_EQ(r.Outcome, LogonOutcome::AlreadyLoggedOn);
     EXPECT_EQ(r.Num, -3);
     ASSERT_FALSE(ui_.Messages().empty());
     EXPECT_EQ(ui_.Messages().back().text,
               "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。");
-    EXPECT_EQ(ctx_.SysDef.OperatorCode, 0);
+    EXPECT_EQ(ctx_.Session.Operator.Code, 0);
 }
 
 TEST_F(LogonTest, ConnectFailuresByRunMode) {

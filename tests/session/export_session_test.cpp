@@ -68,7 +68,7 @@ protected:
         ASSERT_FALSE(session->InitApplication().has_value());
         SettingsStore settings(*ctx);
         if (arrange) arrange(settings);
-        if (!LogonAttempt(*session->DataModule(), settings, 0, "10", demo.Password).Success()) return;
+        if (!LogonAttempt(*session->DataModule(), settings, RunMode::StandAlone, "10", demo.Password).Success()) return;
         session->SetLoggedOn();
         ASSERT_TRUE(session->LoadOperatorSettings());
     }
@@ -211,7 +211,7 @@ TEST_F(ExportSessionTest, WithoutChoosingAgainProblemsAreErrors) {
     auto own = quiet.CreateExporter(demo.ProgramDir + "/rendo-export", 0, "");
     ASSERT_FALSE(quiet.InitApplication().has_value());
     SettingsStore settings(*ctx);
-    ASSERT_TRUE(LogonAttempt(*quiet.DataModule(), settings, 0, "10", demo.Password).Success());
+    ASSERT_TRUE(LogonAttempt(*quiet.DataModule(), settings, RunMode::StandAlone, "10", demo.Password).Success());
     quiet.SetLoggedOn();
     ASSERT_TRUE(quiet.LoadOperatorSettings());
     ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");

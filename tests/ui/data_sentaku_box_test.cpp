@@ -84,9 +84,9 @@ protected:
     Choice chosen;  // what the dialog handed on
 
     void LogOnAs(int code, const char* name, int jobLevel) {
-        ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + code;
-        ctx.SysDef.OperatorName = name;
-        ctx.SysDef.JobLevel = jobLevel;
+        ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + code;
+        ctx.Session.Operator.Name = name;
+        ctx.Session.Operator.JobLevel = jobLevel;
         ASSERT_TRUE(fnGetSysDef(*dm));
     }
     std::unique_ptr<TDataSentakuBox> Prepared(const std::vector<std::string>& params = kWizardParams) {
@@ -142,7 +142,7 @@ protected:
         db::Query q(dm->IBDatabaseDEF, dm->IBTransactionDEF);
         const bool started = !dm->IBTransactionDEF.InTransaction();
         if (started) dm->IBTransactionDEF.StartTransaction();
-        q.SQL.Add("SELECT DATADIR FROM SYSDEF WHERE OPCODE=" + std::to_string(ctx.SysDef.OperatorCode));
+        q.SQL.Add("SELECT DATADIR FROM SYSDEF WHERE OPCODE=" + std::to_string(ctx.Session.Operator.Code));
         q.Open();
         const std::string dir = q.Eof() ? "" : q.Fields(0).AsString();
         q.Close();

@@ -185,7 +185,7 @@ TEST_F(LogonDialog, RefusalsKeepTheDialogOpen) {
         EXPECT_TRUE(box.isVisible());
         EXPECT_EQ(box.result(), 0);
         EXPECT_EQ(box.txtOpCode->hasFocus(), c.codeFocused);
-        EXPECT_EQ(ctx.SysDef.OperatorCode, 0);
+        EXPECT_EQ(ctx.Session.Operator.Code, 0);
         if (std::string_view(c.code) == "9") {
             EXPECT_FALSE(dm->IBDatabaseDEF.Connected());
         }
@@ -210,8 +210,8 @@ TEST_F(LogonDialog, SuccessSetsTheOperatorAndStoresTheMode) {
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(ctx.SysDef.OperatorCode, 10000 * 10000 + 10);
-    EXPECT_FALSE(ctx.SysDef.OperatorName.empty());
+    EXPECT_EQ(ctx.Session.Operator.Code, 10000 * 10000 + 10);
+    EXPECT_FALSE(ctx.Session.Operator.Name.empty());
     EXPECT_TRUE(dm->IBDatabaseDEF.Connected());
     EXPECT_EQ(Ini("APPLICATION", "CONNECT"), "0");
     EXPECT_EQ(LogonRows(), 1);
