@@ -2,11 +2,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "acc/acc_registry.h"
 #include "acc/app_context.h"
-#include "acc/data_info_file.h"
 #include "acc/data_helpers.h"
+#include "acc/data_info_file.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
 #include "acc/query_value.h"
@@ -42,13 +43,17 @@ std::int32_t ValueOf(db::Query& q, std::initializer_list<const char*> lines) {
     return ReadScalar(q);
 }
 
-void ShowRefusal(UserInterface& ui, const std::string& message, const std::string& detail) {
+MessageRequest Refusal(const std::string& message, const std::string& detail) {
     MessageRequest r;
     r.kind = MessageKind::Error;
     r.buttons = Buttons::Ok;
     r.text = message + "\r" + detail;
     r.lines = {{message}, {detail}};
-    ui.ShowMessage(r);
+    return r;
+}
+
+void ShowRefusal(UserInterface& ui, const std::string& message, const std::string& detail) {
+    ui.ShowMessage(Refusal(message, detail));
 }
 
 }  // namespace
@@ -386,28 +391,30 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     return granted;
 }
 
-bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply) {
+TDataInfomation::PasswordAuth TDataInfomation::IsDataPasswordAuth(const std::string& folder,
+                                                                  const DataPasswordSupply& supply) {
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
     constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
-    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return false;
+    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return {true, {}};
+    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return {};
     bool ok = false;
+    std::optional<MessageRequest> refusal;
     try {
         if (dm_.fnGetAccInfo()) {
             const auto password = TrimWide(ctx.AccInf.DataPassword);
             if (ctx.AccInf.DataPasswordUnreadable) {
-                ShowRefusal(ctx.Ui, kDataPasswordUnreadableText, "他のデータを選択して下さい。");
+                refusal = Refusal(kDataPasswordUnreadableText, "他のデータを選択して下さい。");
             } else if (password.empty()) {
                 ok = true;
             } else if (!supply.Interactive) {
                 // One try without a window: a wrong password is not guessed at again.
                 if (!supply.Given) {
-                    ShowRefusal(ctx.Ui, "このデータにはパスワードが設定されています。\r" + folder, supply.HowToGive);
+                    refusal = Refusal("このデータにはパスワードが設定されています。\r" + folder, supply.HowToGive);
                 } else {
                     ok = TrimWide(*supply.Given) == password;
-                    if (!ok) ShowRefusal(ctx.Ui, std::string(kMismatch) + "\r" + folder, supply.HowToGive);
+                    if (!ok) refusal = Refusal(std::string(kMismatch) + "\r" + folder, supply.HowToGive);
                 }
             } else {
                 InputRequest request;
@@ -425,7 +432,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPa
                     request.prompt = "正しいパスワードを入力して下さい。";
                     request.promptAlert = true;
                 }
-                if (!ok) ShowRefusal(ctx.Ui, kMismatch, "他のデータを選択して下さい。");
+                if (!ok) refusal = Refusal(kMismatch, "他のデータを選択して下さい。");
             }
         }
     } catch (const db::DbError& e) {
@@ -436,7 +443,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPa
         ok = false;
     }
     dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
-    return ok;
+    return {ok, std::move(refusal)};
 }
 
 }  // namespace rendo

@@ -3,6 +3,7 @@
 // information file, written back to both; the operator's right to a data and its password.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,13 @@ public:
     // The operator may use the data (refusal is shown).
     bool IsDataSiyouKengen(const std::string& folder);
     // The operator knows the data's password: asked through the user interface, or the one given
-    // beforehand tried once.
-    bool IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {});
+    // beforehand tried once. A refusal is handed back for the caller to show.
+    struct PasswordAuth {
+        bool Ok = false;
+        std::optional<MessageRequest> Refusal;
+        explicit operator bool() const { return Ok; }
+    };
+    PasswordAuth IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {});
 
     std::string InfoFilePath(const std::string& folder) const;
     std::string DataFilePath(const std::string& folder) const;

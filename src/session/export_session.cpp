@@ -405,7 +405,9 @@ bool ExportSession::OpenFolder(const std::string& folder) {
     ChooseData = [&]() -> std::optional<ChosenData> {
         if (offered) return std::nullopt;
         offered = true;
-        if (CheckPickedData(*dm_, folder, options_.Pick) != PickCheck::Usable) return std::nullopt;
+        const PickResult picked = CheckPickedData(*dm_, folder, options_.Pick);
+        ShowRefusals(ctx_.Ui, picked.Refusals);
+        if (!picked.Usable()) return std::nullopt;
         return ChosenData{folder, {}};
     };
     struct RestoreChooser {

@@ -576,8 +576,9 @@ void TDataSentakuBox::SelectCurrent() {
     }
     PickCheckOptions pick;
     pick.SyoriType = params_.SyoriType;
-    const int result = CheckPickedData(dm_, chosenLocal_, pick);
-    if (result == PickCheck::Usable) {
+    const PickResult picked = CheckPickedData(dm_, chosenLocal_, pick);
+    ShowRefusals(ctx_.Ui, picked.Refusals);
+    if (picked.Usable()) {
         chosenLocal_ = TrimTrailingPathDelimiters(chosenLocal_);
         ctx_.OpeSettings.SetText("DataDir", chosenLocal_);
         if (OnChosen) OnChosen(chosenLocal_, chosenRegistered_);
@@ -586,7 +587,7 @@ void TDataSentakuBox::SelectCurrent() {
     }
     chosenLocal_.clear();
     chosenRegistered_.clear();
-    RefreshRow(gridRow, result == -3);
+    RefreshRow(gridRow, picked.Check == PickCheck::Damaged);
 }
 
 void TDataSentakuBox::reject() {
@@ -598,7 +599,7 @@ void TDataSentakuBox::reject() {
         try {
             PickCheckOptions pick;
             pick.SyoriType = params_.SyoriType;
-            result = CheckDataFolder(dm_, chosenLocal_, false, pick);
+            result = CheckDataFolder(dm_, chosenLocal_, nullptr, pick);
         } catch (const std::exception&) {
             result = PickCheck::Refused;
         }

@@ -92,7 +92,8 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
     for (const auto& c : cases) {
         ui_ = ScriptedUserInterface{};
         for (const auto& e : c.entries) ui_.QueueInput(e);
-        EXPECT_EQ(info.IsDataPasswordAuth(dataDir_), c.ok) << c.name;
+        const auto auth = info.IsDataPasswordAuth(dataDir_);
+        EXPECT_EQ(auth.Ok, c.ok) << c.name;
         ASSERT_EQ(ui_.Inputs().size(), c.asked) << c.name;
         EXPECT_EQ(ui_.Inputs()[0].caption, "パスワードの確認");
         EXPECT_TRUE(ui_.Inputs()[0].secret);
@@ -103,9 +104,11 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
             EXPECT_EQ(ui_.Inputs()[1].prompt, "正しいパスワードを入力して下さい。") << c.name;
             EXPECT_TRUE(ui_.Inputs()[1].promptAlert) << c.name;
         }
-        EXPECT_EQ(ui_.Messages().size(), c.ok ? 0u : 1u) << c.name;
-        if (!c.ok) {
-            EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, refused) << c.name;
+        // The refusal comes back to the caller; nothing is shown here.
+        EXPECT_TRUE(ui_.Messages().empty()) << c.name;
+        EXPECT_EQ(auth.Refusal.has_value(), !c.ok) << c.name;
+        if (auth.Refusal) {
+            EXPECT_EQ(auth.Refusal->lines.at(0).text, refused) << c.name;
         }
         EXPECT_FALSE(dm_->IBDatabaseDAT.Connected()) << c.name;
         ExpectPasswordNowhere("abc123");
