@@ -122,9 +122,9 @@ struct Office {
         dm = std::make_unique<TDM>(ctx);
         InstallDataOpeningHooks(*dm);
         if (!dm->fnAccDefConnected("")) throw std::runtime_error("system database");
-        ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + demo::kDemoOperator;
-        ctx.SysDef.OperatorName = "デモ 太郎";
-        ctx.SysDef.JobLevel = 5;
+        ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + demo::kDemoOperator;
+        ctx.Session.Operator.Name = "デモ 太郎";
+        ctx.Session.Operator.JobLevel = 5;
         if (!fnGetSysDef(*dm)) throw std::runtime_error("operator settings");
     }
     ~Office() {

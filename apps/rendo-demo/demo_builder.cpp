@@ -379,14 +379,14 @@ void WriteSettings(const DemoEnvironment& env, const DemoServer* server) {
     sys.DbUser = kDbUser;
     sys.DbPassword = ReadToolSettings().DefaultDbPassword;
     const LocalSettingsFile settings((fs::path(env.DataDir) / (std::string(kAppName) + ".ini")).string());
-    settings.CreateDefaultFile(sys, 0);
+    settings.CreateDefaultFile(sys, RunMode::StandAlone);
     if (server) {
         TSystemDef client;
         client.ServerName = server->Host;
         client.SysDir = env.SysDir;
         client.DbUser = server->User;
         client.DbPassword = server->Password;
-        settings.SaveSettings(client, 1);
+        settings.SaveSettings(client, RunMode::Client);
         settings.StoreConnectKind(1);
     }
 

@@ -55,7 +55,7 @@ constexpr const char* kInterrupted = "処理が中断されました。\r中間�
 
 struct Arguments {
     std::string Operator;
-    std::optional<int> RunMode;
+    std::optional<rendo::RunMode> RunMode;
     std::string Data;
     std::string Output;
     std::string PasswordFile;
@@ -151,8 +151,8 @@ bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ost
     }
     if (a.Operator.empty()) return fail("--operator でオペレータコードを指定して下さい。");
     if (client && standalone) return fail("--client と --standalone は同時に指定できません。");
-    if (client) a.RunMode = 1;
-    if (standalone) a.RunMode = 0;
+    if (client) a.RunMode = RunMode::Client;
+    if (standalone) a.RunMode = RunMode::StandAlone;
     if (a.Recover) {
         if (a.Data.empty()) return fail("--recover には --data が必要です。");
         if (a.All || a.Summary || !a.Output.empty() || !a.OutputDir.empty())
@@ -322,7 +322,7 @@ bool ExportRun::Logon() {
     std::string password;
     if (!ReadPassword(password)) return false;
     TDM& dm = *session_.DataModule();
-    const int runMode = args_.RunMode ? *args_.RunMode : LocalSettingsFile(ctx_.SysDef.IniFile).ReadRunMode();
+    const RunMode runMode = args_.RunMode ? *args_.RunMode : LocalSettingsFile(ctx_.SysDef.IniFile).ReadRunMode();
     LocalSettingsLogonStore settings(ctx_);
     const LogonResult result = LogonAttempt(dm, settings, runMode, args_.Operator, password);
     std::fill(password.begin(), password.end(), '\0');
@@ -340,9 +340,9 @@ ExportOutcome ExportRun::ExportData(const std::string& folder, const std::string
 
 ExportOutcome ExportRun::ExportSingle() {
     // A client names a folder as the server sees it: nothing of this computer's folders applies.
-    const std::string folder = args_.Data.empty()   ? ctx_.OpeSettings.DataDir()
-                               : ctx_.RunMode != 0 ? TrimTrailingPathDelimiters(args_.Data)
-                                                   : Absolute(args_.Data);
+    const std::string folder = args_.Data.empty()                    ? ctx_.OpeSettings.DataDir()
+                               : ctx_.RunMode != RunMode::StandAlone ? TrimTrailingPathDelimiters(args_.Data)
+                                                                     : Absolute(args_.Data);
     if (folder.empty()) {
         Error("データが選択されていません。\r--data でデータフォルダを指定して下さい。");
         return ExportOutcome::Failed;
@@ -397,7 +397,8 @@ ExportOutcome ExportRun::ExportSingle() {
 // rule for its recovery box. The logon replaced the logon record that run left on this computer
 // (no copy of the tool holds the mutexes now), and the shutdown deletes it.
 ExportOutcome ExportRun::Recover() {
-    const std::string folder = ctx_.RunMode != 0 ? TrimTrailingPathDelimiters(args_.Data) : Absolute(args_.Data);
+    const std::string folder =
+        ctx_.RunMode != RunMode::StandAlone ? TrimTrailingPathDelimiters(args_.Data) : Absolute(args_.Data);
     switch (RecoverDataIfAllowed(*session_.DataModule(), folder)) {
         case RecoverOutcome::Recovered:
             Info("データの状態を回復しました。\r" + folder);

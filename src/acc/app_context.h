@@ -38,7 +38,7 @@ struct AppContext : EnvContext {
     bool TerminateRequested = false;
     // The logged-on operator's settings, loaded after logon.
     TOperatorSettings OpeSettings;
-    // What the logon adds to the operator identity of SysDef.
+    // The logged-on operator and what the logon adds.
     TSessionInfo Session;
     // The era table: built-in until the system database's is loaded.
     EraTable Gengo;

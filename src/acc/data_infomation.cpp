@@ -2,11 +2,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "acc/acc_registry.h"
 #include "acc/app_context.h"
-#include "acc/data_info_file.h"
 #include "acc/data_helpers.h"
+#include "acc/data_info_file.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
 #include "acc/query_value.h"
@@ -42,13 +43,17 @@ std::int32_t ValueOf(db::Query& q, std::initializer_list<const char*> lines) {
     return ReadScalar(q);
 }
 
-void ShowRefusal(UserInterface& ui, const std::string& message, const std::string& detail) {
+MessageRequest Refusal(const std::string& message, const std::string& detail) {
     MessageRequest r;
     r.kind = MessageKind::Error;
     r.buttons = Buttons::Ok;
     r.text = message + "\r" + detail;
     r.lines = {{message}, {detail}};
-    ui.ShowMessage(r);
+    return r;
+}
+
+void ShowRefusal(UserInterface& ui, const std::string& message, const std::string& detail) {
+    ui.ShowMessage(Refusal(message, detail));
 }
 
 }  // namespace
@@ -142,7 +147,7 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         }
 
         const auto version = VersionNumber(rec.VerMajor, rec.VerMinor1, rec.VerMinor2);
-        const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != 2;
+        const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != RunMode::Third;
         if (cloudAvailable && version > VersionNumber(11, 0, 0)) {
             rec.CloudShare = ValueOf(q, {"SELECT CLOUD_LINE", "FROM ACCDEF1", "WHERE REC=1"}) > 0 ? 1 : 0;
         }
@@ -171,13 +176,13 @@ bool TDataInfomation::WriteInfomation(const std::string& folder, std::string_vie
 }
 
 bool TDataInfomation::WriteState(const std::string& folder, std::uint8_t state) {
-    const auto& sd = dm_.Ctx().SysDef;
-    return WriteDataStateFile(InfoFilePath(folder), state, sd.OperatorCode, sd.OperatorName, false);
+    const auto& op = dm_.Ctx().Session.Operator;
+    return WriteDataStateFile(InfoFilePath(folder), state, op.Code, op.Name, false);
 }
 
 bool TDataInfomation::WriteShareState(const std::string& folder, std::uint8_t state) {
-    const auto& sd = dm_.Ctx().SysDef;
-    return WriteDataStateFile(InfoFilePath(folder), state, sd.OperatorCode, sd.OperatorName, true);
+    const auto& op = dm_.Ctx().Session.Operator;
+    return WriteDataStateFile(InfoFilePath(folder), state, op.Code, op.Name, true);
 }
 
 void TDataInfomation::ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
@@ -349,7 +354,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     auto& ctx = dm_.Ctx();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
-    if (ctx.OpeSettings.NoRestriction == 1 || ctx.SysDef.JobLevel == 9) return true;
+    if (ctx.OpeSettings.NoRestriction == 1 || ctx.Session.Operator.JobLevel == 9) return true;
     if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return false;
     bool granted = false;
     try {
@@ -362,7 +367,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
             q.SQL.Clear();
             q.SQL.Add("SELECT COUNT(DISTINCT SCODE) AS RECCNT FROM OPDEFSISETU");
             q.SQL.Add("WHERE (OPCODE=:OPCODE) AND (SCODE <> '')");
-            q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+            q.ParamByName("OPCODE").SetInteger(ctx.Session.Operator.Code);
             const auto own = ReadScalar(q);
             const auto all = ValueOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
             guard->Commit();
@@ -386,28 +391,30 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     return granted;
 }
 
-bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply) {
+TDataInfomation::PasswordAuth TDataInfomation::IsDataPasswordAuth(const std::string& folder,
+                                                                  const DataPasswordSupply& supply) {
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
     constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
-    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return false;
+    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return {true, {}};
+    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return {};
     bool ok = false;
+    std::optional<MessageRequest> refusal;
     try {
         if (dm_.fnGetAccInfo()) {
             const auto password = TrimWide(ctx.AccInf.DataPassword);
             if (ctx.AccInf.DataPasswordUnreadable) {
-                ShowRefusal(ctx.Ui, kDataPasswordUnreadableText, "他のデータを選択して下さい。");
+                refusal = Refusal(kDataPasswordUnreadableText, "他のデータを選択して下さい。");
             } else if (password.empty()) {
                 ok = true;
             } else if (!supply.Interactive) {
                 // One try without a window: a wrong password is not guessed at again.
                 if (!supply.Given) {
-                    ShowRefusal(ctx.Ui, "このデータにはパスワードが設定されています。\r" + folder, supply.HowToGive);
+                    refusal = Refusal("このデータにはパスワードが設定されています。\r" + folder, supply.HowToGive);
                 } else {
                     ok = TrimWide(*supply.Given) == password;
-                    if (!ok) ShowRefusal(ctx.Ui, std::string(kMismatch) + "\r" + folder, supply.HowToGive);
+                    if (!ok) refusal = Refusal(std::string(kMismatch) + "\r" + folder, supply.HowToGive);
                 }
             } else {
                 InputRequest request;
@@ -425,7 +432,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPa
                     request.prompt = "正しいパスワードを入力して下さい。";
                     request.promptAlert = true;
                 }
-                if (!ok) ShowRefusal(ctx.Ui, kMismatch, "他のデータを選択して下さい。");
+                if (!ok) refusal = Refusal(kMismatch, "他のデータを選択して下さい。");
             }
         }
     } catch (const db::DbError& e) {
@@ -436,7 +443,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPa
         ok = false;
     }
     dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
-    return ok;
+    return {ok, std::move(refusal)};
 }
 
 }  // namespace rendo

@@ -3,12 +3,14 @@
 // information file, written back to both; the operator's right to a data and its password.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "acc/data_infomation_rec.h"
 #include "acc/data_pick_check.h"
 #include "acc/data_version.h"
+#include "platform/run_mode.h"
 
 namespace rendo {
 
@@ -18,8 +20,8 @@ class TDataInfomation {
 public:
     explicit TDataInfomation(TDM& dm);
 
-    // Only run mode 0 (or above 2) reads and writes the information file.
-    std::uint8_t RunMode = 0;
+    // Only stand-alone (or a value above the third mode) reads and writes the information file.
+    rendo::RunMode RunMode = rendo::RunMode::StandAlone;
     TDataInfomationRec Rec;
     TSeihinVersionList VersionList;
 
@@ -49,14 +51,19 @@ public:
     // The operator may use the data (refusal is shown).
     bool IsDataSiyouKengen(const std::string& folder);
     // The operator knows the data's password: asked through the user interface, or the one given
-    // beforehand tried once.
-    bool IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {});
+    // beforehand tried once. A refusal is handed back for the caller to show.
+    struct PasswordAuth {
+        bool Ok = false;
+        std::optional<MessageRequest> Refusal;
+        explicit operator bool() const { return Ok; }
+    };
+    PasswordAuth IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {});
 
     std::string InfoFilePath(const std::string& folder) const;
     std::string DataFilePath(const std::string& folder) const;
 
 private:
-    bool UsesInfoFile() const { return RunMode == 0 || RunMode > 2; }
+    bool UsesInfoFile() const { return RunMode == RunMode::StandAlone || RunMode > RunMode::Third; }
     void ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
 
     TDM& dm_;

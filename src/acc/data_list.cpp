@@ -234,7 +234,7 @@ TDataSentakuListCtl::TDataSentakuListCtl(TDM& dm)
 AppContext& TDataSentakuListCtl::Ctx() const { return dm_.Ctx(); }
 
 void TDataSentakuListCtl::SetDataPlace(std::int32_t place) {
-    if (RunMode == 0 || RunMode > 2) place = 0;
+    if (RunMode == RunMode::StandAlone || RunMode > RunMode::Third) place = 0;
     dataPlace_ = place;
     table_ = place > 0 ? "DATALIST_EX" : "DATALIST";
 }
@@ -452,7 +452,7 @@ bool TDataSentakuListCtl::Execute(int sharedFilter, int sortKind, const std::str
     DataSentakuRecArray.clear();
     ChildArray.clear();
     if (ServerList) return true;
-    if (RunMode == 1 || RunMode == 2) sharedFilter = 0;
+    if (IsServerRun(RunMode)) sharedFilter = 0;
     if (sortKind < 0 || sortKind > 7) sortKind = 1;
     const bool split = sortKind >= 2;
 
@@ -767,7 +767,7 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& folder) {
 TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& localFolder) {
     TSharePath result;
     result.PasName = localFolder;
-    if (RunMode != 0 || ServerList) return result;
+    if (RunMode != RunMode::StandAlone || ServerList) return result;
     const std::string folder = CleanFolder(localFolder);
     if (!IsLocalDrivePath(folder)) return result;
     Guarded("ConvLocalPathToSharePath", kListFailed, false, [&] {
@@ -804,7 +804,7 @@ TSharePath TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& loca
 }
 
 bool TDataSentakuListCtl::GetLocalPathToData(const std::string& folderArg, TDataListRec& row) {
-    if (RunMode != 0) return true;
+    if (RunMode != RunMode::StandAlone) return true;
     const std::string folder = CleanFolder(folderArg);
     row.PasName = folder;
     const bool ok = Guarded("GetLocalPathToData", kListFailed, false, [&] {
@@ -926,7 +926,7 @@ void TDataSentakuListCtl::SetDataListRecFromInfo(TDataListRec& row, const TDataI
     row.Cloud = info.CloudShare;
     row.ReadOnly = info.ReadOnly;
     row.DataLock = info.State == DataState::Locked && sd.GroupId != 0 ? info.OpCode % (sd.GroupId * 10000) : 0;
-    if (info.ShareState == 2 && info.ShareOpCode == sd.OperatorCode) row.KyoyuLock = 1;
+    if (info.ShareState == 2 && info.ShareOpCode == Ctx().Session.Operator.Code) row.KyoyuLock = 1;
     if (row.ROWNO > 0) row.Gassan = TDataListRec::kChildGassan;
     if (row.EntText.empty() || (row.NetDrive == 1 && IsBlankSlotName(row.EntText))) row.EntText = row.Shougou;
     row.DispName = row.EntText;

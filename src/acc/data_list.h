@@ -11,6 +11,7 @@
 #include "acc/data_kensaku.h"
 #include "acc/data_list_rec.h"
 #include "db/database.h"
+#include "platform/run_mode.h"
 
 namespace rendo {
 
@@ -29,7 +30,7 @@ public:
     explicit TDataSentakuListCtl(TDM& dm);
 
     // Set by the owner from the process-wide RunMode right after creation.
-    std::uint8_t RunMode = 0;
+    rendo::RunMode RunMode = rendo::RunMode::StandAlone;
     // Only on the controller of the shared-data selection: ServerExecute works, the data list
     // operations return at once (reads empty, checks true).
     bool ServerList = false;

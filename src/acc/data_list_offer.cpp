@@ -23,15 +23,15 @@ int CheckDataFolderQuietly(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
     if (IsBlank(folder)) return -2;
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
-    const int runMode = ctx.RunMode;
-    if (runMode != 0 && runMode != 1 && runMode != 2) return -1;
+    const RunMode runMode = ctx.RunMode;
+    if (runMode != RunMode::StandAlone && !IsServerRun(runMode)) return -1;
     if (!dm.FExist(dataFile, runMode)) return 0;
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
     info.ReadIniFile(ctx.SysDef.ServerName, folder, rec);
     if (rec.State == DataState::Damaged) return -3;
-    if (runMode == 0) return rec.State == DataState::Free ? 1 : -1;
+    if (runMode == RunMode::StandAlone) return rec.State == DataState::Free ? 1 : -1;
     return rec.State == DataState::Free || rec.State == DataState::InUse ? 1 : -1;
 }
 
@@ -40,7 +40,8 @@ int Acceptance(TDM& dm, const TDataListRec& row) {
     const auto& ctx = dm.Ctx();
     if (row.DataStatus != 0) return 0;
     if (IsBlankSlotName(row.EntText)) return 0;
-    if (ctx.RunMode == 0 && row.NetDrive == 1 && row.KyoyuLock == 0 && ctx.SysDef.SharedAuto == 0) return 0;
+    if (ctx.RunMode == RunMode::StandAlone && row.NetDrive == 1 && row.KyoyuLock == 0 && ctx.SysDef.SharedAuto == 0)
+        return 0;
     try {
         const int check = CheckDataFolderQuietly(dm, row.LocalPath);
         return check == 1 || check == -1 ? check : 0;
@@ -56,7 +57,7 @@ std::vector<ExportCandidate> ExportDataCandidates(TDM& dm, std::int32_t majorVer
     std::vector<ExportCandidate> rows;
     TDataSentakuListCtl ctl(dm);
     ctl.RunMode = ctx.RunMode;
-    if (ctx.RunMode == 1 || ctx.RunMode == 2) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
+    if (IsServerRun(ctx.RunMode)) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
     // The dialog's first load: list order, ascending.
     if (!ctl.Execute(0, 1, "", false)) return rows;
     auto add = [&](const TDataListRec& row) {

@@ -142,14 +142,14 @@ TDM::~TDM() {
     if (ctx_.DM == this) ctx_.DM = nullptr;
 }
 
-std::string TDM::ConnectionString(int runMode, const std::string& host, const std::string& folder,
+std::string TDM::ConnectionString(RunMode runMode, const std::string& host, const std::string& folder,
                                   const std::string& file) {
-    if (runMode != 0 && !host.empty() && host != kLocalHost) return host + ":" + folder + "/" + file;
+    if (runMode != RunMode::StandAlone && !host.empty() && host != kLocalHost) return host + ":" + folder + "/" + file;
     return folder + "/" + file;
 }
 
 std::string TDM::ServiceHost(const std::string& host) const {
-    if (ctx_.RunMode == 0) return {};
+    if (ctx_.RunMode == RunMode::StandAlone) return {};
     return host.empty() ? "localhost" : host;
 }
 
@@ -162,7 +162,7 @@ void TDM::SetConnectionParams(db::Database& db, const std::string& connection) c
     db.Params.Clear();
     db.DatabaseName = connection;
     // In client mode even a path on this computer is the server's to open.
-    db.LocalServer = ctx_.RunMode != 0;
+    db.LocalServer = ctx_.RunMode != RunMode::StandAlone;
     db.Params.Add("user_name=" + ctx_.SysDef.DbUser);
     db.Params.Add("password=" + ctx_.SysDef.DbPassword);
     db.Params.Add("lc_ctype=SJIS_0208");
@@ -364,78 +364,78 @@ bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1,
     return result;
 }
 
-bool TDM::DExist(const std::string& path, int runMode) {
-    if (runMode == 0) {
+bool TDM::DExist(const std::string& path, RunMode runMode) {
+    if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         return fs::is_directory(path, ec);
     }
-    if (runMode == 1 || runMode == 2) return ServerFileOperation("DExist", path, "");
+    if (IsServerRun(runMode)) return ServerFileOperation("DExist", path, "");
     return false;
 }
 
-bool TDM::MkDir(const std::string& path, int runMode) {
-    if (runMode == 0) {
+bool TDM::MkDir(const std::string& path, RunMode runMode) {
+    if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         return !path.empty() && fs::create_directory(path, ec) && !ec;
     }
-    if (runMode == 1 || runMode == 2) return ServerFileOperation("MkDir", path, "");
+    if (IsServerRun(runMode)) return ServerFileOperation("MkDir", path, "");
     return false;
 }
 
-bool TDM::RmDir(const std::string& path, int runMode) {
-    if (runMode == 0) {
+bool TDM::RmDir(const std::string& path, RunMode runMode) {
+    if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (path.empty() || !fs::is_directory(path, ec)) return false;
         return fs::remove(path, ec) && !ec;
     }
-    if (runMode == 1 || runMode == 2) return ServerFileOperation("RmDir", path, "");
+    if (IsServerRun(runMode)) return ServerFileOperation("RmDir", path, "");
     return false;
 }
 
-bool TDM::FExist(const std::string& path, int runMode) {
-    if (runMode == 0) {
+bool TDM::FExist(const std::string& path, RunMode runMode) {
+    if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
     }
-    if (runMode == 1 || runMode == 2) return ServerFileOperation("FExist", path, "");
+    if (IsServerRun(runMode)) return ServerFileOperation("FExist", path, "");
     return false;
 }
 
-bool TDM::FDel(const std::string& path, int runMode) {
-    if (runMode == 0) {
+bool TDM::FDel(const std::string& path, RunMode runMode) {
+    if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (path.empty() || fs::is_directory(path, ec)) return false;
         return fs::remove(path, ec) && !ec;
     }
-    if (runMode == 1 || runMode == 2) return ServerFileOperation("FDel", path, "");
+    if (IsServerRun(runMode)) return ServerFileOperation("FDel", path, "");
     return false;
 }
 
-bool TDM::FCopy(const std::string& from, const std::string& to, int runMode) {
-    if (runMode == 0) {
+bool TDM::FCopy(const std::string& from, const std::string& to, RunMode runMode) {
+    if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (from.empty() || to.empty()) return false;
         fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
         return !ec;
     }
-    if (runMode == 1 || runMode == 2) return ServerFileOperation("FCopy", from, to);
+    if (IsServerRun(runMode)) return ServerFileOperation("FCopy", from, to);
     return false;
 }
 
-bool TDM::FMove(const std::string& from, const std::string& to, int runMode) {
-    if (runMode == 0) {
+bool TDM::FMove(const std::string& from, const std::string& to, RunMode runMode) {
+    if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (from.empty() || to.empty()) return false;
         fs::rename(from, to, ec);
         return !ec;
     }
-    if (runMode == 1 || runMode == 2) return FCopy(from, to, runMode) && FDel(from, runMode);
+    if (IsServerRun(runMode)) return FCopy(from, to, runMode) && FDel(from, runMode);
     return false;
 }
 
-std::string TDM::ServerLongToShortFileName(const std::string& longPath, int runMode) {
+std::string TDM::ServerLongToShortFileName(const std::string& longPath, RunMode runMode) {
     // A path is its own short name on this platform's disks.
-    if (runMode != 1 && runMode != 2) return longPath;
+    if (!IsServerRun(runMode)) return longPath;
     std::string result = longPath;
     bool connectedHere = false;
     try {
@@ -476,9 +476,9 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
     const std::string explanation = FbErrorExplanation(error.GdsCode(), error.SqlCode());
     const TSystemDef& sd = ctx_.SysDef;
 
-    std::string lines = FormatTimestamp(Now()) + "," + sd.ComputerName + "," + std::to_string(sd.OperatorCode) +
-                        ",Serial=" + Settings.SerialText + ",AppVer=" + Settings.AppVersionText +
-                        ",DBName=" + LoggedDatabaseName() +
+    std::string lines = FormatTimestamp(Now()) + "," + sd.ComputerName + "," +
+                        std::to_string(ctx_.Session.Operator.Code) + ",Serial=" + Settings.SerialText +
+                        ",AppVer=" + Settings.AppVersionText + ",DBName=" + LoggedDatabaseName() +
                         ",DataVer=" + sd.DataVersionText + "\n";
     lines += "Error=" + operation + " [" + std::to_string(error.GdsCode()) + "] (" + std::to_string(error.SqlCode()) +
              ") " + explanation + "," + OneLine(error.Message()) + "\n";
@@ -507,7 +507,7 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
 
     if (!text.empty()) {
         if (ctx_.DbFatal) {
-            if (ctx_.RunMode == 0) text += kSharedDataNote;
+            if (ctx_.RunMode == RunMode::StandAlone) text += kSharedDataNote;
             MessageRequest request;
             request.kind = MessageKind::Error;
             request.buttons = Buttons::Ok;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "platform/run_mode.h"
 
 namespace rendo {
 
@@ -87,10 +88,10 @@ public:
     // Data-list rows by folder, read once for the lookups by folder (acc/data_list.cpp).
     std::shared_ptr<DataListFolderIndex> FolderIndex;
 
-    // "host:folder/file" for a remote server (RunMode not 0, host neither empty nor "127.0.0.1"),
+    // "host:folder/file" for a remote server (not stand-alone, host neither empty nor "127.0.0.1"),
     // else the local path "folder/file". In client mode a local path still goes to the server
     // on this computer (db::Database::LocalServer), never to the embedded engine.
-    static std::string ConnectionString(int runMode, const std::string& host, const std::string& folder,
+    static std::string ConnectionString(RunMode runMode, const std::string& host, const std::string& folder,
                                         const std::string& file);
     std::string ConnectionString(const std::string& host, const std::string& folder, const std::string& file) const;
     // Server name of the validation and server-properties services: none (local) in stand-alone,
@@ -113,15 +114,15 @@ public:
     // File operations on the database server: "FEXIST", "FCOPY", "FDEL", "DEXIST", "MKDIR", "RMDIR"
     // (any letter case). Other words, an empty path, or FCOPY without a second path: false.
     bool ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);
-    // By run mode: 0 the local disk, 1 and 2 the server, other modes false.
-    bool DExist(const std::string& path, int runMode);
-    bool MkDir(const std::string& path, int runMode);
-    bool RmDir(const std::string& path, int runMode);
-    bool FExist(const std::string& path, int runMode);
-    bool FDel(const std::string& path, int runMode);
-    bool FCopy(const std::string& from, const std::string& to, int runMode);
-    bool FMove(const std::string& from, const std::string& to, int runMode);
-    std::string ServerLongToShortFileName(const std::string& longPath, int runMode);
+    // By run mode: stand-alone the local disk, client and third mode the server, other values false.
+    bool DExist(const std::string& path, RunMode runMode);
+    bool MkDir(const std::string& path, RunMode runMode);
+    bool RmDir(const std::string& path, RunMode runMode);
+    bool FExist(const std::string& path, RunMode runMode);
+    bool FDel(const std::string& path, RunMode runMode);
+    bool FCopy(const std::string& from, const std::string& to, RunMode runMode);
+    bool FMove(const std::string& from, const std::string& to, RunMode runMode);
+    std::string ServerLongToShortFileName(const std::string& longPath, RunMode runMode);
 
     // Company information into Ctx().AccInf.
     bool fnGetAccInfo();

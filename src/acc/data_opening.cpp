@@ -51,7 +51,7 @@ void TakeJournalCount(const TDM& dm, const std::string& folder, TDataInfomation&
 bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     auto& ctx = dm.Ctx();
     // In client mode the server's attachment list shows the use: nothing is read or written.
-    if (ctx.RunMode != 0) return true;
+    if (ctx.RunMode != RunMode::StandAlone) return true;
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TakeJournalCount(dm, folder, info);
@@ -63,8 +63,8 @@ bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
         rec.OpCode = 0;
         rec.OpName.clear();
     } else {
-        rec.OpCode = ctx.SysDef.OperatorCode;
-        rec.OpName = ctx.SysDef.OperatorName;
+        rec.OpCode = ctx.Session.Operator.Code;
+        rec.OpName = ctx.Session.Operator.Name;
     }
     info.Rec = rec;
     return WriteRecordOrState(info, folder, rec, filled);
@@ -108,7 +108,7 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     // Only the stand-alone information file keeps the journal counts; the data-list row has none.
-    if (ctx.RunMode != 0)
+    if (ctx.RunMode != RunMode::StandAlone)
         info.Journal = TDataInfomation::JournalCount::Skip;
     else
         TakeJournalCount(dm, folder, info);
@@ -116,7 +116,7 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     const bool filled = ReadInfoRecord(dm, info, rec);
     rec.State = DataState::Free;
     bool unmarked = true;
-    if (unmark && ctx.RunMode == 0 && !WriteRecordOrState(info, folder, rec, filled)) {
+    if (unmark && ctx.RunMode == RunMode::StandAlone && !WriteRecordOrState(info, folder, rec, filled)) {
         unmarked = false;
         dm.ShowErrorDetail(kUnmarkFailed, folder);
     }
@@ -128,12 +128,12 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
 
 bool ClearInUseState(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
-    if (ctx.RunMode != 0) return true;  // no file holds the use
+    if (ctx.RunMode != RunMode::StandAlone) return true;  // no file holds the use
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     const TDataInfomationRec rec = ReadDataInfoFile(info.InfoFilePath(folder));
     // Only this operator's own mark is ours to clear.
-    if (rec.State != DataState::InUse || rec.OpCode != ctx.SysDef.OperatorCode) return true;
+    if (rec.State != DataState::InUse || rec.OpCode != ctx.Session.Operator.Code) return true;
     if (dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
     if (info.WriteState(folder, DataState::Free)) return true;
     dm.ShowErrorDetail(kUnmarkFailed, folder);
@@ -156,7 +156,7 @@ SharedDataReads::~SharedDataReads() {
 bool fnGetExistsOpeDefSisetu(TDM& dm) {
     constexpr const char* kFailed = "通常使用するデータ（本・支店）の取得に失敗しました。";
     auto& ctx = dm.Ctx();
-    if (ctx.OpeSettings.NoRestriction == 1 || ctx.SysDef.JobLevel == 9) return true;
+    if (ctx.OpeSettings.NoRestriction == 1 || ctx.Session.Operator.JobLevel == 9) return true;
     std::optional<TransactionGuard> guard;
     auto& q = dm.IBQACC1;
     bool granted = false;
@@ -167,7 +167,7 @@ bool fnGetExistsOpeDefSisetu(TDM& dm) {
         q.SQL.Add("SELECT OD.OPCODE,OD.SCODE FROM OPDEFSISETU OD");
         q.SQL.Add("INNER JOIN OPLICENSE OL ON (OD.OPCODE=OL.OPCODE)");
         q.SQL.Add("WHERE OD.OPCODE=:OPCODE");
-        q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+        q.ParamByName("OPCODE").SetInteger(ctx.Session.Operator.Code);
         q.Open();
         granted = !q.Eof();
         q.Close();
@@ -206,7 +206,7 @@ std::string fnGetDataBaseVer(TDM& dm) {
     return result;
 }
 
-void DeleteLogonInfo(TDM& dm) {
+void DeleteLogonInfo(TDM& dm, const TLoggedOnOperator& op) {
     auto& q = dm.QueryDef;
     std::optional<TransactionGuard> guard;
     try {
@@ -214,7 +214,7 @@ void DeleteLogonInfo(TDM& dm) {
         q.Close();
         q.SQL.Clear();
         q.SQL.Add("DELETE FROM LOGONUSERLIST WHERE OPCODE=:OPCODE");
-        q.ParamByName("OPCODE").SetInteger(dm.Ctx().SysDef.OperatorCode);
+        q.ParamByName("OPCODE").SetInteger(op.Code);
         q.ExecSQL();
         q.Close();
         guard->Commit();

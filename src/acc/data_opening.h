@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acc/data_infomation_rec.h"
+#include "acc/session_info.h"
 #include "db/database.h"
 
 namespace rendo {
@@ -51,6 +52,6 @@ bool fnGetExistsOpeDefSisetu(TDM& dm);
 // "%d.%d.%d" of ACCVERSION row 1; "0.0.0" when there is none or it cannot be read.
 std::string fnGetDataBaseVer(TDM& dm);
 // Deletes the operator's LOGONUSERLIST rows.
-void DeleteLogonInfo(TDM& dm);
+void DeleteLogonInfo(TDM& dm, const TLoggedOnOperator& op);
 
 }  // namespace rendo

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/user_interface.h"
 
 namespace rendo {
 
@@ -37,14 +40,27 @@ struct PickCheckOptions {
 
 inline constexpr const char* kNoDataMessage = "このフォルダには財務データがありません。\r";
 
-// The state of the folder's data. With messages: a missing data file and a state this run mode
-// cannot take are shown (the state box). Without: a missing data file counts as free.
-int CheckDataState(TDM& dm, const std::string& folder, bool messages, const std::string& recoverHint);
+// What checking a picked folder found, and the refusals to tell the user in the order they arose.
+// The checks show nothing themselves: the face that asked shows the refusals.
+struct PickResult {
+    int Check = PickCheck::Refused;  // PickCheck values
+    std::vector<MessageRequest> Refusals;
+    bool Usable() const { return Check == PickCheck::Usable; }
+};
+
+// Shows a check's refusals, one box each.
+void ShowRefusals(UserInterface& ui, const std::vector<MessageRequest>& refusals);
+
+// The state of the folder's data. With `refusals`: a missing data file and a state this run mode
+// cannot take are added there (the state box). Without: a missing data file counts as free.
+int CheckDataState(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
+                   const std::string& recoverHint);
 // The data file is there and its state lets this run mode take it: PickCheck values. An empty
 // folder is NoFolder in processing type 3 and an error (thrown) in the others.
-int CheckDataFolder(TDM& dm, const std::string& folder, bool messages, const PickCheckOptions& options);
+int CheckDataFolder(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
+                    const PickCheckOptions& options);
 // Everything picking a data checks, in order: the folder and its state, then the data password.
 // An error while checking is put to the verification: a failed one is Damaged, else Refused.
-int CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options);
+PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options);
 
 }  // namespace rendo

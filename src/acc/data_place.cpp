@@ -167,7 +167,7 @@ bool TDataPlaceList::NewPlace(int index) {
         ctx.Ui.Message(MessageKind::Warning, "名称が入力されていません。");
         return false;
     }
-    const int runMode = ctx.RunMode;
+    const RunMode runMode = ctx.RunMode;
     if (dm_.DExist(p.Path, runMode)) {
         ctx.Ui.Message(MessageKind::Information, "既にデータサーバーにフォルダが作成されています。");
     } else if (!dm_.MkDir(p.Path, runMode)) {

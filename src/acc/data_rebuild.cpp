@@ -18,7 +18,7 @@ std::string WithExtension(const std::string& path, const char* ext) {
 
 RebuildResult RebuildData(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
-    const int runMode = ctx.RunMode;
+    const RunMode runMode = ctx.RunMode;
     const std::string data = folder + "/" + dm.Settings.DataFile;
     const std::string copy = WithExtension(data, ".fd_");
     const std::string intermediate = WithExtension(data, ".fb_");
@@ -35,12 +35,14 @@ RebuildResult RebuildData(TDM& dm, const std::string& folder) {
     dm.FDel(copy, runMode);
     if (!dm.FCopy(data, copy, runMode)) return RebuildResult::CopyFailed;
     db::ServiceTarget target;
-    if (runMode == 1 || runMode == 2) {
+    if (IsServerRun(runMode)) {
         target.host = ctx.SysDef.ServerName;
         target.password = ctx.SysDef.DbPassword;
     }
     target.user = ctx.SysDef.DbUser;
-    const std::string served = runMode == 0 ? data : TDM::ConnectionString(0, "", folder, dm.Settings.DataFile);
+    const std::string served = runMode == RunMode::StandAlone
+                                   ? data
+                                   : TDM::ConnectionString(RunMode::StandAlone, "", folder, dm.Settings.DataFile);
     RebuildResult result = RebuildResult::Done;
     try {
         dm.FDel(intermediate, runMode);
@@ -59,12 +61,13 @@ RebuildResult RebuildData(TDM& dm, const std::string& folder) {
 
 RebuildResult RebuildWithRowLock(const AppContext& ctx, TDataSentakuListCtl& list, const TDataListRec& row,
                                  const std::function<RebuildResult()>& rebuild) {
-    const bool lock = (ctx.RunMode == 1 || ctx.RunMode == 2) && row.DataLock == 0;
+    const bool lock = IsServerRun(ctx.RunMode) && row.DataLock == 0;
     if (!lock) return rebuild();
     // The list keeps the operator's code within the group, as the operator table has it.
     const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
     TDataListRec locked = row;
-    locked.DataLock = static_cast<std::int32_t>(group > 0 ? ctx.SysDef.OperatorCode % group : ctx.SysDef.OperatorCode);
+    locked.DataLock =
+        static_cast<std::int32_t>(group > 0 ? ctx.Session.Operator.Code % group : ctx.Session.Operator.Code);
     list.UpdateDataListRecord(locked);
     struct Unlock {
         TDataSentakuListCtl& list;

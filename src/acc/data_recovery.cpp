@@ -13,9 +13,9 @@ constexpr std::int32_t kAdministratorJobLevel = 9;
 
 }  // namespace
 
-bool IsSelectableDataState(int runMode, int state) {
-    if (runMode == 0) return state == DataState::Free;
-    if (runMode == 1 || runMode == 2) return state == DataState::Free || state == DataState::InUse;
+bool IsSelectableDataState(RunMode runMode, int state) {
+    if (runMode == RunMode::StandAlone) return state == DataState::Free;
+    if (IsServerRun(runMode)) return state == DataState::Free || state == DataState::InUse;
     return false;
 }
 
@@ -23,10 +23,10 @@ bool MayRecoverDataState(const AppContext& ctx, int state, std::int32_t holdingO
     if (state == DataState::NoData || state == DataState::Damaged) return false;
     if (IsSelectableDataState(ctx.RunMode, state)) return false;
     if (ctx.OpeSettings.NoRestriction == 1) return true;
-    if (ctx.SysDef.JobLevel == kAdministratorJobLevel) return true;
+    if (ctx.Session.Operator.JobLevel == kAdministratorJobLevel) return true;
     const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
-    if (group <= 0) return holdingOpCode == ctx.SysDef.OperatorCode;
-    return std::int64_t(holdingOpCode) % group == std::int64_t(ctx.SysDef.OperatorCode) % group;
+    if (group <= 0) return holdingOpCode == ctx.Session.Operator.Code;
+    return std::int64_t(holdingOpCode) % group == std::int64_t(ctx.Session.Operator.Code) % group;
 }
 
 bool RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* rowArg) {
@@ -34,11 +34,12 @@ bool RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* rowArg) 
     bool ok = true;
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
-    if (ctx.RunMode == 0 || ctx.RunMode > 2) ok = info.WriteState(folder, DataState::Free);
+    if (ctx.RunMode == RunMode::StandAlone || ctx.RunMode > RunMode::Third)
+        ok = info.WriteState(folder, DataState::Free);
 
     TDataSentakuListCtl ctl(dm);
     ctl.RunMode = ctx.RunMode;
-    if (ctx.RunMode == 1 || ctx.RunMode == 2) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
+    if (IsServerRun(ctx.RunMode)) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
     TDataListRec found;
     TDataListRec* row = rowArg;
     if (row == nullptr) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/run_mode.h"
+
 namespace rendo {
 
 class TDM;
@@ -13,7 +15,7 @@ struct TDataListRec;
 
 // Whether data in this state may be picked: stand-alone only free data; the client run modes also
 // data that another client has open. Other run modes allow nothing.
-bool IsSelectableDataState(int runMode, int state);
+bool IsSelectableDataState(RunMode runMode, int state);
 
 // Whether the logged-on operator may clear a state that blocks the data's selection: when data
 // selection is not restricted per operator, when the operator is an administrator (job level 9),

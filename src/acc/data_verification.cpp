@@ -101,7 +101,7 @@ int DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, b
     }
     MarkDamagedInDataList(dm, host, folder);
     try {
-        if (ctx.RunMode == 0) {
+        if (ctx.RunMode == RunMode::StandAlone) {
             TDataInfomation info(dm);
             info.RunMode = ctx.RunMode;
             info.WriteState(folder, DataState::Damaged);
@@ -174,7 +174,7 @@ TDataListPosition FindDataListRec(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
     TDataListPosition pos;
     if (IsBlank(folder)) return pos;
-    if (ctx.RunMode == 0) {
+    if (ctx.RunMode == RunMode::StandAlone) {
         std::vector<std::string> parts;
         std::string cur;
         for (char c : NormalisePathDelimiters(folder) + "/") {
@@ -194,7 +194,7 @@ TDataListPosition FindDataListRec(TDM& dm, const std::string& folder) {
         }
         return pos;
     }
-    if (ctx.RunMode != 1 && ctx.RunMode != 2) return pos;
+    if (!IsServerRun(ctx.RunMode)) return pos;
     std::optional<TransactionGuard> guard;
     auto& q = dm.IBSQLDEF;
     try {

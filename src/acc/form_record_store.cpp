@@ -1,5 +1,6 @@
 #include "acc/form_record_store.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "acc/app_context.h"
@@ -40,12 +41,13 @@ void CloseOpenRows(db::Query& q, std::int32_t opCode, const std::string& job, co
 
 bool TFormRecordDb::RecordOpen(const std::string& jobName) {
     const auto& sd = dm_.Ctx().SysDef;
+    const std::int32_t opCode = dm_.Ctx().Session.Operator.Code;
     return Run("TBSDI.PutProcRirekiInfo", kHistoryFailed, [&](db::Query& q) {
-        CloseOpenRows(q, sd.OperatorCode, jobName, "エラー終了");
+        CloseOpenRows(q, opCode, jobName, "エラー終了");
         q.SQL.Clear();
         q.SQL.Add("INSERT INTO OPINF(OPCODE,JOBNAME,PCNAME,OPENTIME)");
         q.SQL.Add("VALUES(:OPCODE,:JOBNAME,:PCNAME,:OPENTIME)");
-        q.ParamByName("OPCODE").SetInteger(sd.OperatorCode);
+        q.ParamByName("OPCODE").SetInteger(opCode);
         q.ParamByName("JOBNAME").SetString(jobName);
         q.ParamByName("PCNAME").SetString(sd.ComputerName);
         q.ParamByName("OPENTIME").SetDateTime(Now());
@@ -54,9 +56,9 @@ bool TFormRecordDb::RecordOpen(const std::string& jobName) {
 }
 
 bool TFormRecordDb::RecordClose(const std::string& jobName) {
-    const auto& sd = dm_.Ctx().SysDef;
+    const std::int32_t opCode = dm_.Ctx().Session.Operator.Code;
     return Run("TBSDI.PutProcRirekiInfo", kHistoryFailed,
-               [&](db::Query& q) { CloseOpenRows(q, sd.OperatorCode, jobName, "正常終了"); });
+               [&](db::Query& q) { CloseOpenRows(q, opCode, jobName, "正常終了"); });
 }
 
 std::optional<TFormPlace> TFormRecordDb::GetFormSize(const std::string& formName, bool* failed) {
@@ -67,7 +69,7 @@ std::optional<TFormPlace> TFormRecordDb::GetFormSize(const std::string& formName
         q.SQL.Add("SELECT FMTOP,FMLEFT,FMHEIGHT,FMWIDTH FROM FORMRSIZE");
         q.SQL.Add("WHERE FMNAME=:FMNAME AND OPCODE=:OPCODE");
         q.ParamByName("FMNAME").SetString(formName);
-        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().SysDef.OperatorCode);
+        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().Session.Operator.Code);
         q.Open();
         if (!q.Eof()) {
             place = TFormPlace{q.FieldByName("FMTOP").AsInteger(), q.FieldByName("FMLEFT").AsInteger(),
@@ -85,7 +87,7 @@ bool TFormRecordDb::InsertFormSize(const std::string& formName, const TFormPlace
         q.SQL.Clear();
         q.SQL.Add("INSERT INTO FORMRSIZE");
         q.SQL.Add("VALUES(:OPCODE ,:FNAME,:TOP,:LEFT,:HEIGHT,:WIDTH,:DEFHEIGHT,:DEFWIDTH)");
-        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().SysDef.OperatorCode);
+        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().Session.Operator.Code);
         q.ParamByName("FNAME").SetString(formName);
         q.ParamByName("TOP").SetInteger(p.Top);
         q.ParamByName("LEFT").SetInteger(p.Left);
@@ -107,7 +109,7 @@ bool TFormRecordDb::PutFormSize(const std::string& formName, const TFormPlace& p
         q.ParamByName("FMLEFT").SetInteger(p.Left);
         q.ParamByName("FMHEIGHT").SetInteger(p.Height);
         q.ParamByName("FMWIDTH").SetInteger(p.Width);
-        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().SysDef.OperatorCode);
+        q.ParamByName("OPCODE").SetInteger(dm_.Ctx().Session.Operator.Code);
         q.ParamByName("FMNAME").SetString(formName);
         q.ExecSQL();
     });

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "acc/app_context.h"
@@ -49,10 +50,10 @@ std::int32_t OperatorNumber(std::string_view digits) {
     return (ec == std::errc{} && end == digits.data() + digits.size() && v >= 0) ? v : 0;
 }
 
-void ShowConnectFailure(AppContext& ctx, const db::DbError& e, int runMode) {
+void ShowConnectFailure(AppContext& ctx, const db::DbError& e, RunMode runMode) {
     if (e.GdsCode() == db::kIoError || e.GdsCode() == db::kNetworkError) {
         std::vector<std::string> details;
-        if (runMode == 0) {
+        if (runMode == RunMode::StandAlone) {
             details = {"１）データファイルが見つからない。", "２）別のプロセスがデータファイルを使用中。"};
         } else {
             details = {"１）サーバー上でFireBirdサービスが起動しているか確認して下さい。",
@@ -69,10 +70,10 @@ void ShowConnectFailure(AppContext& ctx, const db::DbError& e, int runMode) {
 }
 
 // The operator row's name and flags; errors leave them empty.
-void ReadOperator(TDM& dm, std::int32_t loginCode) {
+std::string ReadOperator(TDM& dm, std::int32_t loginCode) {
     auto& ctx = dm.Ctx();
     db::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
-    ctx.SysDef.OperatorName.clear();
+    std::string name;
     ctx.Session.Jimusho = ctx.Session.Okiniiri = false;
     try {
         TransactionGuard guard(dm.IBTransactionDEF);
@@ -83,7 +84,7 @@ void ReadOperator(TDM& dm, std::int32_t loginCode) {
         q.ParamByName("OPCODE").SetInteger(loginCode);
         q.Open();
         for (; !q.Eof(); q.Next()) {
-            ctx.SysDef.OperatorName = q.FieldByName("OPNAME").AsString();
+            name = q.FieldByName("OPNAME").AsString();
             ctx.Session.Jimusho = q.FieldByName("JIMUSHO").AsInteger() == 1;
             ctx.Session.Okiniiri = q.FieldByName("OKINIIRI").AsInteger() == 1;
         }
@@ -91,8 +92,9 @@ void ReadOperator(TDM& dm, std::int32_t loginCode) {
         guard.Commit();
     } catch (const std::exception&) {
         q.Close();
-        ctx.SysDef.OperatorName.clear();
+        name.clear();
     }
+    return name;
 }
 
 void ReadOperatorFlags(TDM& dm, std::int32_t loginCode) {
@@ -119,7 +121,7 @@ void ReadOperatorFlags(TDM& dm, std::int32_t loginCode) {
 }
 
 std::string ServerTempRoot(const AppContext& ctx) {
-    if (ctx.RunMode != 1) return {};
+    if (ctx.RunMode != RunMode::Client) return {};
     // Paths here have no drive: the root of SysDir's drive is "/".
     std::string dir = ctx.Prd.PrdServerTempDir;
     while (!dir.empty() && (dir.front() == '/' || dir.front() == '\\')) dir.erase(0, 1);
@@ -128,13 +130,13 @@ std::string ServerTempRoot(const AppContext& ctx) {
 
 }  // namespace
 
-LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std::string_view opCodeText,
+LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode, std::string_view opCodeText,
                          std::string_view password) {
     auto& ctx = dm.Ctx();
     auto& sd = ctx.SysDef;
     LogonResult result;
 
-    ctx.RunMode = static_cast<std::uint8_t>(runMode);
+    ctx.RunMode = runMode;
     settings.ReadSettings(runMode);
 
     const auto opNumber = OperatorNumber(opCodeText);
@@ -143,7 +145,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
         result.Outcome = LogonOutcome::InvalidCode;
         return result;
     }
-    if (runMode == 1) {
+    if (runMode == RunMode::Client) {
         if (sd.ServerName.empty()) {
             ctx.Ui.Message(MessageKind::Error,
                            std::string("データサーバーのコンピュータ名が設定されていません。\r") + kSettingsHint);
@@ -179,15 +181,16 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
     std::optional<TransactionGuard> guard;
     // Once the logon procedure committed, a record exists that a later failure must take back.
     bool recordMade = false;
+    TLoggedOnOperator op;
     auto takeBackRecord = [&] {
         if (!recordMade) return;
-        DeleteLogonInfo(dm);
+        DeleteLogonInfo(dm, op);
         ctx.Session.LoggedOn = false;
-        sd.OperatorCode = 0;
+        ctx.Session.Operator = {};
     };
     try {
         guard.emplace(dm.IBTransactionDEF);
-        sd.OperatorCode = 0;
+        ctx.Session.Operator = {};
         db::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
         q.SQL.Add("SELECT NUM,LOGINCODE,JOBLEVEL FROM LOGONUSERTEST(:PCNAME,:GROUPID,:OPCODE,:APPVERSION,:PASWORD)");
         q.ParamByName("PCNAME").SetString(sd.ComputerName);
@@ -224,15 +227,17 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std
                 return result;
         }
 
-        sd.OperatorCode = sd.GroupId * 10000 + loginCode;
+        op.Code = sd.GroupId * 10000 + loginCode;
         recordMade = true;
-        sd.LoginCode = loginCode;
-        ReadOperator(dm, loginCode);
-        sd.JobLevel = jobLevel;
+        op.LoginCode = loginCode;
+        op.Name = ReadOperator(dm, loginCode);
+        op.JobLevel = jobLevel;
         ReadOperatorFlags(dm, loginCode);
         ctx.Session.ServerTempRoot = ServerTempRoot(ctx);
+        ctx.Session.Operator = op;
         ctx.Session.LoggedOn = true;
-        settings.StoreConnectKind(runMode);
+        settings.StoreConnectKind(ConnectKindOfRunMode(runMode));
+        result.Operator = std::move(op);
         result.Outcome = LogonOutcome::LoggedOn;
         return result;
     } catch (const db::DbError& e) {

@@ -1,12 +1,13 @@
 #pragma once
 // The logon attempt: checks an operator code and password with the system database's logon
-// procedure and, on success, sets the operator identity everything after it uses. The logon
-// dialog and the headless export both run it.
+// procedure and, on success, gives the logged-on operator to the context's session record. The
+// logon dialog and the headless export both run it.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "acc/session_info.h"
 #include "env/env_context.h"
 #include "env/local_settings.h"
 #include "env/system_def.h"
@@ -27,7 +28,8 @@ enum class LogonOutcome {
 
 struct LogonResult {
     LogonOutcome Outcome = LogonOutcome::Failed;
-    std::int32_t Num = 0;  // the procedure's result when it ran
+    std::int32_t Num = 0;        // the procedure's result when it ran
+    TLoggedOnOperator Operator;  // who was let in; empty unless logged on
 
     bool Success() const { return Outcome == LogonOutcome::LoggedOn; }
     bool FocusCode() const { return Outcome == LogonOutcome::InvalidCode; }
@@ -39,8 +41,8 @@ struct LogonResult {
 class LogonSettingsStore {
 public:
     virtual ~LogonSettingsStore() = default;
-    // Rereads the section of the run mode ("LOCAL" 0, "SERVER" 1) into the environment record.
-    virtual void ReadSettings(int runMode) = 0;
+    // Rereads the section of the run mode (stand-alone "LOCAL", client "SERVER") into the environment record.
+    virtual void ReadSettings(RunMode runMode) = 0;
     virtual void StoreConnectKind(int kind) = 0;
 };
 
@@ -49,7 +51,7 @@ class LocalSettingsLogonStore : public LogonSettingsStore {
 public:
     explicit LocalSettingsLogonStore(EnvContext& ctx)
         : sys_(ctx.SysDef), file_(ctx.SysDef.IniFile, ctx.Tool.DefaultDbPassword) {}
-    void ReadSettings(int runMode) override { file_.ReadSettings(sys_, static_cast<std::uint8_t>(runMode)); }
+    void ReadSettings(RunMode runMode) override { file_.ReadSettings(sys_, runMode); }
     void StoreConnectKind(int kind) override { file_.StoreConnectKind(kind); }
 
 private:
@@ -59,7 +61,7 @@ private:
 
 // One attempt (the OK button). `opCodeText`: the digits typed (empty: 0). The password goes
 // only to the logon procedure; it is never logged or shown.
-LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, int runMode, std::string_view opCodeText,
+LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode, std::string_view opCodeText,
                          std::string_view password);
 
 }  // namespace rendo

@@ -30,7 +30,7 @@ void InsertDefaultRow(TDM& dm) {
     q.SQL.Add("VALUES(:OPCODE,1,:ColHeaderColor,:ColHeaderGradColor1,:ColHeaderGradColor2,");
     q.SQL.Add(":ClientColor,:ClientColor1,:ClientColor2,:TotalColor,:ActiveColor,:NetColor1,:NetColor2,:PLineColor1,"
               ":PLineColor2,:DICSWITCH,:DicTekAuto,:DicTorAuto)");
-    q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+    q.ParamByName("OPCODE").SetInteger(ctx.Session.Operator.Code);
     static constexpr std::array<const char*, 8> kThemeParams = {
         "ColHeaderColor", "ColHeaderGradColor1", "ColHeaderGradColor2", "ClientColor",
         "ClientColor1",   "ClientColor2",        "TotalColor",          "ActiveColor"};
@@ -55,7 +55,7 @@ void WriteDictionaryDefaults(TDM& dm) {
         {"摘要＿入力なし区分", "0"},   {"取引先＿辞書開く区分", "1"}, {"取引先＿連想開く区分", "0"},
         {"取引先＿自動開く区分", "1"}, {"取引先＿入力なし区分", "0"},
     };
-    const auto opCode = dm.Ctx().SysDef.OperatorCode;
+    const auto opCode = dm.Ctx().Session.Operator.Code;
     for (const auto& [name, value] : kDefaults) PutSysReg(dm, opCode, name, SysRegType::Integer, value);
 }
 
@@ -202,7 +202,7 @@ bool fnGetSysDef(TDM& dm) {
             q.Close();
             q.SQL.Clear();
             q.SQL.Add("SELECT * FROM SYSDEF WHERE OPCODE=:OPCODE");
-            q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+            q.ParamByName("OPCODE").SetInteger(ctx.Session.Operator.Code);
             q.Open();
         };
         openRow();
@@ -217,7 +217,7 @@ bool fnGetSysDef(TDM& dm) {
 
         ReadSystemIni(dm, s);
 
-        const auto opCode = ctx.SysDef.OperatorCode;
+        const auto opCode = ctx.Session.Operator.Code;
         ctx.SysDef.VerifyData =
             GetSysRegInteger(dm, GroupWideOpCode(ctx.SysDef.GroupId), "データ破損チェック区", "1");
         s.DataPlace = GetSysRegInteger(dm, opCode, "サーバのデータの場所", "0");
@@ -252,7 +252,7 @@ bool fnPutSysDef(TDM& dm) {
                     p.SetString(c->Text);
                 }
             }
-            q.ParamByName("OPCODE").SetInteger(ctx.SysDef.OperatorCode);
+            q.ParamByName("OPCODE").SetInteger(ctx.Session.Operator.Code);
             q.ExecSQL();
         }
         q.Close();

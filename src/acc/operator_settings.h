@@ -56,7 +56,7 @@ inline constexpr std::int32_t kPLineColor = 30976;
 inline constexpr std::int32_t kWhite = 16777215;
 inline constexpr std::int32_t kDefaultGradColor2 = 12303291;
 
-// Loads the settings of OperatorCode into the context (SharedAuto, VerifyData, the settings record
+// Loads the logged-on operator's settings into the context (SharedAuto, VerifyData, the settings record
 // with the last data folder, the system version). Inserts the default row when the operator has none.
 bool fnGetSysDef(TDM& dm);
 // Writes the SYSDEF columns back.

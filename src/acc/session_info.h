@@ -1,6 +1,6 @@
 #pragma once
-// What the logon adds to the operator identity of the environment record, and the running
-// product's facts the data information needs.
+// What the logon adds to the environment: the operator it let in and the operator's flags, and the
+// running product's facts the data information needs.
 
 #include <cstdint>
 #include <string>
@@ -10,8 +10,18 @@
 
 namespace rendo {
 
+// The operator a logon let in. The logon makes it; the session record keeps it until the logon
+// record goes.
+struct TLoggedOnOperator {
+    std::int32_t Code = 0;       // group * 10000 + login code, as data and lists record it
+    std::int32_t LoginCode = 0;  // the code within the group
+    std::string Name;
+    std::int32_t JobLevel = 0;
+};
+
 struct TSessionInfo {
     bool LoggedOn = false;
+    TLoggedOnOperator Operator;
     bool Jimusho = false;      // office operator
     bool Okiniiri = false;     // favourite flag of the operator row
     bool MyNumberAdm = false;  // personal-number administrator

@@ -10,6 +10,7 @@
 #include "env/product_settings.h"
 #include "env/system_def.h"
 #include "env/tool_settings.h"
+#include "platform/run_mode.h"
 #include "platform/user_interface.h"
 
 namespace rendo {
@@ -28,7 +29,7 @@ struct EnvContext {
     TToolSettings Tool;
     TSystemDef SysDef;
     std::uint8_t ProgramKind = 0;
-    std::uint8_t RunMode = 0;  // 0 stand-alone, 1 client, 2 third mode
+    rendo::RunMode RunMode = rendo::RunMode::StandAlone;
     std::uint8_t CoopEdition = 0;
     TAppInfoRec AppInfo;
     TProductSettings Prd;

@@ -91,7 +91,7 @@ void InitEnvironment(EnvContext& ctx, const EnvironmentFolders& folders, const S
 
     for (const auto* dir : {&sys.IniDir, &sys.LogDir, &sys.TempDir, &sys.UserDataDir}) MakeFolder(*dir);
 
-    if (ctx.RunMode <= 2) sys.IniFile = Join(sys.DataDir, app.AppName + ".ini");
+    if (ctx.RunMode <= RunMode::Third) sys.IniFile = Join(sys.DataDir, app.AppName + ".ini");
 
     if (ctx.ProgramKind == 0 || ctx.ProgramKind == 2) {
         const LocalSettingsFile settings(sys.IniFile, ctx.Tool.DefaultDbPassword);
@@ -124,7 +124,7 @@ void InitEnvironment(EnvContext& ctx, const EnvironmentFolders& folders, const S
         }
     }
 
-    if (ctx.RunMode == 0) {
+    if (ctx.RunMode == RunMode::StandAlone) {
         sys.ServerName.clear();
         sys.GoGlobal = 0;
         sys.ServerFlag = 0;

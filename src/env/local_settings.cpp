@@ -22,8 +22,8 @@ void WriteSection(IniFile& ini, const char* section, const TSystemDef& sys) {
 
 }  // namespace
 
-bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode) const {
-    if (runMode == 0) sys.ServerName.clear();
+bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, RunMode runMode) const {
+    if (runMode == RunMode::StandAlone) sys.ServerName.clear();
     IniFile ini(path_);
     ini.SetPrivate();
     ini.EraseSection("DATABASE");
@@ -44,18 +44,18 @@ bool LocalSettingsFile::CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode)
     return true;
 }
 
-bool LocalSettingsFile::SaveSettings(const TSystemDef& sys, std::uint8_t runMode) const {
+bool LocalSettingsFile::SaveSettings(const TSystemDef& sys, RunMode runMode) const {
     IniFile ini(path_);
     ini.SetPrivate();
-    if (runMode == 0) WriteSection(ini, "LOCAL", sys);
-    if (runMode == 1) WriteSection(ini, "SERVER", sys);
+    if (runMode == RunMode::StandAlone) WriteSection(ini, "LOCAL", sys);
+    if (runMode == RunMode::Client) WriteSection(ini, "SERVER", sys);
     ini.UpdateFile();
     return true;
 }
 
-int LocalSettingsFile::ReadSettings(TSystemDef& sys, std::uint8_t runMode) const {
+int LocalSettingsFile::ReadSettings(TSystemDef& sys, RunMode runMode) const {
     const IniFile ini(path_);
-    const char* section = runMode == 1 ? "SERVER" : "LOCAL";
+    const char* section = runMode == RunMode::Client ? "SERVER" : "LOCAL";
     sys.ServerName = ini.ReadString(section, "HOSTNAME");
     sys.GoGlobal = UpperAscii(ini.ReadString(section, "GOGLOBAL", "NO")) == "YES" ? 1 : 0;
     // Paths keep their letter case here: the file system tells cases apart.

@@ -8,13 +8,16 @@
 #include <utility>
 
 #include "env/system_def.h"
+#include "platform/run_mode.h"
 
 namespace rendo {
 
 inline constexpr const char* kDefaultDbUser = "ORVANE";
 
-// Any stored connection kind other than 0 means client mode (run mode 1); both programs read it so.
-inline int RunModeOfConnectKind(int kind) { return kind != 0 ? 1 : 0; }
+// Any stored connection kind other than 0 means client mode; both programs read it so.
+inline RunMode RunModeOfConnectKind(int kind) { return kind != 0 ? RunMode::Client : RunMode::StandAlone; }
+// The connection kind a logon in `mode` stores: the mode's number.
+inline int ConnectKindOfRunMode(RunMode mode) { return static_cast<int>(mode); }
 
 class LocalSettingsFile {
 public:
@@ -25,17 +28,17 @@ public:
 
     // Writes the file with defaults from `sys` (clearing ServerName in stand-alone). Throws
     // IniFileError (or Cp932Error) when the file cannot be written; the old file then stays.
-    bool CreateDefaultFile(TSystemDef& sys, std::uint8_t runMode) const;
-    // Writes the section of `runMode` (0 LOCAL, 1 SERVER) from `sys`.
-    bool SaveSettings(const TSystemDef& sys, std::uint8_t runMode) const;
-    // Reads the section of `runMode` (1 SERVER, else LOCAL) into `sys`; always 1.
-    int ReadSettings(TSystemDef& sys, std::uint8_t runMode) const;
+    bool CreateDefaultFile(TSystemDef& sys, RunMode runMode) const;
+    // Writes the section of `runMode` (stand-alone LOCAL, client SERVER) from `sys`.
+    bool SaveSettings(const TSystemDef& sys, RunMode runMode) const;
+    // Reads the section of `runMode` (client SERVER, else LOCAL) into `sys`; always 1.
+    int ReadSettings(TSystemDef& sys, RunMode runMode) const;
     // Writes [APPLICATION] CONNECT for kinds 0-2.
     void StoreConnectKind(int kind) const;
     // [APPLICATION] CONNECT, 0 when missing or not a number.
     int ReadConnectKind() const;
     // The run mode the stored connection kind stands for.
-    int ReadRunMode() const { return RunModeOfConnectKind(ReadConnectKind()); }
+    RunMode ReadRunMode() const { return RunModeOfConnectKind(ReadConnectKind()); }
 
 private:
     std::string path_;

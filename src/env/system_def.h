@@ -27,10 +27,6 @@ struct TSystemDef {
     std::string DbUser = "ORVANE";
     std::string DbPassword;  // filled from the settings; never logged
     std::string ComputerName;
-    std::int32_t OperatorCode = 0;
-    std::int32_t LoginCode = 0;
-    std::string OperatorName;
-    std::int32_t JobLevel = 0;
     std::string AppCaption;
     std::string AppCaption2;
     std::string DataVersionText;

@@ -17,8 +17,8 @@ std::string LogonUserName() {
     return found->pw_name;
 }
 
-std::string ComputerName(std::uint8_t runMode, const std::string& logonUser) {
-    if (runMode == 2) return logonUser.empty() ? "ANONYMOUS" : logonUser;
+std::string ComputerName(RunMode runMode, const std::string& logonUser) {
+    if (runMode == RunMode::Third) return logonUser.empty() ? "ANONYMOUS" : logonUser;
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "PCNAME-ERROR";
     return name;

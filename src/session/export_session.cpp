@@ -174,7 +174,7 @@ void ExportSession::EndLogon() {
     if (!dm_ || !loggedOn_) return;
     loggedOn_ = false;
     if (!dm_->IBDatabaseDEF.Connected()) dm_->fnAccDefConnected(ctx_.SysDef.ServerName);
-    DeleteLogonInfo(*dm_);
+    DeleteLogonInfo(*dm_, ctx_.Session.Operator);
     dm_->IBDatabaseDEF.Close();
 }
 
@@ -229,7 +229,8 @@ void ExportSession::ReleaseForReselect() {
 }
 
 StepResult ExportSession::SharedReceive(bool automatic) {
-    if (ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || chosen_.DataPath.empty()) return StepResult::GoOn;
+    if (ctx_.ProgramKind != 0 || ctx_.RunMode != RunMode::StandAlone || chosen_.DataPath.empty())
+        return StepResult::GoOn;
     TDataSentakuListCtl ctl(*dm_);
     ctl.RunMode = ctx_.RunMode;
     TSharePath share;
@@ -254,7 +255,8 @@ StepResult ExportSession::SharedReceive(bool automatic) {
 
 StepResult ExportSession::SharedStore() {
     const TSystemDef& sd = ctx_.SysDef;
-    if (!dm_ || ctx_.ProgramKind != 0 || ctx_.RunMode != 0 || chosen_.DataPath.empty()) return StepResult::GoOn;
+    if (!dm_ || ctx_.ProgramKind != 0 || ctx_.RunMode != RunMode::StandAlone || chosen_.DataPath.empty())
+        return StepResult::GoOn;
     if (sd.LastVerifyFailed != 0) return StepResult::Refused;
     if (sd.SharedAuto == 0) return StepResult::GoOn;
     TDataSentakuListCtl ctl(*dm_);
@@ -274,7 +276,7 @@ StepResult ExportSession::SharedStore() {
 }
 
 StepResult ExportSession::CloudShareStep(ShareDirection direction) {
-    if (ctx_.CoopEdition != 0 || ctx_.RunMode == 2) return StepResult::GoOn;
+    if (ctx_.CoopEdition != 0 || ctx_.RunMode == RunMode::Third) return StepResult::GoOn;
     if (ctx_.ProgramKind != 0 || ctx_.AccInf.CLOUD_LINE <= 0) return StepResult::GoOn;
     // Cloud sharing is the package's communication feature, which this tool lacks.
     ctx_.Ui.Message(MessageKind::Information, direction == ShareDirection::Receive
@@ -409,7 +411,9 @@ bool ExportSession::OpenFolder(const std::string& folder) {
     ChooseData = [&]() -> std::optional<ChosenData> {
         if (offered) return std::nullopt;
         offered = true;
-        if (CheckPickedData(*dm_, folder, options_.Pick) != PickCheck::Usable) return std::nullopt;
+        const PickResult picked = CheckPickedData(*dm_, folder, options_.Pick);
+        ShowRefusals(ctx_.Ui, picked.Refusals);
+        if (!picked.Usable()) return std::nullopt;
         return ChosenData{folder, {}};
     };
     struct RestoreChooser {

@@ -88,9 +88,7 @@ bool TAppIniCreateBox::CreateDefaultFile() { return File().CreateDefaultFile(ctx
 
 bool TAppIniCreateBox::SaveSettings() { return File().SaveSettings(ctx_.SysDef, ctx_.RunMode); }
 
-int TAppIniCreateBox::ReadSettings(int runMode) {
-    return File().ReadSettings(ctx_.SysDef, static_cast<std::uint8_t>(runMode));
-}
+int TAppIniCreateBox::ReadSettings(RunMode runMode) { return File().ReadSettings(ctx_.SysDef, runMode); }
 
 void TAppIniCreateBox::StoreConnectKind(int kind) { File().StoreConnectKind(kind); }
 
@@ -104,7 +102,7 @@ void TAppIniCreateBox::showEvent(QShowEvent* event) {
 
 void TAppIniCreateBox::FillFromSettings() {
     // The server settings stay in the record even when the dialog is then cancelled.
-    ReadSettings(1);
+    ReadSettings(RunMode::Client);
     const TSystemDef& sd = ctx_.SysDef;
     txtHostName->setText(Q(sd.ServerName));
     static const QRegularExpression driveRe(QStringLiteral("^([A-Za-z]:)"));
@@ -136,7 +134,7 @@ void TAppIniCreateBox::btnOKClick() {
     auto refuse = [this](const char* text) {
         ctx_.Ui.Message(MessageKind::Error, text, Buttons::Yes);
     };
-    if (ctx_.RunMode == 0) {
+    if (ctx_.RunMode == RunMode::StandAlone) {
         sd.ServerName.clear();
     } else if (QString::fromStdString(sd.ServerName).trimmed().isEmpty()) {
         refuse("コンピュータ名が指定されていません。\r入力してください。");

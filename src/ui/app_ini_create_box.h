@@ -25,7 +25,7 @@ public:
     // The file operations; the file is the environment record's IniFile.
     bool CreateDefaultFile();
     bool SaveSettings();
-    int ReadSettings(int runMode);
+    int ReadSettings(RunMode runMode);
     void StoreConnectKind(int kind);
     int ReadConnectKind() const;
 

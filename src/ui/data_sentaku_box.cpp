@@ -92,8 +92,9 @@ TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm)
 TDataSentakuBox::~TDataSentakuBox() = default;
 
 void TDataSentakuBox::BuildControls() {
-    const bool client = ctx_.RunMode == 1 || ctx_.RunMode == 2;
-    setWindowTitle(ctx_.RunMode == 1 ? QStringLiteral("データ選択（サーバー）") : QStringLiteral("データ選択"));
+    const bool client = IsServerRun(ctx_.RunMode);
+    setWindowTitle(ctx_.RunMode == RunMode::Client ? QStringLiteral("データ選択（サーバー）")
+                                                   : QStringLiteral("データ選択"));
     resize(1012, 648);
     setMinimumSize(760, 420);
     DialogBorder = false;
@@ -131,7 +132,7 @@ void TDataSentakuBox::BuildControls() {
     DataGrid->horizontalHeader()->setSectionsClickable(true);
     DataGrid->horizontalHeader()->setHighlightSections(false);
     DataGrid->installEventFilter(this);
-    const bool cloud = ctx_.CoopEdition == 0 && ctx_.RunMode != 2;
+    const bool cloud = ctx_.CoopEdition == 0 && ctx_.RunMode != RunMode::Third;
     const int cloudWidth = cloud ? 40 : 0;
     const int lockWidth = client ? 32 : 0;
     const int sharedWidth = client ? 0 : 32;
@@ -293,14 +294,14 @@ void TDataSentakuBox::FitColumns() {
 
 void TDataSentakuBox::SetHints() {
     std::string gridHint;
-    if (ctx_.RunMode == 0) {
+    if (ctx_.RunMode == RunMode::StandAlone) {
         gridHint =
             "［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。|［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。\r\n"
             "空白行は選択できません。［F3］で新規にﾃﾞｰﾀを作成するか、又は［F7］で作成済みのﾃﾞｰﾀを復元してください。\r\n"
             "選択ﾃﾞｰﾀを削除する場合は［F5］、ﾌﾗｯｼｭﾒﾓﾘなどのﾒﾃﾞｨｱに保存する場合は［F6］を押します。\r\n"
             "共有ﾃﾞｰﾀを処理する場合は［共有取得］、取得した共有ﾃﾞｰﾀを他のｵﾍﾟﾚｰﾀが使えるようにする場合は［共有保管］を"
             "ｸﾘｯｸします。";
-    } else if (ctx_.RunMode == 1) {
+    } else if (ctx_.RunMode == RunMode::Client) {
         gridHint =
             "［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。|［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。\r\n"
             "空白行は選択できません。";
@@ -374,7 +375,7 @@ void TDataSentakuBox::Prepare() {
     const int type = params_.SyoriType;
     // History and size memory live in the company database: only while a data is connected.
     ProcRireki = SizeMemory = dm_.IBDatabaseDAT.Connected();
-    if (type == 2 && ctx_.RunMode == 0) {
+    if (type == 2 && ctx_.RunMode == RunMode::StandAlone) {
         savedSharedAuto_ = ctx_.SysDef.SharedAuto;
         ctx_.SysDef.SharedAuto = 0;
     }
@@ -383,12 +384,12 @@ void TDataSentakuBox::Prepare() {
     btnKensaku->setEnabled(type != 3);
     btnKensakuKaijo->setEnabled(false);
     SetHints();
-    if (ctx_.RunMode == 1 || ctx_.RunMode == 2) {
+    if (IsServerRun(ctx_.RunMode)) {
         dataPlace_ = ctx_.OpeSettings.DataPlace;
         FillPlaceList();
     }
     saved_ = TDataKensakuRec{};
-    saved_.OpCode = ctx_.SysDef.OperatorCode;
+    saved_.OpCode = ctx_.Session.Operator.Code;
     if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.SelectRecord(saved_);
     sortCol_ = ColumnOfSortKind(saved_.SortKind);
     descending_ = saved_.SortDesc != 0;
@@ -417,7 +418,7 @@ void TDataSentakuBox::FillPlaceList() {
 }
 
 void TDataSentakuBox::LoadList() {
-    if (ctx_.RunMode == 1 || ctx_.RunMode == 2) list_.SetDataPlace(dataPlace_);
+    if (IsServerRun(ctx_.RunMode)) list_.SetDataPlace(dataPlace_);
     // The conditions the query can test narrow the rows read; the others are tested here. The
     // list is read in no order (an order of the engine sorts the whole wide rows) and sorted in
     // memory, as a header click sorts it.
@@ -456,7 +457,7 @@ void TDataSentakuBox::UpdateF12Caption() {
     const TDataListRec* row = RowAt(CurrentRow());
     bool usable = DataGrid->isEnabled() && btnF12->isEnabled() && row != nullptr;
     if (usable && row->DataStatus != 0) usable = false;
-    if (usable && ctx_.RunMode == 0 && SharedOnServer(*row) && chkSharedAuto->isVisibleTo(this) &&
+    if (usable && ctx_.RunMode == RunMode::StandAlone && SharedOnServer(*row) && chkSharedAuto->isVisibleTo(this) &&
         ctx_.SysDef.SharedAuto == 0)
         usable = false;
     btnF12->setText(usable ? QStringLiteral("F12:選択") : QStringLiteral("F12:"));
@@ -575,8 +576,9 @@ void TDataSentakuBox::SelectCurrent() {
     }
     PickCheckOptions pick;
     pick.SyoriType = params_.SyoriType;
-    const int result = CheckPickedData(dm_, chosenLocal_, pick);
-    if (result == PickCheck::Usable) {
+    const PickResult picked = CheckPickedData(dm_, chosenLocal_, pick);
+    ShowRefusals(ctx_.Ui, picked.Refusals);
+    if (picked.Usable()) {
         chosenLocal_ = TrimTrailingPathDelimiters(chosenLocal_);
         ctx_.OpeSettings.SetText("DataDir", chosenLocal_);
         if (OnChosen) OnChosen(chosenLocal_, chosenRegistered_);
@@ -585,7 +587,7 @@ void TDataSentakuBox::SelectCurrent() {
     }
     chosenLocal_.clear();
     chosenRegistered_.clear();
-    RefreshRow(gridRow, result == -3);
+    RefreshRow(gridRow, picked.Check == PickCheck::Damaged);
 }
 
 void TDataSentakuBox::reject() {
@@ -597,7 +599,7 @@ void TDataSentakuBox::reject() {
         try {
             PickCheckOptions pick;
             pick.SyoriType = params_.SyoriType;
-            result = CheckDataFolder(dm_, chosenLocal_, false, pick);
+            result = CheckDataFolder(dm_, chosenLocal_, nullptr, pick);
         } catch (const std::exception&) {
             result = PickCheck::Refused;
         }
@@ -613,12 +615,12 @@ void TDataSentakuBox::reject() {
 void TDataSentakuBox::done(int result) {
     searchTimer_.stop();
     const int type = params_.SyoriType;
-    if (type == 2 && ctx_.RunMode == 0) ctx_.SysDef.SharedAuto = savedSharedAuto_;
+    if (type == 2 && ctx_.RunMode == RunMode::StandAlone) ctx_.SysDef.SharedAuto = savedSharedAuto_;
     saved_.SortKind = SortKindOfColumn(sortCol_);
     saved_.SortDesc = descending_ ? 1 : 0;
     if (type != 5) {
         if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.UpdateRecordSortField(saved_);
-        if (ctx_.RunMode == 1 || ctx_.RunMode == 2) ctx_.OpeSettings.DataPlace = dataPlace_;
+        if (IsServerRun(ctx_.RunMode)) ctx_.OpeSettings.DataPlace = dataPlace_;
         if (type != 2 && dm_.IBDatabaseDEF.Connected()) fnPutSysDef(dm_);
     }
     TBSDI::done(result);
@@ -632,7 +634,7 @@ bool TDataSentakuBox::ReadRowFromData(TDataListRec& row) {
     if (!info.ReadIniFile(ctx_.SysDef.ServerName, row.LocalPath, rec) || rec.State == DataState::NoData) return false;
     if (rec.State == DataState::Damaged) {
         row.DataStatus = 1;
-    } else if ((ctx_.RunMode == 0 || ctx_.RunMode > 2) &&
+    } else if ((ctx_.RunMode == RunMode::StandAlone || ctx_.RunMode > RunMode::Third) &&
                dm_.fnAccDatConnected(ctx_.SysDef.ServerName, row.LocalPath, DataMark::Leave)) {
         // The facts from the data itself; the folder's file may be old or incomplete.
         TDataInfomationRec fromData;
@@ -747,7 +749,7 @@ void TDataSentakuBox::OpenDetails() {
         r.UpdateLock = out.UpdateLock;
         r.ReadOnly = out.ReadOnly;
         const std::string infoPath = DataInfoFilePath(r.LocalPath, dm_.Settings.DataFile);
-        if (ctx_.RunMode == 0 && std::filesystem::exists(infoPath)) {
+        if (ctx_.RunMode == RunMode::StandAlone && std::filesystem::exists(infoPath)) {
             TDataInfomationRec info = ReadDataInfoFile(infoPath);
             info.DataName = out.DisplayName;
             info.UpdateLock = out.UpdateLock;
@@ -766,7 +768,7 @@ void TDataSentakuBox::OpenDetails() {
 void TDataSentakuBox::OpenKensaku() {
     if (kensaku_ == nullptr || !btnKensaku->isEnabled()) return;
     TDataKensakuRec rec = filter_;
-    rec.OpCode = ctx_.SysDef.OperatorCode;
+    rec.OpCode = ctx_.Session.Operator.Code;
     rec.SortKind = SortKindOfColumn(sortCol_);
     rec.SortDesc = descending_ ? 1 : 0;
     if (!kensaku_->Execute(rec)) return;

@@ -261,7 +261,7 @@ void TDataSyosaiInfoBox::keyPressEvent(QKeyEvent* event) {
 void TDataSyosaiInfoBox::Rebuild() {
     if (!btnRebuild->isEnabled()) return;
     const std::string folder = row_.LocalPath;
-    if (ctx_.RunMode == 1 || ctx_.RunMode == 2) {
+    if (IsServerRun(ctx_.RunMode)) {
         if (dm_.AccDatInConnection(1, ctx_.SysDef.ServerName, false, folder)) {
             ctx_.Ui.Message(MessageKind::Warning,
                             "現在、他のユーザーがデータに接続中です。他のユーザーがデータに接続している間はデータの"

@@ -21,7 +21,7 @@ namespace {
 class SettingsDialogStore : public LogonSettingsStore {
 public:
     explicit SettingsDialogStore(TAppIniCreateBox& box) : box_(box) {}
-    void ReadSettings(int runMode) override { box_.ReadSettings(runMode); }
+    void ReadSettings(RunMode runMode) override { box_.ReadSettings(runMode); }
     void StoreConnectKind(int kind) override { box_.StoreConnectKind(kind); }
 
 private:
@@ -104,7 +104,7 @@ TLogonBox::TLogonBox(AppContext& ctx, TDM& dm, QWidget* mainForm) : TBSDI(mainFo
 
     AppIniCreateBox = new TAppIniCreateBox(ctx_, mainForm, this);
     connect(btnServerSettei, &QPushButton::clicked, this, [this] { AppIniCreateBox->ShowModal(); });
-    if (RunModeOfConnectKind(AppIniCreateBox->ReadConnectKind()) == 1)
+    if (RunModeOfConnectKind(AppIniCreateBox->ReadConnectKind()) == RunMode::Client)
         btnCS->setChecked(true);
     else
         btnSA->setChecked(true);
@@ -128,7 +128,7 @@ bool TLogonBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TLogonBox::ModeClick() {
-    ctx_.RunMode = btnCS->isChecked() ? 1 : 0;
+    ctx_.RunMode = btnCS->isChecked() ? RunMode::Client : RunMode::StandAlone;
     btnServerSettei->setEnabled(btnCS->isChecked());
 }
 

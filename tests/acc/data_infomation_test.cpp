@@ -64,7 +64,7 @@ TEST_F(DataInfomationTest, UpdateDataInfomationWritesNameAndMarks) {
 }
 
 TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     TDataInfomation info(*dm_);
     // Without a data password nothing is asked.
@@ -92,7 +92,8 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
     for (const auto& c : cases) {
         ui_ = ScriptedUserInterface{};
         for (const auto& e : c.entries) ui_.QueueInput(e);
-        EXPECT_EQ(info.IsDataPasswordAuth(dataDir_), c.ok) << c.name;
+        const auto auth = info.IsDataPasswordAuth(dataDir_);
+        EXPECT_EQ(auth.Ok, c.ok) << c.name;
         ASSERT_EQ(ui_.Inputs().size(), c.asked) << c.name;
         EXPECT_EQ(ui_.Inputs()[0].caption, "パスワードの確認");
         EXPECT_TRUE(ui_.Inputs()[0].secret);
@@ -103,9 +104,11 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
             EXPECT_EQ(ui_.Inputs()[1].prompt, "正しいパスワードを入力して下さい。") << c.name;
             EXPECT_TRUE(ui_.Inputs()[1].promptAlert) << c.name;
         }
-        EXPECT_EQ(ui_.Messages().size(), c.ok ? 0u : 1u) << c.name;
-        if (!c.ok) {
-            EXPECT_EQ(ui_.Messages()[0].lines.at(0).text, refused) << c.name;
+        // The refusal comes back to the caller; nothing is shown here.
+        EXPECT_TRUE(ui_.Messages().empty()) << c.name;
+        EXPECT_EQ(auth.Refusal.has_value(), !c.ok) << c.name;
+        if (auth.Refusal) {
+            EXPECT_EQ(auth.Refusal->lines.at(0).text, refused) << c.name;
         }
         EXPECT_FALSE(dm_->IBDatabaseDAT.Connected()) << c.name;
         ExpectPasswordNowhere("abc123");
@@ -113,8 +116,8 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
 }
 
 TEST_F(DataInfomationTest, RightToUseTheData) {
-    ctx_.SysDef.OperatorCode = 100000010;
-    ctx_.SysDef.JobLevel = 5;
+    ctx_.Session.Operator.Code = 100000010;
+    ctx_.Session.Operator.JobLevel = 5;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     TDataInfomation info(*dm_);
     EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
@@ -129,20 +132,20 @@ TEST_F(DataInfomationTest, RightToUseTheData) {
     ExecDat("INSERT INTO SISETUMST(SCODE,SNAME,SIWAKECOUNT) VALUES('01','支店',0)");
     EXPECT_FALSE(info.IsDataSiyouKengen(dataDir_));
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
-    ctx_.SysDef.JobLevel = 9;
+    ctx_.Session.Operator.JobLevel = 9;
     EXPECT_TRUE(info.IsDataSiyouKengen(dataDir_));
 }
 
 TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
     // The system database is connected already (client mode would connect through the server; the
     // free data read from its own database is tested against the server).
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(fnGetSysDef(*dm_));
-    ctx_.RunMode = 1;
+    ctx_.RunMode = RunMode::Client;
     ctx_.SysDef.ServerName = "127.0.0.1";
     TDataInfomation info(*dm_);
-    info.RunMode = 1;
+    info.RunMode = RunMode::Client;
     TDataInfomationRec rec;
 
     ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,SHOUGOU,PASNAME,DATALOCK,NENDO,VER_MAJOR,VER_TEXT) "

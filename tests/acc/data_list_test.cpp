@@ -32,7 +32,7 @@ protected:
         sd.SysDir = tmp_.MakeDir(newerSystem ? "DATA" : "OLD/DATA");
         sd.LogDir = tmp_.MakeDir("log");
         sd.DbUser = test::kTestDbUser;
-        sd.OperatorCode = 100010;
+        ctx_.Session.Operator.Code = 100010;
         test::MakeSystemDatabase(sd.SysDir, newerSystem);
         ctx_.OpeSettings.SystemVersion = newerSystem ? TDataVersion{13, 0, 0} : TDataVersion{11, 0, 0};
         dm_.IBDatabaseDEF.Close();
@@ -225,23 +225,25 @@ TEST_F(DataListTest, ListFiltersSelectRows) {
     test::Exec(dm_.IBDatabaseDEF, "UPDATE DATALIST SET KYOYULOCK=1 WHERE REC=3");
     struct Case {
         const char* name;
-        int listFilter, nendo, shared, runMode, sortKind;
+        int listFilter, nendo, shared;
+        RunMode runMode;
+        int sortKind;
         std::string shougou;
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"named only", 1, 0, 0, 0, 1, "", {1, 3}},
-        {"blank only, list order", 2, 0, 0, 0, 1, "", {2}},
-        {"blank only, split order", 2, 0, 0, 0, 3, "", {2}},
-        {"fiscal year", 0, 5, 0, 0, 1, "", {1}},
-        {"company", 0, 0, 0, 0, 2, "A社商事", {3}},
-        {"shared filter", 0, 0, 1, 0, 1, "", {1, 2}},
-        {"shared filter ignored by a client", 0, 0, 1, 1, 1, "", {1, 2, 3}},
+        {"named only", 1, 0, 0, RunMode::StandAlone, 1, "", {1, 3}},
+        {"blank only, list order", 2, 0, 0, RunMode::StandAlone, 1, "", {2}},
+        {"blank only, split order", 2, 0, 0, RunMode::StandAlone, 3, "", {2}},
+        {"fiscal year", 0, 5, 0, RunMode::StandAlone, 1, "", {1}},
+        {"company", 0, 0, 0, RunMode::StandAlone, 2, "A社商事", {3}},
+        {"shared filter", 0, 0, 1, RunMode::StandAlone, 1, "", {1, 2}},
+        {"shared filter ignored by a client", 0, 0, 1, RunMode::Client, 1, "", {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TDataSentakuListCtl ctl(dm_);
-        ctl.RunMode = static_cast<std::uint8_t>(c.runMode);
+        ctl.RunMode = c.runMode;
         ctl.ListFilterKind = c.listFilter;
         ctl.NendoFilter = c.nendo;
         ctl.ShougouFilter = c.shougou;
@@ -292,7 +294,7 @@ TEST_F(DataListTest, OlderSystemDatabaseNeitherReadsNorWritesTheMarkColumns) {
 
 TEST_F(DataListTest, ClientRebuildLocksTheRowWhileItRuns) {
     AddRow(1, "再構築", 12);
-    ctx_.SysDef.OperatorCode = ctx_.SysDef.GroupId * 10000 + 10;  // operator 10 of the group
+    ctx_.Session.Operator.Code = ctx_.SysDef.GroupId * 10000 + 10;  // operator 10 of the group
     TDataSentakuListCtl ctl(dm_);
     auto lock = [&] {
         TDataListRec r;
@@ -302,15 +304,15 @@ TEST_F(DataListTest, ClientRebuildLocksTheRowWhileItRuns) {
     };
     struct Case {
         const char* name;
-        std::uint8_t runMode;
+        RunMode runMode;
         std::int32_t lockedBy;  // already in the row
         std::int32_t during;
     };
     const Case cases[] = {
-        {"client", 1, 0, 10},
-        {"third run mode", 2, 0, 10},
-        {"stand-alone", 0, 0, 0},
-        {"locked by another", 1, 20, 20},
+        {"client", RunMode::Client, 0, 10},
+        {"third run mode", RunMode::Third, 0, 10},
+        {"stand-alone", RunMode::StandAlone, 0, 0},
+        {"locked by another", RunMode::Client, 20, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +330,7 @@ TEST_F(DataListTest, ClientRebuildLocksTheRowWhileItRuns) {
         EXPECT_EQ(during, c.during);
         EXPECT_EQ(lock(), c.lockedBy);
     }
-    ctx_.RunMode = 0;
+    ctx_.RunMode = RunMode::StandAlone;
     EXPECT_TRUE(ui_.Messages().empty());
 }
 
@@ -341,7 +343,7 @@ TEST_F(DataListTest, DataPlaceIsIgnoredInStandAlone) {
     ASSERT_TRUE(ctl.Execute(0, 1, "", false));
     EXPECT_EQ(ctl.DataSentakuRecArray.at(0).EntText, "既定");
 
-    ctl.RunMode = 1;
+    ctl.RunMode = RunMode::Client;
     ctl.SetDataPlace(3);
     EXPECT_EQ(ctl.TableName(), "DATALIST_EX");
     ASSERT_TRUE(ctl.Execute(0, 2, "", false));
@@ -406,21 +408,22 @@ TEST_F(DataListTest, ConvLocalPathToSharePath) {
     struct Case {
         const char* name;
         std::string local, expected;
-        int netdrive, kyoyulock, runMode;
+        int netdrive, kyoyulock;
+        RunMode runMode;
     };
     const Case cases[] = {
-        {"working copy", sys + "/0007", "/share/kaisha7", 1, 1, 0},
-        {"child of a working copy", sys + "/0007/abc", "/share/kaisha7/abc", 1, 1, 0},
-        {"any case of DATA", tmp_.Str() + "/data/0007", "/share/kaisha7", 1, 1, 0},
-        {"registered folder", sys + "/0009", sys + "/0009", 0, 0, 0},
-        {"no DATA component", "/elsewhere/0007", "/elsewhere/0007", 0, 0, 0},
-        {"no such row", sys + "/0042", sys + "/0042", 0, 0, 0},
-        {"client", sys + "/0007", sys + "/0007", 0, 0, 1},
+        {"working copy", sys + "/0007", "/share/kaisha7", 1, 1, RunMode::StandAlone},
+        {"child of a working copy", sys + "/0007/abc", "/share/kaisha7/abc", 1, 1, RunMode::StandAlone},
+        {"any case of DATA", tmp_.Str() + "/data/0007", "/share/kaisha7", 1, 1, RunMode::StandAlone},
+        {"registered folder", sys + "/0009", sys + "/0009", 0, 0, RunMode::StandAlone},
+        {"no DATA component", "/elsewhere/0007", "/elsewhere/0007", 0, 0, RunMode::StandAlone},
+        {"no such row", sys + "/0042", sys + "/0042", 0, 0, RunMode::StandAlone},
+        {"client", sys + "/0007", sys + "/0007", 0, 0, RunMode::Client},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TDataSentakuListCtl ctl(dm_);
-        ctl.RunMode = static_cast<std::uint8_t>(c.runMode);
+        ctl.RunMode = c.runMode;
         const auto r = ctl.ConvLocalPathToSharePath(c.local);
         EXPECT_EQ(r.PasName, c.expected);
         EXPECT_EQ(r.NetDrive, c.netdrive);
@@ -582,7 +585,7 @@ TEST_F(DataListTest, RowFromDataInformation) {
     info.State = DataState::Locked;
     info.OpCode = 100000000 + 12;
     info.ShareState = 2;
-    info.ShareOpCode = ctx_.SysDef.OperatorCode;
+    info.ShareOpCode = ctx_.Session.Operator.Code;
     ctl.SetDataListRecFromInfo(row, info);
     EXPECT_EQ(row.EntText, "山田商事");
     EXPECT_EQ(row.DataLock, 12);

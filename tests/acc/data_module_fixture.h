@@ -25,7 +25,7 @@ struct DataModuleFixture {
         ctx.SysDef.DbUser = kTestDbUser;
         ctx.SysDef.DbPassword = kSecretPassword;
         ctx.SysDef.ComputerName = "PC01";
-        ctx.SysDef.OperatorCode = 100010;
+        ctx.Session.Operator.Code = 100010;
         dataDir = tmp.Str() + "/DATA/0001";
     }
 

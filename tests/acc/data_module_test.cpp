@@ -24,23 +24,24 @@ constexpr const char* kRestart =
 int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 TEST(ConnectionString, LocalUnlessClientWithARealHost) {
+    using enum RunMode;
     struct Case {
-        int runMode;
+        RunMode runMode;
         const char* host;
         const char* expected;
     } cases[] = {
-        {0, "", "/d/ovacc.fdb"},
-        {0, "server1", "/d/ovacc.fdb"},
-        {1, "127.0.0.1", "/d/ovacc.fdb"},
-        {2, "127.0.0.1", "/d/ovacc.fdb"},
-        {1, "server1", "server1:/d/ovacc.fdb"},
-        {2, "192.0.2.7", "192.0.2.7:/d/ovacc.fdb"},
-        {1, "localhost", "localhost:/d/ovacc.fdb"},
-        {1, "", "/d/ovacc.fdb"},  // no host: this computer's server, by local path
+        {StandAlone, "", "/d/ovacc.fdb"},
+        {StandAlone, "server1", "/d/ovacc.fdb"},
+        {Client, "127.0.0.1", "/d/ovacc.fdb"},
+        {Third, "127.0.0.1", "/d/ovacc.fdb"},
+        {Client, "server1", "server1:/d/ovacc.fdb"},
+        {Third, "192.0.2.7", "192.0.2.7:/d/ovacc.fdb"},
+        {Client, "localhost", "localhost:/d/ovacc.fdb"},
+        {Client, "", "/d/ovacc.fdb"},  // no host: this computer's server, by local path
     };
     for (const Case& c : cases)
         EXPECT_EQ(TDM::ConnectionString(c.runMode, c.host, "/d", "ovacc.fdb"), c.expected)
-            << c.runMode << " " << c.host;
+            << static_cast<int>(c.runMode) << " " << c.host;
 }
 
 TEST(ErrorExplanations, GivenTextsRangesAndSqlCodeBoundEntries) {
@@ -256,7 +257,7 @@ TEST(DataModule, ConnectionLossCodesOverTcpAreTheNetworkLoss) {
 
 TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
     DataModuleFixture f;
-    f.ctx.RunMode = 1;  // the shared-data note belongs to stand-alone only
+    f.ctx.RunMode = RunMode::Client;  // the shared-data note belongs to stand-alone only
     f.dm.ReportDbError(db::DbError(db::kConsistencyCheck, -902, "bug"), "TDM.X", "msg");
     EXPECT_TRUE(f.ctx.DbFatal);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
@@ -265,7 +266,7 @@ TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
 
 TEST(DataModule, ServerFileOperationModeWords) {
     DataModuleFixture f;
-    f.ctx.RunMode = 1;
+    f.ctx.RunMode = RunMode::Client;
     f.ctx.SysDef.ServerName = "localhost";
 
     // Words outside the six, empty paths and FCOPY without a target never touch the database
@@ -274,14 +275,14 @@ TEST(DataModule, ServerFileOperationModeWords) {
     EXPECT_FALSE(f.dm.ServerFileOperation("COPY", "/srv/a", "/srv/b"));
     EXPECT_FALSE(f.dm.ServerFileOperation("FEXIST", "", ""));
     EXPECT_FALSE(f.dm.ServerFileOperation("FCOPY", "/srv/a", ""));
-    EXPECT_FALSE(f.dm.DExist("/srv/data", 3));  // no such run mode
+    EXPECT_FALSE(f.dm.DExist("/srv/data", static_cast<RunMode>(3)));  // no such run mode
     EXPECT_TRUE(f.ui.Messages().empty());
 }
 
 TEST(DataModule, ClientModeNeverOpensByTheEmbeddedEngine) {
     DataModuleFixture f;
     f.MakeSystem();
-    f.ctx.RunMode = 1;
+    f.ctx.RunMode = RunMode::Client;
     f.ctx.SysDef.ServerName = "127.0.0.1";
     // The file is there and the embedded engine could open it; in client mode the server on this
     // computer must, and where it does not run (or cannot read the file) that is an error.
@@ -290,14 +291,14 @@ TEST(DataModule, ClientModeNeverOpensByTheEmbeddedEngine) {
     EXPECT_TRUE(f.dm.IBDatabaseDEF.LocalServer);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
 
-    f.ctx.RunMode = 0;
+    f.ctx.RunMode = RunMode::StandAlone;
     EXPECT_TRUE(f.dm.fnAccDefConnected(""));
     EXPECT_FALSE(f.dm.IBDatabaseDEF.LocalServer);
 }
 
 TEST(DataModule, LogNamesTheServerOnce) {
     DataModuleFixture f;
-    f.ctx.RunMode = 1;
+    f.ctx.RunMode = RunMode::Client;
     f.ctx.SysDef.ServerName = "localhost";
     f.dm.IBDatabaseDAT.DatabaseName = "localhost:/srv/DATA/0001/ovacc.fdb";
     f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "");
@@ -324,23 +325,24 @@ TEST(DataModule, MissingRightForTheInUseCheckIsReportedOnce) {
 }
 
 TEST(DataModule, LocalFileWrappers) {
+    using enum RunMode;
     DataModuleFixture f;
     const std::string dir = f.tmp.File("d");
-    EXPECT_TRUE(f.dm.MkDir(dir, 0));
-    EXPECT_TRUE(f.dm.DExist(dir, 0));
+    EXPECT_TRUE(f.dm.MkDir(dir, StandAlone));
+    EXPECT_TRUE(f.dm.DExist(dir, StandAlone));
     std::ofstream(dir + "/a.txt") << "abc";
-    EXPECT_TRUE(f.dm.FExist(dir + "/a.txt", 0));
-    EXPECT_FALSE(f.dm.FExist(dir, 0));
-    EXPECT_TRUE(f.dm.FCopy(dir + "/a.txt", dir + "/b.txt", 0));
-    EXPECT_TRUE(f.dm.FMove(dir + "/b.txt", dir + "/c.txt", 0));
-    EXPECT_FALSE(f.dm.FExist(dir + "/b.txt", 0));
-    EXPECT_FALSE(f.dm.RmDir(dir, 0));  // not empty
-    EXPECT_TRUE(f.dm.FDel(dir + "/a.txt", 0));
-    EXPECT_TRUE(f.dm.FDel(dir + "/c.txt", 0));
-    EXPECT_TRUE(f.dm.RmDir(dir, 0));
-    EXPECT_FALSE(f.dm.DExist(dir, 0));
-    EXPECT_FALSE(f.dm.MkDir(dir, 7));
-    EXPECT_EQ(f.dm.ServerLongToShortFileName("/a b/c", 0), "/a b/c");
+    EXPECT_TRUE(f.dm.FExist(dir + "/a.txt", StandAlone));
+    EXPECT_FALSE(f.dm.FExist(dir, StandAlone));
+    EXPECT_TRUE(f.dm.FCopy(dir + "/a.txt", dir + "/b.txt", StandAlone));
+    EXPECT_TRUE(f.dm.FMove(dir + "/b.txt", dir + "/c.txt", StandAlone));
+    EXPECT_FALSE(f.dm.FExist(dir + "/b.txt", StandAlone));
+    EXPECT_FALSE(f.dm.RmDir(dir, StandAlone));  // not empty
+    EXPECT_TRUE(f.dm.FDel(dir + "/a.txt", StandAlone));
+    EXPECT_TRUE(f.dm.FDel(dir + "/c.txt", StandAlone));
+    EXPECT_TRUE(f.dm.RmDir(dir, StandAlone));
+    EXPECT_FALSE(f.dm.DExist(dir, StandAlone));
+    EXPECT_FALSE(f.dm.MkDir(dir, static_cast<RunMode>(7)));
+    EXPECT_EQ(f.dm.ServerLongToShortFileName("/a b/c", RunMode::StandAlone), "/a b/c");
 }
 
 TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {

@@ -17,15 +17,15 @@ namespace {
 using DataOpeningTest = test::SessionFixture;
 
 TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
-    ctx_.SysDef.OperatorCode = 100000010;
-    ctx_.SysDef.JobLevel = 5;
+    ctx_.Session.Operator.Code = 100000010;
+    ctx_.Session.Operator.JobLevel = 5;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(fnGetSysDef(*dm_));  // row 20 missing: restricted
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     EXPECT_FALSE(fnGetExistsOpeDefSisetu(*dm_));
-    ctx_.SysDef.JobLevel = 9;
+    ctx_.Session.Operator.JobLevel = 9;
     EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
-    ctx_.SysDef.JobLevel = 5;
+    ctx_.Session.Operator.JobLevel = 5;
     ctx_.OpeSettings.NoRestriction = 1;
     EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
     ctx_.OpeSettings.NoRestriction = 0;
@@ -39,8 +39,8 @@ TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
 }
 
 TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
-    ctx_.SysDef.OperatorCode = 100000010;
-    ctx_.SysDef.OperatorName = "山田 太郎";
+    ctx_.Session.Operator.Code = 100000010;
+    ctx_.Session.Operator.Name = "山田 太郎";
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
     // The process ends without releasing.
@@ -54,8 +54,8 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     TDataInfomationRec rec;
     ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
     EXPECT_EQ(rec.State, DataState::InUse);  // the lists show "使用中"
-    ctx_.SysDef.OperatorCode = 100000011;
-    ctx_.SysDef.OperatorName = "管理者";
+    ctx_.Session.Operator.Code = 100000011;
+    ctx_.Session.Operator.Name = "管理者";
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
     EXPECT_EQ(ReadDataInfoFile(infoPath).OpCode, 100000011);
     dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
@@ -65,7 +65,7 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
 // The journal is read once while this process holds the data: lines added behind the mark's back
 // (which nobody does while the mark is ours) show that the later steps did not read it again.
 TEST_F(DataOpeningTest, JournalCountedOnceWhileTheDataIsHeld) {
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     auto addClosedLines = [&](int from, int count) {
         for (int i = from; i < from + count; ++i)
@@ -104,8 +104,8 @@ TEST_F(DataOpeningTest, JournalCountedOnceWhileTheDataIsHeld) {
 // The company information, the right and the version read in one transaction when the caller
 // asks for it; the transaction ends with the span.
 TEST_F(DataOpeningTest, SharedReadsUseOneTransaction) {
-    ctx_.SysDef.OperatorCode = 100000010;
-    ctx_.SysDef.JobLevel = 9;
+    ctx_.Session.Operator.Code = 100000010;
+    ctx_.Session.Operator.JobLevel = 9;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
     {

@@ -21,7 +21,7 @@ namespace {
 TEST(DataRecoveryRule, WhoMayClearAState) {
     struct Case {
         const char* name;
-        int runMode;
+        RunMode runMode;
         int state;
         std::int32_t holder;
         std::int32_t noRestriction;
@@ -29,34 +29,35 @@ TEST(DataRecoveryRule, WhoMayClearAState) {
         bool may;
     };
     // The logged-on operator is 100000010 (group 10000, login 10).
+    using enum RunMode;
     const Case cases[] = {
-        {"own crashed run", 0, DataState::InUse, 100000010, 0, 5, true},
-        {"holder written without the group", 0, DataState::InUse, 10, 0, 5, true},
-        {"another operator", 0, DataState::InUse, 100000011, 0, 5, false},
-        {"another operator, administrator", 0, DataState::InUse, 100000011, 0, 9, true},
-        {"another operator, no restriction", 0, DataState::InUse, 100000011, 1, 5, true},
-        {"locked by another, administrator", 0, DataState::Locked, 100000011, 0, 9, true},
-        {"operation in progress of own", 0, 6, 100000010, 0, 5, true},
-        {"free data", 0, DataState::Free, 100000010, 1, 9, false},
-        {"no data", 0, DataState::NoData, 100000010, 1, 9, false},
-        {"damaged", 0, DataState::Damaged, 100000010, 1, 9, false},
-        {"client: in use is selectable", 1, DataState::InUse, 100000010, 1, 9, false},
-        {"client: own lock", 1, DataState::Locked, 100000010, 0, 5, true},
-        {"client: another's lock", 2, DataState::Locked, 100000012, 0, 5, false},
+        {"own crashed run", StandAlone, DataState::InUse, 100000010, 0, 5, true},
+        {"holder written without the group", StandAlone, DataState::InUse, 10, 0, 5, true},
+        {"another operator", StandAlone, DataState::InUse, 100000011, 0, 5, false},
+        {"another operator, administrator", StandAlone, DataState::InUse, 100000011, 0, 9, true},
+        {"another operator, no restriction", StandAlone, DataState::InUse, 100000011, 1, 5, true},
+        {"locked by another, administrator", StandAlone, DataState::Locked, 100000011, 0, 9, true},
+        {"operation in progress of own", StandAlone, 6, 100000010, 0, 5, true},
+        {"free data", StandAlone, DataState::Free, 100000010, 1, 9, false},
+        {"no data", StandAlone, DataState::NoData, 100000010, 1, 9, false},
+        {"damaged", StandAlone, DataState::Damaged, 100000010, 1, 9, false},
+        {"client: in use is selectable", Client, DataState::InUse, 100000010, 1, 9, false},
+        {"client: own lock", Client, DataState::Locked, 100000010, 0, 5, true},
+        {"client: another's lock", Third, DataState::Locked, 100000012, 0, 5, false},
     };
     for (const auto& c : cases) {
         ScriptedUserInterface ui;
         AppContext ctx(ui);
-        ctx.RunMode = std::uint8_t(c.runMode);
-        ctx.SysDef.OperatorCode = 100000010;
-        ctx.SysDef.JobLevel = c.jobLevel;
+        ctx.RunMode = c.runMode;
+        ctx.Session.Operator.Code = 100000010;
+        ctx.Session.Operator.JobLevel = c.jobLevel;
         ctx.OpeSettings.NoRestriction = c.noRestriction;
         EXPECT_EQ(MayRecoverDataState(ctx, c.state, c.holder), c.may) << c.name;
     }
-    EXPECT_TRUE(IsSelectableDataState(0, DataState::Free));
-    EXPECT_FALSE(IsSelectableDataState(0, DataState::InUse));
-    EXPECT_TRUE(IsSelectableDataState(1, DataState::InUse));
-    EXPECT_FALSE(IsSelectableDataState(3, DataState::Free));
+    EXPECT_TRUE(IsSelectableDataState(StandAlone, DataState::Free));
+    EXPECT_FALSE(IsSelectableDataState(StandAlone, DataState::InUse));
+    EXPECT_TRUE(IsSelectableDataState(Client, DataState::InUse));
+    EXPECT_FALSE(IsSelectableDataState(static_cast<RunMode>(3), DataState::Free));
 }
 
 class DataRecoveryTest : public ::testing::Test {
@@ -78,9 +79,9 @@ protected:
     }
 
     void LogOnAs(std::int32_t code, const std::string& name, std::int32_t jobLevel = 5) {
-        ctx_.SysDef.OperatorCode = code;
-        ctx_.SysDef.OperatorName = name;
-        ctx_.SysDef.JobLevel = jobLevel;
+        ctx_.Session.Operator.Code = code;
+        ctx_.Session.Operator.Name = name;
+        ctx_.Session.Operator.JobLevel = jobLevel;
     }
     // A run that opened the data with its in-use mark and ended without releasing it.
     void CrashWhileHolding() {

@@ -54,8 +54,8 @@ protected:
         sd.SysDir = tmp_.MakeDir("sys");
         sd.LogDir = tmp_.MakeDir("log");
         sd.DbUser = test::kTestDbUser;
-        sd.OperatorCode = 100010;
-        sd.OperatorName = "山田";
+        ctx_.Session.Operator.Code = 100010;
+        ctx_.Session.Operator.Name = "山田";
         sd.VerifyData = 1;
         test::MakeSystemDatabase(sd.SysDir);
         ctx_.OpeSettings.SystemVersion = {13, 0, 0};
@@ -146,17 +146,18 @@ TEST_F(DataVerificationTest, DamagedFolderOutsideDataMarksOnlyItsFile) {
 
 TEST_F(DataVerificationTest, FindDataListRecByRunMode) {
     struct Case {
-        int runMode;
+        RunMode runMode;
         std::string folder;
         int rec, rowno;
     };
     const Case cases[] = {
-        {0, "/x/DATA/0007", 7, 0}, {0, "/x/cb_data/0007/0003", 7, 3}, {0, "/x/data/abc", 0, 0}, {0, "/x/kaisha", 0, 0},
-        {1, healthy_, 1, 0},       {1, "/not/registered", 0, 0},
+        {RunMode::StandAlone, "/x/DATA/0007", 7, 0}, {RunMode::StandAlone, "/x/cb_data/0007/0003", 7, 3},
+        {RunMode::StandAlone, "/x/data/abc", 0, 0},  {RunMode::StandAlone, "/x/kaisha", 0, 0},
+        {RunMode::Client, healthy_, 1, 0},           {RunMode::Client, "/not/registered", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        ctx_.RunMode = static_cast<std::uint8_t>(c.runMode);
+        ctx_.RunMode = c.runMode;
         const auto pos = FindDataListRec(dm_, c.folder);
         EXPECT_EQ(pos.REC, c.rec);
         EXPECT_EQ(pos.ROWNO, c.rowno);

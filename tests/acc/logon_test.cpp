@@ -40,7 +40,8 @@ TEST_F(LogonTest, LogonOutcomes) {
         EXPECT_EQ(dm_->IBDatabaseDEF.Connected(), c.queried) << c.name;
         ASSERT_EQ(ui_.Messages().size(), 1u) << c.name;
         EXPECT_EQ(ui_.Messages()[0].text, c.message) << c.name;
-        EXPECT_EQ(ctx_.SysDef.OperatorCode, 0) << c.name;
+        EXPECT_EQ(ctx_.Session.Operator.Code, 0) << c.name;
+        EXPECT_EQ(r.Operator.Code, 0) << c.name;
     }
     EXPECT_TRUE(settings_.storedKinds.empty());
     ExpectPasswordNowhere(kOperatorPassword);
@@ -54,14 +55,14 @@ TEST_F(LogonTest, SecondLogonFromAnotherComputerIsRefused) {
     EXPECT_EQ(again.Num, 1);
 
     ctx_.SysDef.ComputerName = "PC-TWO";
-    ctx_.SysDef.OperatorCode = 0;
+    ctx_.Session.Operator.Code = 0;
     auto r = Logon("10", kOperatorPassword);
     EXPECT_EQ(r.Outcome, LogonOutcome::AlreadyLoggedOn);
     EXPECT_EQ(r.Num, -3);
     ASSERT_FALSE(ui_.Messages().empty());
     EXPECT_EQ(ui_.Messages().back().text,
               "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。");
-    EXPECT_EQ(ctx_.SysDef.OperatorCode, 0);
+    EXPECT_EQ(ctx_.Session.Operator.Code, 0);
 }
 
 TEST_F(LogonTest, ConnectFailuresByRunMode) {
@@ -79,15 +80,15 @@ TEST_F(LogonTest, ConnectFailuresByRunMode) {
     // Client mode checks its settings before connecting.
     ui_ = ScriptedUserInterface{};
     settings_.serverName = "";
-    EXPECT_EQ(Logon("10", kOperatorPassword, 1).Outcome, LogonOutcome::ServerNotSet);
+    EXPECT_EQ(Logon("10", kOperatorPassword, RunMode::Client).Outcome, LogonOutcome::ServerNotSet);
     settings_.serverName = "dbhost";
-    EXPECT_EQ(Logon("10", kOperatorPassword, 1).Outcome, LogonOutcome::ServerNotSet);
+    EXPECT_EQ(Logon("10", kOperatorPassword, RunMode::Client).Outcome, LogonOutcome::ServerNotSet);
     ASSERT_EQ(ui_.Messages().size(), 2u);
     EXPECT_EQ(ui_.Messages()[0].text,
               "データサーバーのコンピュータ名が設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入力して下さい。");
     EXPECT_EQ(ui_.Messages()[1].text,
               "データサーバー上のデータパスが設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入力して下さい。");
-    EXPECT_EQ(settings_.readModes.back(), 1);
+    EXPECT_EQ(settings_.readModes.back(), RunMode::Client);
     ExpectPasswordNowhere(kOperatorPassword);
 }
 

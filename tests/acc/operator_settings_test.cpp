@@ -12,7 +12,7 @@ namespace {
 using OperatorSettingsTest = test::SessionFixture;
 
 TEST_F(OperatorSettingsTest, DefaultSysDefRowAndValues) {
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ExecSys("DELETE FROM SYSTEMINI");
     ExecSys("INSERT INTO SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,SSTR) VALUES(10,4,5,6,"
@@ -41,7 +41,7 @@ TEST_F(OperatorSettingsTest, DefaultSysDefRowAndValues) {
 }
 
 TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ExecSys("INSERT INTO SYSDEF(OPCODE,DataDir,Reserve4,ColHeaderGradColor1,ColHeaderGradColor2,FontName) "
             "VALUES(100000010,'/data/0007',5,0,0,'ＭＳ ゴシック')");
@@ -75,7 +75,7 @@ TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
 
 TEST_F(OperatorSettingsTest, LeanSysDefStillLoads) {
     // A customer's system database whose SYSDEF lacks most screen columns.
-    ctx_.SysDef.OperatorCode = 100000010;
+    ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(dm_->fnAccDefConnected(""));
     ExecSys("ALTER TABLE SYSDEF DROP FontName, DROP GridFontName, DROP ZenkaiDrive, DROP SSTR");
     ExecSys("INSERT INTO SYSDEF(OPCODE,DataDir) VALUES(100000010,'/data/0002')");

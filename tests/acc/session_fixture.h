@@ -33,14 +33,15 @@ inline std::string ReadAll(const std::string& path) {
 class FixedSettings : public LogonSettingsStore {
 public:
     explicit FixedSettings(TSystemDef& sys) : sys_(sys) {}
-    void ReadSettings(int runMode) override {
+    void ReadSettings(RunMode runMode) override {
         readModes.push_back(runMode);
-        sys_.SysDir = runMode == 0 ? localSysDir : serverSysDir;
-        sys_.ServerName = runMode == 0 ? "" : serverName;
+        sys_.SysDir = runMode == RunMode::StandAlone ? localSysDir : serverSysDir;
+        sys_.ServerName = runMode == RunMode::StandAlone ? "" : serverName;
     }
     void StoreConnectKind(int kind) override { storedKinds.push_back(kind); }
 
-    std::vector<int> readModes, storedKinds;
+    std::vector<RunMode> readModes;
+    std::vector<int> storedKinds;
     std::string localSysDir, serverName, serverSysDir;
 
 private:
@@ -60,7 +61,7 @@ protected:
         sd.ComputerName = "PC-ONE";
         sd.DbUser = kTestDbUser;
         sd.AppCaption = "匠星連動コンポーネント";
-        ctx_.RunMode = 0;
+        ctx_.RunMode = RunMode::StandAlone;
         dm_ = std::make_unique<TDM>(ctx_);
         InstallDataOpeningHooks(*dm_);
         ExecSys("INSERT INTO OPERATOR(GROUPID,OPCODE,OPNAME,JOBLEVEL,PASWORD,JIMUSHO) VALUES(10000,10,'山田 太郎',5,'" +
@@ -98,7 +99,7 @@ protected:
         if (started) dm_->IBTransactionDEF.Commit();
         return n;
     }
-    LogonResult Logon(const std::string& code, const std::string& password, int runMode = 0) {
+    LogonResult Logon(const std::string& code, const std::string& password, RunMode runMode = RunMode::StandAlone) {
         return LogonAttempt(*dm_, settings_, runMode, code, password);
     }
     std::string LogText() {

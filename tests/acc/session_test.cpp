@@ -23,9 +23,14 @@ TEST_F(SessionTest, WholeSession) {
     // Logon.
     auto r = Logon("10", kOperatorPassword);
     ASSERT_TRUE(r.Success()) << static_cast<int>(r.Outcome);
-    EXPECT_EQ(ctx_.SysDef.OperatorCode, 100000010);
-    EXPECT_EQ(ctx_.SysDef.OperatorName, "山田 太郎");
-    EXPECT_EQ(ctx_.SysDef.JobLevel, 5);
+    EXPECT_EQ(ctx_.Session.Operator.Code, 100000010);
+    EXPECT_EQ(ctx_.Session.Operator.Name, "山田 太郎");
+    EXPECT_EQ(ctx_.Session.Operator.JobLevel, 5);
+    // The logon hands the same operator back to its caller.
+    EXPECT_EQ(r.Operator.Code, 100000010);
+    EXPECT_EQ(r.Operator.LoginCode, 10);
+    EXPECT_EQ(r.Operator.Name, "山田 太郎");
+    EXPECT_EQ(r.Operator.JobLevel, 5);
     EXPECT_TRUE(ctx_.Session.Jimusho);
     EXPECT_EQ(settings_.storedKinds, std::vector<int>{0});
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST WHERE OPCODE=100000010"), 1);
@@ -67,7 +72,7 @@ TEST_F(SessionTest, WholeSession) {
     ctx_.OpeSettings.SetText("DataDir", dataDir_);
     ASSERT_TRUE(fnPutSysDef(*dm_));
 
-    DeleteLogonInfo(*dm_);
+    DeleteLogonInfo(*dm_, ctx_.Session.Operator);
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST WHERE OPCODE=100000010"), 0);
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM SYSDEF WHERE OPCODE=100000010 AND DATADIR='" + dataDir_ + "'"), 1);
     EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;

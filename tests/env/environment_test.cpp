@@ -169,7 +169,7 @@ TEST(Environment2, RunModeTwoUsesTheLogonUserAsComputerName) {
     TempDir dir;
     ScriptedUserInterface ui;
     EnvContext ctx(ui);
-    ctx.RunMode = 2;
+    ctx.RunMode = RunMode::Third;
     ctx.AppInfo.AppName = "Zaimu";
     InitEnvironment(ctx, {dir / "bin", dir / "common", dir / "docs", "/usr/lib"}, ScreenMetrics{20, 23, 8});
     EXPECT_EQ(ctx.SysDef.ComputerName, ctx.SysDef.LoginUser.empty() ? "ANONYMOUS" : ctx.SysDef.LoginUser);

@@ -25,7 +25,7 @@ TEST(LocalSettingsFile, CreateDefaultFileWritesEverySectionAndKeepsOthers) {
     sys.DbUser = "ORVANE";
     sys.DbPassword = "pw";
     sys.GoGlobal = 1;
-    EXPECT_TRUE(LocalSettingsFile(path).CreateDefaultFile(sys, 0));
+    EXPECT_TRUE(LocalSettingsFile(path).CreateDefaultFile(sys, RunMode::StandAlone));
     EXPECT_EQ(sys.ServerName, "");  // stand-alone has no server
     EXPECT_EQ(ReadBytes(path),
               "[KEEP]\r\nY=2\r\n"
@@ -44,13 +44,13 @@ TEST(LocalSettingsFile, SaveAndReadBackByRunMode) {
     sys.DbUser = "someone";
     sys.DbPassword = "SECRET";
     sys.GroupMode = 1;
-    ASSERT_TRUE(file.SaveSettings(sys, 1));
+    ASSERT_TRUE(file.SaveSettings(sys, RunMode::Client));
     EXPECT_FALSE(IniFile(dir / "s.ini").SectionExists("LOCAL"));
 
     TSystemDef read;
     read.GroupMode = 1;
     read.ServerFlag = 1;
-    EXPECT_EQ(file.ReadSettings(read, 1), 1);
+    EXPECT_EQ(file.ReadSettings(read, RunMode::Client), 1);
     EXPECT_EQ(read.ServerName, "dbserver");
     EXPECT_EQ(read.SysDir, "d:/Orvane/Data");  // paths keep their case
     EXPECT_EQ(read.DbUser, "SOMEONE");
@@ -59,7 +59,7 @@ TEST(LocalSettingsFile, SaveAndReadBackByRunMode) {
     EXPECT_EQ(read.ServerFlag, 0);
 
     // LOCAL is absent: the defaults, the password from the tool settings.
-    EXPECT_EQ(file.ReadSettings(read, 0), 1);
+    EXPECT_EQ(file.ReadSettings(read, RunMode::StandAlone), 1);
     EXPECT_EQ(read.ServerName, "");
     EXPECT_EQ(read.DbUser, "ORVANE");
     EXPECT_EQ(read.DbPassword, "fromsettings");
@@ -81,12 +81,14 @@ TEST(LocalSettingsFile, ConnectionKind) {
         EXPECT_EQ(file.ReadConnectKind(), 0) << text;
     }
     // Both programs take any kind but 0 for client mode.
-    for (const auto& [text, runMode] : {std::pair{"0", 0}, {"1", 1}, {"2", 1}, {"-1", 1}, {"", 0}}) {
+    using enum RunMode;
+    for (const auto& [text, runMode] :
+         {std::pair{"0", StandAlone}, {"1", Client}, {"2", Client}, {"-1", Client}, {"", StandAlone}}) {
         WriteBytes(path, std::string("[APPLICATION]\r\nCONNECT=") + text + "\r\n");
         EXPECT_EQ(file.ReadRunMode(), runMode) << text;
     }
     std::filesystem::remove(path);
-    EXPECT_EQ(file.ReadRunMode(), 0);
+    EXPECT_EQ(file.ReadRunMode(), RunMode::StandAlone);
 }
 
 TEST(ToolSettings, TheEnvironmentOverridesTheProgramFoldersSettingsFile) {
@@ -128,7 +130,7 @@ TEST(LocalSettingsFile, UnwritableFileThrowsAndLeavesItAsItWas) {
     TempDir dir;
     std::filesystem::create_directories(dir / "s.ini/x");
     TSystemDef sys;
-    EXPECT_THROW(LocalSettingsFile(dir / "s.ini").CreateDefaultFile(sys, 0), IniFileError);
+    EXPECT_THROW(LocalSettingsFile(dir / "s.ini").CreateDefaultFile(sys, RunMode::StandAlone), IniFileError);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "s.ini/x"));
 }
 

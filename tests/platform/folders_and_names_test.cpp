@@ -129,12 +129,12 @@ TEST(KnownFolders, RuntimeFolderOrder) {
 }
 
 TEST(SystemNames, ComputerNameRules) {
-    EXPECT_EQ(ComputerName(2, "taro"), "taro");
-    EXPECT_EQ(ComputerName(2, ""), "ANONYMOUS");
-    const std::string host = ComputerName(0, "taro");
+    EXPECT_EQ(ComputerName(RunMode::Third, "taro"), "taro");
+    EXPECT_EQ(ComputerName(RunMode::Third, ""), "ANONYMOUS");
+    const std::string host = ComputerName(RunMode::StandAlone, "taro");
     EXPECT_FALSE(host.empty());
     EXPECT_NE(host, "taro");
-    EXPECT_EQ(ComputerName(1, ""), host);
+    EXPECT_EQ(ComputerName(RunMode::Client, ""), host);
     EXPECT_FALSE(LogonUserName().empty());
 }
 

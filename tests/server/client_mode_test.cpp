@@ -62,7 +62,7 @@ TEST_F(ServerTest, DataHeldByAnotherClientIsStillExportedAndSeenInUse) {
     ScriptedUserInterface ui;
     AppContext ctx{ui};
     TDM dm{ctx};
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     ctx.SysDef.ServerName = server_.Host;
     ctx.SysDef.SysDir = client_.SysDir;
     ctx.SysDef.DbUser = server_.User;
@@ -150,7 +150,7 @@ TEST_F(ServerTest, FileProceduresOnTheServersDisk) {
     ScriptedUserInterface ui;
     AppContext ctx{ui};
     TDM dm{ctx};
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     ctx.SysDef.ServerName = server_.Host;
     ctx.SysDef.SysDir = client_.SysDir;
     ctx.SysDef.DbUser = server_.User;
@@ -158,31 +158,31 @@ TEST_F(ServerTest, FileProceduresOnTheServersDisk) {
     const std::string base = client_.ServerFolder;
     const std::string data = client_.Data.front().Folder;
 
-    EXPECT_TRUE(dm.FExist(data + "/ovacc.fdb", 1));
-    EXPECT_FALSE(dm.FExist(data + "/none.fdb", 1));
-    EXPECT_TRUE(dm.DExist(data, 1));
-    EXPECT_TRUE(dm.MkDir(base + "/新しいフォルダ", 1));  // CP932 on the wire, UTF-8 on the disk
+    EXPECT_TRUE(dm.FExist(data + "/ovacc.fdb", RunMode::Client));
+    EXPECT_FALSE(dm.FExist(data + "/none.fdb", RunMode::Client));
+    EXPECT_TRUE(dm.DExist(data, RunMode::Client));
+    EXPECT_TRUE(dm.MkDir(base + "/新しいフォルダ", RunMode::Client));  // CP932 on the wire, UTF-8 on the disk
     EXPECT_TRUE(fs::is_directory(base + "/新しいフォルダ"));
-    EXPECT_TRUE(dm.FCopy(data + "/ovacc.fdb", base + "/新しいフォルダ/copy.fdb", 1));
+    EXPECT_TRUE(dm.FCopy(data + "/ovacc.fdb", base + "/新しいフォルダ/copy.fdb", RunMode::Client));
     EXPECT_EQ(ReadFileBytes(base + "/新しいフォルダ/copy.fdb"), ReadFileBytes(data + "/ovacc.fdb"));
-    EXPECT_FALSE(dm.RmDir(base + "/新しいフォルダ", 1));  // not empty
-    EXPECT_TRUE(dm.FMove(base + "/新しいフォルダ/copy.fdb", base + "/moved.fdb", 1));
+    EXPECT_FALSE(dm.RmDir(base + "/新しいフォルダ", RunMode::Client));  // not empty
+    EXPECT_TRUE(dm.FMove(base + "/新しいフォルダ/copy.fdb", base + "/moved.fdb", RunMode::Client));
     EXPECT_TRUE(fs::exists(base + "/moved.fdb"));
-    EXPECT_TRUE(dm.FDel(base + "/moved.fdb", 1));
+    EXPECT_TRUE(dm.FDel(base + "/moved.fdb", RunMode::Client));
     EXPECT_FALSE(fs::exists(base + "/moved.fdb"));
-    EXPECT_TRUE(dm.RmDir(base + "/新しいフォルダ", 1));
-    EXPECT_FALSE(dm.DExist(base + "/新しいフォルダ", 1));
-    EXPECT_EQ(dm.ServerLongToShortFileName(data + "//./ovacc.fdb", 1), data + "/ovacc.fdb");
+    EXPECT_TRUE(dm.RmDir(base + "/新しいフォルダ", RunMode::Client));
+    EXPECT_FALSE(dm.DExist(base + "/新しいフォルダ", RunMode::Client));
+    EXPECT_EQ(dm.ServerLongToShortFileName(data + "//./ovacc.fdb", RunMode::Client), data + "/ovacc.fdb");
 
     // Refusals: the server's own files, "..", and a symlink leading out of the root.
     TempDir outside;
     WriteBytes(outside / "secret.txt", "secret");
     fs::create_directory_symlink(outside.Path(), base + "/out");
-    EXPECT_FALSE(dm.FExist("/etc/passwd", 1));
-    EXPECT_FALSE(dm.FCopy(data + "/ovacc.fdb", "/tmp/stolen.fdb", 1));
-    EXPECT_FALSE(dm.FExist(data + "/../0001/ovacc.fdb", 1));
-    EXPECT_FALSE(dm.FDel(base + "/out/secret.txt", 1));
-    EXPECT_FALSE(dm.MkDir(base + "/out/new", 1));
+    EXPECT_FALSE(dm.FExist("/etc/passwd", RunMode::Client));
+    EXPECT_FALSE(dm.FCopy(data + "/ovacc.fdb", "/tmp/stolen.fdb", RunMode::Client));
+    EXPECT_FALSE(dm.FExist(data + "/../0001/ovacc.fdb", RunMode::Client));
+    EXPECT_FALSE(dm.FDel(base + "/out/secret.txt", RunMode::Client));
+    EXPECT_FALSE(dm.MkDir(base + "/out/new", RunMode::Client));
     EXPECT_EQ(ReadFileBytes(outside / "secret.txt"), "secret");
     EXPECT_FALSE(fs::exists("/tmp/stolen.fdb"));
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 class SettingsStore : public LogonSettingsStore {
 public:
     explicit SettingsStore(EnvContext& ctx) : inner_(ctx) {}
-    void ReadSettings(int runMode) override { inner_.ReadSettings(runMode); }
+    void ReadSettings(RunMode runMode) override { inner_.ReadSettings(runMode); }
     void StoreConnectKind(int kind) override {
         if (failStore) throw std::runtime_error("settings file not writable");
         inner_.StoreConnectKind(kind);
@@ -70,7 +70,7 @@ protected:
         ASSERT_FALSE(session->InitApplication().has_value());
         SettingsStore settings(*ctx);
         if (arrange) arrange(settings);
-        if (!LogonAttempt(*session->DataModule(), settings, 0, "10", demo.Password).Success()) return;
+        if (!LogonAttempt(*session->DataModule(), settings, RunMode::StandAlone, "10", demo.Password).Success()) return;
         session->SetLoggedOn();
         ASSERT_TRUE(session->LoadOperatorSettings());
     }
@@ -213,7 +213,7 @@ TEST_F(ExportSessionTest, WithoutChoosingAgainProblemsAreErrors) {
     auto own = quiet.CreateExporter(demo.ProgramDir + "/rendo-export", 0, "");
     ASSERT_FALSE(quiet.InitApplication().has_value());
     SettingsStore settings(*ctx);
-    ASSERT_TRUE(LogonAttempt(*quiet.DataModule(), settings, 0, "10", demo.Password).Success());
+    ASSERT_TRUE(LogonAttempt(*quiet.DataModule(), settings, RunMode::StandAlone, "10", demo.Password).Success());
     quiet.SetLoggedOn();
     ASSERT_TRUE(quiet.LoadOperatorSettings());
     ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");

@@ -102,8 +102,8 @@ protected:
     }
     void LogOn() {
         ASSERT_TRUE(dm->fnAccDefConnected(""));
-        ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + demo::kDemoOperator;
-        ctx.SysDef.JobLevel = 5;
+        ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + demo::kDemoOperator;
+        ctx.Session.Operator.JobLevel = 5;
         ASSERT_TRUE(fnGetSysDef(*dm));
     }
     // Shown as the operator meets it: modal over the wizard.
@@ -206,7 +206,7 @@ TEST_F(BoxOwner, LogonBoxesBelongToTheLogon) {
 }
 
 TEST_F(BoxOwner, ServerSettingsBoxesBelongToTheSettingsDialog) {
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     TLogonBox logon(ctx, *dm, &main);
     ShowModalNow(logon);
     TAppIniCreateBox& box = *logon.AppIniCreateBox;

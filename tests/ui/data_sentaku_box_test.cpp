@@ -84,9 +84,9 @@ protected:
     Choice chosen;  // what the dialog handed on
 
     void LogOnAs(int code, const char* name, int jobLevel) {
-        ctx.SysDef.OperatorCode = demo::kDemoGroup * 10000 + code;
-        ctx.SysDef.OperatorName = name;
-        ctx.SysDef.JobLevel = jobLevel;
+        ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + code;
+        ctx.Session.Operator.Name = name;
+        ctx.Session.Operator.JobLevel = jobLevel;
         ASSERT_TRUE(fnGetSysDef(*dm));
     }
     std::unique_ptr<TDataSentakuBox> Prepared(const std::vector<std::string>& params = kWizardParams) {
@@ -142,7 +142,7 @@ protected:
         db::Query q(dm->IBDatabaseDEF, dm->IBTransactionDEF);
         const bool started = !dm->IBTransactionDEF.InTransaction();
         if (started) dm->IBTransactionDEF.StartTransaction();
-        q.SQL.Add("SELECT DATADIR FROM SYSDEF WHERE OPCODE=" + std::to_string(ctx.SysDef.OperatorCode));
+        q.SQL.Add("SELECT DATADIR FROM SYSDEF WHERE OPCODE=" + std::to_string(ctx.Session.Operator.Code));
         q.Open();
         const std::string dir = q.Eof() ? "" : q.Fields(0).AsString();
         q.Close();
@@ -271,8 +271,8 @@ TEST_F(DataSentakuTest, SortingKeepsChildrenUnderTheirParentsWithoutReadingAgain
 }
 
 TEST_F(DataSentakuTest, EveryColumnAndTheLongestHintFitAtTheDefaultSize) {
-    for (const int runMode : {0, 1}) {
-        SCOPED_TRACE("run mode " + std::to_string(runMode));
+    for (const RunMode runMode : {RunMode::StandAlone, RunMode::Client}) {
+        SCOPED_TRACE("run mode " + std::to_string(static_cast<int>(runMode)));
         ctx.RunMode = runMode;
         auto box = Prepared();
         box->show();
@@ -299,7 +299,7 @@ TEST_F(DataSentakuTest, EveryColumnAndTheLongestHintFitAtTheDefaultSize) {
         }
         box->reject();
     }
-    ctx.RunMode = 0;
+    ctx.RunMode = RunMode::StandAlone;
 }
 
 TEST_F(DataSentakuTest, RefreshReadsTheDataItselfAndCanBeCancelled) {
@@ -768,7 +768,7 @@ TEST_F(DataSentakuTest, DataPlacesAndTheSwitch) {
 }
 
 TEST_F(DataSentakuTest, ClientModeSwitchesThePlace) {
-    ctx.RunMode = 1;  // the list of places is a client's; the system database stays the demo's
+    ctx.RunMode = RunMode::Client;  // the list of places is a client's; the system database stays the demo's
     auto box = Prepared();
     EXPECT_EQ(box->windowTitle(), "データ選択（サーバー）");
     ASSERT_EQ(box->cmbDataPlace->count(), 2);
@@ -781,7 +781,7 @@ TEST_F(DataSentakuTest, ClientModeSwitchesThePlace) {
     EXPECT_EQ(Codes(*box), (std::vector<std::string>{"B001"}));
     box->cmbDataPlace->activated(0);
     EXPECT_EQ(Codes(*box).front(), "A001");
-    ctx.RunMode = 0;
+    ctx.RunMode = RunMode::StandAlone;
 }
 
 }  // namespace

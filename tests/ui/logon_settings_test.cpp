@@ -121,10 +121,10 @@ TEST_F(LogonDialog, ControlsAsTheUserSeesThem) {
     // The stored connection kind preselects the mode; the settings button follows it.
     EXPECT_TRUE(box.btnSA->isChecked());
     EXPECT_FALSE(box.btnServerSettei->isEnabled());
-    EXPECT_EQ(ctx.RunMode, 0);
+    EXPECT_EQ(ctx.RunMode, RunMode::StandAlone);
     box.btnCS->click();
     EXPECT_TRUE(box.btnServerSettei->isEnabled());
-    EXPECT_EQ(ctx.RunMode, 1);
+    EXPECT_EQ(ctx.RunMode, RunMode::Client);
 
     struct Case {
         const char* stored;
@@ -138,7 +138,7 @@ TEST_F(LogonDialog, ControlsAsTheUserSeesThem) {
         TLogonBox again(ctx, *dm, nullptr);
         EXPECT_EQ(again.btnCS->isChecked(), c.client);
         EXPECT_EQ(again.btnServerSettei->isEnabled(), c.client);
-        EXPECT_EQ(ctx.RunMode, c.client ? 1 : 0);
+        EXPECT_EQ(ctx.RunMode, c.client ? RunMode::Client : RunMode::StandAlone);
     }
 }
 
@@ -185,7 +185,7 @@ TEST_F(LogonDialog, RefusalsKeepTheDialogOpen) {
         EXPECT_TRUE(box.isVisible());
         EXPECT_EQ(box.result(), 0);
         EXPECT_EQ(box.txtOpCode->hasFocus(), c.codeFocused);
-        EXPECT_EQ(ctx.SysDef.OperatorCode, 0);
+        EXPECT_EQ(ctx.Session.Operator.Code, 0);
         if (std::string_view(c.code) == "9") {
             EXPECT_FALSE(dm->IBDatabaseDEF.Connected());
         }
@@ -210,8 +210,8 @@ TEST_F(LogonDialog, SuccessSetsTheOperatorAndStoresTheMode) {
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(ctx.SysDef.OperatorCode, 10000 * 10000 + 10);
-    EXPECT_FALSE(ctx.SysDef.OperatorName.empty());
+    EXPECT_EQ(ctx.Session.Operator.Code, 10000 * 10000 + 10);
+    EXPECT_FALSE(ctx.Session.Operator.Name.empty());
     EXPECT_TRUE(dm->IBDatabaseDEF.Connected());
     EXPECT_EQ(Ini("APPLICATION", "CONNECT"), "0");
     EXPECT_EQ(LogonRows(), 1);
@@ -385,7 +385,7 @@ TEST_F(SettingsDialog, ConfirmWritesTheSectionOfTheRunMode) {
         ini.UpdateFile();
     }
     {
-        ctx.RunMode = 0;
+        ctx.RunMode = RunMode::StandAlone;
         TAppIniCreateBox box(ctx, nullptr);
         box.show();
         box.txtHostName->setText("ignored-in-standalone");
@@ -395,7 +395,7 @@ TEST_F(SettingsDialog, ConfirmWritesTheSectionOfTheRunMode) {
         EXPECT_EQ(Ini("SERVER", "HOSTNAME"), "");
     }
     {
-        ctx.RunMode = 1;
+        ctx.RunMode = RunMode::Client;
         TAppIniCreateBox box(ctx, nullptr);
         box.show();
         EXPECT_EQ(box.txtDataPath->text(), "Orvane/Data");
@@ -416,7 +416,7 @@ TEST_F(SettingsDialog, ConfirmWritesTheSectionOfTheRunMode) {
 
 // OK without a change writes back what was read: a folder is never made up from an empty box.
 TEST_F(SettingsDialog, OkWithoutAChangeKeepsTheServerFolder) {
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     {
         IniFile ini(ctx.SysDef.IniFile);
         ini.WriteString("SERVER", "HOSTNAME", "srv");
@@ -446,7 +446,7 @@ TEST_F(SettingsDialog, OkWithoutAChangeKeepsTheServerFolder) {
 }
 
 TEST_F(SettingsDialog, RefusalsLeaveTheFileAlone) {
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     const std::string before = ReadAll(ctx.SysDef.IniFile);
     struct Case {
         const char* name;
@@ -537,7 +537,7 @@ TEST_F(LogonDialog, Screenshots) {
     box.txtOpCode->setText("10");
     box.txtPassword->setText("secret");
     EXPECT_TRUE(box.grab().save(dir + "/logon.png"));
-    ctx.RunMode = 1;
+    ctx.RunMode = RunMode::Client;
     ctx.Prd.PrdServerDir = "Orvane/Data";
     box.AppIniCreateBox->show();
     box.AppIniCreateBox->txtHostName->setText("dataserver");

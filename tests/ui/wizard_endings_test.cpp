@@ -85,7 +85,7 @@ TEST_P(WizardEndings, StopSignalEndsLikeAConfirmedCancel) {
                 box->txtOpCode->setText(QStringLiteral("10"));
                 box->txtPassword->setText(QString::fromStdString(demo.Password));
                 box->OKBtn->click();
-            } else if (afterLogon && ctx.SysDef.OperatorCode != 0 && QApplication::activeModalWidget() == nullptr) {
+            } else if (afterLogon && ctx.Session.Operator.Code != 0 && QApplication::activeModalWidget() == nullptr) {
                 signalled = true;
                 rowsWhenSignalled = LogonRows();
                 ::kill(::getpid(), signal);
@@ -104,7 +104,7 @@ TEST_P(WizardEndings, StopSignalEndsLikeAConfirmedCancel) {
         ASSERT_FALSE(caller.Received().empty());
         EXPECT_EQ(caller.Received().back(), "POST 1024 7 1");
         EXPECT_EQ(LogonRows(), 0);
-        ctx.SysDef.OperatorCode = 0;
+        ctx.Session.Operator.Code = 0;
     }
 }
 
