@@ -189,10 +189,11 @@ void TxAnimeProgressDialog::Show(QWidget* owner) {
         owner->setEnabled(false);
         dialog_->setEnabled(true);  // a window of its own stays usable over its disabled owner
     }
+    // Modal: the owner's input, its close box included, waits until the step ends.
+    dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->show();
     anime_->Start();
     PaintNow();
-    QThread::msleep(50);
 }
 
 void TxAnimeProgressDialog::PaintNow() {
@@ -213,7 +214,7 @@ void TxAnimeProgressDialog::PaintNow() {
 }
 
 void TxAnimeProgressDialog::Hide() {
-    if (parent_) parent_->setEnabled(true);
+    if (dialog_ && parent_) parent_->setEnabled(true);
     if (dialog_) {
         dialog_->hide();
         delete dialog_;
