@@ -146,6 +146,9 @@ TEST_F(BoxOwner, WizardBoxesAndProgressBelongToTheWizard) {
     const Qt::WindowFlags flags = progress->windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowSystemMenuHint));
+    // Framed by itself, so that no window manager adds buttons; the caption is its own.
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_EQ(progress->findChild<QLabel*>("CaptionLabel")->text(), QStringLiteral("接続中"));
     EXPECT_FALSE(main.isEnabled());
     EXPECT_TRUE(progress->isEnabled());
     EXPECT_EQ(progress->findChild<QPushButton*>("CancelButton"), nullptr);
