@@ -172,14 +172,17 @@ click_at "$sel" 500 $((h / 2))
 type_text A001
 sleep 1.5
 shot selection-a001 "selection dialog, A001 found by typing its code"
-# The progress lasts as long as the connection: caught as soon as it shows.
+# The progress lasts as long as the connection, often less than a picture takes: the wizard is
+# held still (SIGSTOP) from the moment it shows until the picture is taken.
 (
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     if xdotool search --onlyvisible --name '^接続中$' >/dev/null 2>&1; then
-      import -window root "$work/connecting.png"
+      kill -STOP "$wizard_pid"
+      import -window root "$work/connecting.png" || true
+      kill -CONT "$wizard_pid"
       break
     fi
-    sleep 0.02
+    sleep 0.005
   done
 ) &
 catcher=$!

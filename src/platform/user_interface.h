@@ -3,6 +3,7 @@
 // the console of rendo-export, or a test's script.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ public:
     virtual bool IsBusy() { return false; }
     // Let the display catch up during a long step on the main thread.
     virtual void ProcessMessages() = 0;
+    // Runs a long step that must not freeze the display (connecting a data): a face with a display
+    // runs it off its own thread and keeps painting meanwhile, answering on its own thread whatever
+    // the step asks; others simply run it. An exception of the step reaches the caller.
+    virtual void RunLongStep(const std::function<void()>& step) { step(); }
 
     // The animated progress dialog.
     virtual void ShowProgress(const std::string& caption, const std::string& info) = 0;
@@ -116,6 +121,9 @@ public:
     // gone): messages go to standard error and questions take the answer that changes nothing.
     // Interfaces without a display have nothing to change.
     virtual void SetHeadless(bool) {}
+    // The display is gone for good (the program is ending): a long step still running answers
+    // what it asks as the console would; returns once it has ended.
+    virtual void EndLongStepWithoutDisplay() { SetHeadless(true); }
 
     // Short forms.
     int Message(MessageKind kind, const std::string& text, unsigned buttons = Buttons::Ok,

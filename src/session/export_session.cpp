@@ -26,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kConnectFailed = "データの接続に失敗しました。";
+constexpr const char* kConnectingCaption = "接続中";
+constexpr const char* kConnectingText = "会計データに接続中です…";
 constexpr const char* kNoRights = "このデータを扱う権限がありません。";
 constexpr const char* kChooseAgain = "データ選択画面を開き、別のデータを選択しますか？";
 
@@ -301,6 +303,7 @@ bool ExportSession::SelectData(bool openChooser) {
         }
         // Choose until a data connects and may be used.
         for (;;) {
+            ctx_.Ui.HideProgress();  // the chooser and the questions are not covered by it
             std::optional<ChosenData> picked;
             if (open)
                 picked = ChooseData ? ChooseData() : std::nullopt;
@@ -323,23 +326,34 @@ bool ExportSession::SelectData(bool openChooser) {
                 leave = true;
                 break;
             }
-            dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
-            const bool read = dataConnected_ && dm_->fnGetAccInfo();
+            // From the choice on the operator sees the connection under way, and the display keeps
+            // painting while the database works.
             std::vector<std::string> problem;
-            if (!read) {
-                problem = {kConnectFailed};
-            } else if (ctx_.AccInf.DataPasswordUnreadable) {
-                problem = {kDataPasswordUnreadableText};
-            } else if (!LinkableKind(ctx_.AccInf.DATATYPE)) {
-                problem = {"このデータは連動できないデータ区分（" + ctx_.AccInf.DataTypeName + "）です。",
-                           "法人または医療法人のデータを指定して下さい。"};
-            } else {
-                if (CheckAfterSelect() == StepResult::GoOn) break;
+            StepResult after = StepResult::Refused;
+            ctx_.Ui.RunLongStep([&] {
+                ctx_.Ui.ShowProgress(kConnectingCaption, kConnectingText);
+                dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
+                const bool read = dataConnected_ && dm_->fnGetAccInfo();
+                if (!read) {
+                    problem = {kConnectFailed};
+                } else if (ctx_.AccInf.DataPasswordUnreadable) {
+                    problem = {kDataPasswordUnreadableText};
+                } else if (!LinkableKind(ctx_.AccInf.DATATYPE)) {
+                    problem = {"このデータは連動できないデータ区分（" + ctx_.AccInf.DataTypeName + "）です。",
+                               "法人または医療法人のデータを指定して下さい。"};
+                } else {
+                    after = CheckAfterSelect();
+                    return;
+                }
+                // A data that connected but cannot be used is not left marked.
+                ReleaseCompanyDb(true);
+            });
+            if (problem.empty()) {
+                if (after == StepResult::GoOn) break;
                 chosen_ = lastChosen_;
                 continue;
             }
-            // A data that connected but cannot be used is not left marked.
-            ReleaseCompanyDb(true);
+            ctx_.Ui.HideProgress();
             if (!Ask(problem)) {
                 ok = false;
                 leave = true;
@@ -349,41 +363,43 @@ bool ExportSession::SelectData(bool openChooser) {
         if (leave) break;
 
         dataChosen_ = true;
-        ctx_.Ui.ShowProgress("接続中", "会計データに接続中です…");
         struct HideProgress {
             UserInterface& ui;
             ~HideProgress() { ui.HideProgress(); }
         } hide{ctx_.Ui};
         bool passed = false;
         std::vector<std::string> problem;
-        // Still attached from the checks above: its company information is the one just read.
-        const bool attached = dataConnected_ && dm_->IBDatabaseDAT.Connected();
-        if (!attached)
-            dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
-        if (!dataConnected_) {
-            problem = {kConnectFailed};
-        } else {
-            // The checks read in one transaction: nothing they read changes meanwhile.
-            SharedDataReads reads(*dm_);
-            if (!attached && !dm_->fnGetAccInfo()) {
+        ctx_.Ui.RunLongStep([&] {
+            ctx_.Ui.ShowProgress(kConnectingCaption, kConnectingText);  // still up from the choice
+            // Still attached from the checks above: its company information is the one just read.
+            const bool attached = dataConnected_ && dm_->IBDatabaseDAT.Connected();
+            if (!attached)
+                dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
+            if (!dataConnected_) {
                 problem = {kConnectFailed};
-                ReleaseCompanyDb(true);
-            } else if (!fnGetExistsOpeDefSisetu(*dm_)) {
-                problem = {kNoRights};
-                ReleaseCompanyDb(true);
             } else {
-                ctx_.SysDef.DataVersionText = fnGetDataBaseVer(*dm_);
-                const std::string required = RequiredVersion();
-                if (!CheckVersion(ctx_.SysDef.DataVersionText, required)) {
-                    problem = {"このプログラムで処理できるデータバージョンに達していません。",
-                               "データバージョン:" + required + "以降のデータを選択して下さい。"};
+                // The checks read in one transaction: nothing they read changes meanwhile.
+                SharedDataReads reads(*dm_);
+                if (!attached && !dm_->fnGetAccInfo()) {
+                    problem = {kConnectFailed};
+                    ReleaseCompanyDb(true);
+                } else if (!fnGetExistsOpeDefSisetu(*dm_)) {
+                    problem = {kNoRights};
                     ReleaseCompanyDb(true);
                 } else {
-                    passed = true;
+                    ctx_.SysDef.DataVersionText = fnGetDataBaseVer(*dm_);
+                    const std::string required = RequiredVersion();
+                    if (!CheckVersion(ctx_.SysDef.DataVersionText, required)) {
+                        problem = {"このプログラムで処理できるデータバージョンに達していません。",
+                                   "データバージョン:" + required + "以降のデータを選択して下さい。"};
+                        ReleaseCompanyDb(true);
+                    } else {
+                        passed = true;
+                    }
                 }
+                lastChosen_ = chosen_;
             }
-            lastChosen_ = chosen_;
-        }
+        });
         if (passed && !Stopped() && !Terminating()) break;
         ctx_.Ui.HideProgress();
         if (passed) {

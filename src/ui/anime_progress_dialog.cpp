@@ -74,11 +74,12 @@ private:
 };
 
 // The dialog window: Esc and the window manager's close act as the cancel button, or not at all.
+// It draws its own border and caption: asked for a frame without buttons, some window managers
+// (openbox) still draw minimise, maximise and close, since they take the Motif hints only for
+// moving and resizing; a window they do not frame gets no buttons from any of them.
 class ProgressWindow : public QDialog {
 public:
-    // A dialog frame without border icons.
-    explicit ProgressWindow(QWidget* owner)
-        : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+    explicit ProgressWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {}
     QPushButton* cancel = nullptr;
 
     void reject() override {
@@ -90,6 +91,12 @@ protected:
         event->ignore();
         reject();
     }
+    void paintEvent(QPaintEvent* event) override {
+        QDialog::paintEvent(event);
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Shadow));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 };
 
 TxAnimeProgressDialog::TxAnimeProgressDialog(QObject* parent) : QObject(parent) {}
@@ -99,6 +106,7 @@ TxAnimeProgressDialog::~TxAnimeProgressDialog() { Hide(); }
 void TxAnimeProgressDialog::SetCaption(const QString& caption) {
     caption_ = caption;
     if (dialog_) dialog_->setWindowTitle(caption);
+    if (dialog_ && captionLabel_ != nullptr) captionLabel_->setText(caption);
 }
 
 void TxAnimeProgressDialog::SetInfoLabel(const QString& info) {
@@ -134,19 +142,37 @@ void TxAnimeProgressDialog::BuildDialog(QWidget* owner) {
         if (scale < 1.0) scale = 1.0;
     }
     auto s = [scale](int v) { return int(v * scale + 0.5); };
-    dialog_->setFixedSize(s(380), s(100));
+
+    // The caption strip as a frame would draw it; the client area below it keeps its size.
+    captionLabel_ = new QLabel(caption_, dialog_);
+    captionLabel_->setObjectName(QStringLiteral("CaptionLabel"));
+    QFont bold = captionLabel_->font();
+    bold.setBold(true);
+    captionLabel_->setFont(bold);
+    captionLabel_->setAutoFillBackground(true);
+    QPalette strip = captionLabel_->palette();
+    strip.setColor(QPalette::Window, strip.color(QPalette::Active, QPalette::Highlight));
+    strip.setColor(QPalette::WindowText, strip.color(QPalette::Active, QPalette::HighlightedText));
+    captionLabel_->setPalette(strip);
+    captionLabel_->setIndent(s(6));
+    const int captionHeight = QFontMetrics(bold).height() + s(8);
+    captionLabel_->setGeometry(1, 1, s(380), captionHeight);
+    auto* client = new QWidget(dialog_);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setGeometry(1, 1 + captionHeight, s(380), s(100));
+    dialog_->setFixedSize(s(380) + 2, s(100) + captionHeight + 2);
 
     QString file = aviFile_;
     if (!file.isEmpty() && !QFileInfo::exists(file)) file.clear();  // a missing file is dropped
-    anime_ = new AnimationWidget(dialog_, file, CommonAVI != 0);
-    label_ = new QLabel(info_, dialog_);
+    anime_ = new AnimationWidget(client, file, CommonAVI != 0);
+    label_ = new QLabel(info_, client);
     label_->setObjectName(QStringLiteral("InfoLabel"));
     label_->setWordWrap(true);
 
     int animeTop = s(16);
     int labelTop = s(24);
     if (CancelBtnShow) {
-        cancel_ = new QPushButton(QStringLiteral("キャンセル"), dialog_);
+        cancel_ = new QPushButton(QStringLiteral("キャンセル"), client);
         cancel_->setObjectName(QStringLiteral("CancelButton"));
         cancel_->setGeometry(s(152), s(67), s(75), s(25));
         cancel_->setAutoDefault(false);
@@ -189,10 +215,11 @@ void TxAnimeProgressDialog::Show(QWidget* owner) {
         owner->setEnabled(false);
         dialog_->setEnabled(true);  // a window of its own stays usable over its disabled owner
     }
+    // Modal: the owner's input, its close box included, waits until the step ends.
+    dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->show();
     anime_->Start();
     PaintNow();
-    QThread::msleep(50);
 }
 
 void TxAnimeProgressDialog::PaintNow() {
@@ -213,7 +240,7 @@ void TxAnimeProgressDialog::PaintNow() {
 }
 
 void TxAnimeProgressDialog::Hide() {
-    if (parent_) parent_->setEnabled(true);
+    if (dialog_ && parent_) parent_->setEnabled(true);
     if (dialog_) {
         dialog_->hide();
         delete dialog_;
@@ -221,6 +248,7 @@ void TxAnimeProgressDialog::Hide() {
     dialog_ = nullptr;
     anime_ = nullptr;
     label_ = nullptr;
+    captionLabel_ = nullptr;
     cancel_ = nullptr;
 }
 

@@ -54,6 +54,7 @@ private:
     QPointer<QDialog> dialog_;
     QPointer<QWidget> parent_;
     QLabel* label_ = nullptr;
+    QLabel* captionLabel_ = nullptr;
     AnimationWidget* anime_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QString caption_;

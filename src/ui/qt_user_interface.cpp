@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+#include <thread>
 
 namespace rendo::ui {
 
@@ -55,11 +61,106 @@ void FillLines(const MessageRequest& request, TMessage2InfoRec& rec) {
 QWidget* QtUserInterface::BoxOwner() const {
     // The open modal dialog, so that a box over it never brings the main form forward.
     QWidget* modal = QApplication::activeModalWidget();
+    // A box during a progress belongs to the window the progress is over.
+    if (modal != nullptr && modal == progress_.Handle() && progress_.ParentHandle() != nullptr)
+        return progress_.ParentHandle();
     if (modal != nullptr && modal->isVisible() && modal != progress_.Handle()) return modal;
     return mainForm_.data();
 }
 
+bool QtUserInterface::OffDisplayThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() != app->thread();
+}
+
+void QtUserInterface::OnDisplayThread(std::function<void()> call, const std::function<void()>& unanswered) {
+    auto pending = std::make_shared<PendingCall>();
+    pending->run = std::move(call);
+    {
+        std::lock_guard lock(callsMutex_);
+        calls_.push_back(pending);
+    }
+    callsChanged_.notify_all();
+    QMetaObject::invokeMethod(&relay_, [this] { RunPendingCalls(); }, Qt::QueuedConnection);
+    if (!unanswered) return;
+    std::unique_lock lock(callsMutex_);
+    callsChanged_.wait(lock, [&] { return pending->done || displayGone_; });
+    if (pending->done) return;
+    lock.unlock();
+    unanswered();
+}
+
+void QtUserInterface::RunPendingCalls() {
+    for (;;) {
+        std::shared_ptr<PendingCall> next;
+        {
+            std::lock_guard lock(callsMutex_);
+            if (calls_.empty()) return;
+            next = calls_.front();
+            calls_.pop_front();
+        }
+        next->run();
+        {
+            std::lock_guard lock(callsMutex_);
+            next->done = true;
+        }
+        callsChanged_.notify_all();
+    }
+}
+
+void QtUserInterface::RunLongStep(const std::function<void()>& step) {
+    if (headless_ || stepRunning_ || OffDisplayThread() || QCoreApplication::instance() == nullptr) {
+        step();
+        return;
+    }
+    std::exception_ptr failure;
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    stepRunning_ = true;
+    std::thread worker([&] {
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(callsMutex_);
+            finished = true;
+            stepRunning_ = false;
+        }
+        callsChanged_.notify_all();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // A quit taken by a nested loop is not lost: the loop also looks for itself.
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (finished) loop.quit();
+    });
+    look.start();
+    while (!finished) loop.exec();
+    worker.join();
+    RunPendingCalls();  // whatever the step left behind (a progress to hide)
+    if (failure) std::rethrow_exception(failure);
+}
+
+void QtUserInterface::EndLongStepWithoutDisplay() {
+    headless_ = true;
+    if (OffDisplayThread()) return;
+    std::unique_lock lock(callsMutex_);
+    // No event loop runs again: the step answers its own questions as the console would.
+    displayGone_ = true;
+    calls_.clear();
+    callsChanged_.notify_all();
+    callsChanged_.wait(lock, [&] { return !stepRunning_.load(); });
+}
+
 MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
+    if (OffDisplayThread()) {
+        MessageAnswer answer;
+        OnDisplayThread([&] { answer = ShowMessage(request); }, [&] { answer = console_.ShowMessage(request); });
+        return answer;
+    }
     if (headless_) return console_.ShowMessage(request);
     TMessage2InfoRec rec;
     PrepareMessage2(static_cast<std::uint8_t>(request.kind), rec);
@@ -79,6 +180,11 @@ MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
 }
 
 std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request) {
+    if (OffDisplayThread()) {
+        std::optional<std::string> answer;
+        OnDisplayThread([&] { answer = InputBox(request); }, [&] { answer = console_.InputBox(request); });
+        return answer;
+    }
     if (headless_) return console_.InputBox(request);
     QDialog box(BoxOwner());
     box.setObjectName(QStringLiteral("InputBox"));
@@ -117,6 +223,11 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
 }
 
 std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& request) {
+    if (OffDisplayThread()) {
+        std::optional<std::string> answer;
+        OnDisplayThread([&] { answer = ChooseFile(request); }, [&] { answer = console_.ChooseFile(request); });
+        return answer;
+    }
     if (headless_) return console_.ChooseFile(request);
     QFileDialog dialog(BoxOwner(), Q(request.caption), Q(request.initialDir), ToQtFileFilter(Q(request.filter)));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
@@ -129,20 +240,28 @@ std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& reques
 }
 
 void QtUserInterface::BeginBusy() {
+    if (OffDisplayThread()) return OnDisplayThread([this] { BeginBusy(); });
     if (!headless_) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void QtUserInterface::EndBusy() {
+    if (OffDisplayThread()) return OnDisplayThread([this] { EndBusy(); });
     if (!headless_) QApplication::restoreOverrideCursor();
 }
 
 bool QtUserInterface::IsBusy() {
+    if (OffDisplayThread()) {
+        bool busy = false;
+        OnDisplayThread([&] { busy = IsBusy(); }, [] {});
+        return busy;
+    }
     const QCursor* cursor = QApplication::overrideCursor();
     return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
 }
 
 void QtUserInterface::ProcessMessages() {
-    if (!headless_) QApplication::processEvents();
+    // A long step needs none: the display's thread is free meanwhile.
+    if (!headless_ && !OffDisplayThread()) QApplication::processEvents();
 }
 
 void QtUserInterface::ShowProgress(const std::string& caption, const std::string& info) {
@@ -154,19 +273,40 @@ void QtUserInterface::ShowCancellableProgress(const std::string& caption, const 
 }
 
 void QtUserInterface::ShowProgressOver(const std::string& caption, const std::string& info, bool cancellable) {
+    if (OffDisplayThread()) {
+        return OnDisplayThread([this, caption, info, cancellable] { ShowProgressOver(caption, info, cancellable); });
+    }
     if (headless_) return;
+    QWidget* owner = BoxOwner();
+    if (progress_.Handle() != nullptr && progress_.ParentHandle() == owner && progress_.CancelBtnShow == cancellable) {
+        // Already up over the same window (the next step of one connection): kept, not flashed.
+        progress_.SetCaption(Q(caption));
+        progress_.SetInfoLabel(Q(info));
+        return;
+    }
     progress_.SetCaption(Q(caption));
     progress_.SetInfoLabel(Q(info));
     progress_.SetAviFile(animationFile_);
     progress_.CancelBtnShow = cancellable;
-    progress_.Show(BoxOwner());
+    progress_.Show(owner);
 }
 
-void QtUserInterface::SetProgressInfo(const std::string& info) { progress_.SetInfoLabel(Q(info)); }
+void QtUserInterface::SetProgressInfo(const std::string& info) {
+    if (OffDisplayThread()) return OnDisplayThread([this, info] { SetProgressInfo(info); });
+    progress_.SetInfoLabel(Q(info));
+}
 
-void QtUserInterface::HideProgress() { progress_.Hide(); }
+void QtUserInterface::HideProgress() {
+    if (OffDisplayThread()) return OnDisplayThread([this] { HideProgress(); });
+    progress_.Hide();
+}
 
 bool QtUserInterface::ProgressCancelled() {
+    if (OffDisplayThread()) {
+        bool cancelled = false;
+        OnDisplayThread([&] { cancelled = ProgressCancelled(); }, [] {});
+        return cancelled;
+    }
     // The button is honoured even when the caller polls without letting the display catch up.
     if (!headless_ && progress_.Handle() != nullptr && !progress_.Cancelled()) QApplication::processEvents();
     return progress_.Cancelled();

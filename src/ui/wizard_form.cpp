@@ -543,7 +543,8 @@ void TForm1::StopFromOutside() {
             modal->close();
         if (QApplication::activeModalWidget() == modal) modal->hide();
     }
-    if (exporting_) return;  // the export step finishes first, then the form closes
+    // The export step, or the choice and connection of a data, finishes first, then the form closes.
+    if (exporting_ || choosingData_) return;
     QTimer::singleShot(0, this, [this] { CloseForm(); });
 }
 
@@ -551,7 +552,7 @@ void TForm1::EndWithoutDisplay() {
     if (destroyed_) return;
     stopping_ = true;
     if (!exporting_) ResultCode = 1;
-    ctx_.Ui.SetHeadless(true);
+    ctx_.Ui.EndLongStepWithoutDisplay();
     try {
         ReleaseData();
     } catch (...) {  // the process is ending; the caller must still be told
@@ -573,9 +574,16 @@ void TForm1::Wizard1PageChanged() {
 }
 
 void TForm1::btnDataSentakuClick() {
+    choosingData_ = true;
     const int ok = backend_.SelectData(3, 1);
+    choosingData_ = false;
     if (ok == 1) DataConnected = 1;
     if (EndAfterFatalError()) return;
+    if (stopping_) {
+        // Stopped from outside while the data was chosen and connected: the form closes now.
+        CloseForm();
+        return;
+    }
     if (ok == 1) {
         DataConnected = 1;
         const ChosenDataFacts& f = backend_.Facts();

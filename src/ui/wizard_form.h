@@ -175,6 +175,7 @@ private:
     bool terminating_ = false;
     bool stopping_ = false;
     bool exporting_ = false;
+    bool choosingData_ = false;
     bool resultHandedOver_ = false;
     bool shownOnce_ = false;
     bool destroyed_ = false;

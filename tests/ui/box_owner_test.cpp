@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 #include "acc/app_context.h"
 #include "acc/data_module.h"
@@ -144,6 +146,9 @@ TEST_F(BoxOwner, WizardBoxesAndProgressBelongToTheWizard) {
     const Qt::WindowFlags flags = progress->windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowSystemMenuHint));
+    // Framed by itself, so that no window manager adds buttons; the caption is its own.
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_EQ(progress->findChild<QLabel*>("CaptionLabel")->text(), QStringLiteral("接続中"));
     EXPECT_FALSE(main.isEnabled());
     EXPECT_TRUE(progress->isEnabled());
     EXPECT_EQ(progress->findChild<QPushButton*>("CancelButton"), nullptr);
@@ -190,6 +195,66 @@ TEST_F(BoxOwner, CancellableProgressShowsItsButtonAndHonoursIt) {
     QTest::keyClick(ui.Progress().Handle(), Qt::Key_Escape);
     EXPECT_TRUE(ctx.Ui.ProgressCancelled());
     ctx.Ui.HideProgress();
+}
+
+// Connecting a data runs off the display's thread: the progress keeps animating meanwhile, the
+// wizard stays blocked, and a box the connection raises is shown over the wizard and answered.
+TEST_F(BoxOwner, ConnectionLeavesTheDisplayPainting) {
+    LogOn();
+    const std::thread::id display = std::this_thread::get_id();
+    int paints = 0;
+    bool sawModalProgress = false;
+    QString shownText;
+    struct PaintCount : QObject {
+        int* count;
+        explicit PaintCount(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++*count;
+            return false;
+        }
+    } counter(&paints);
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QDialog* progress = ui.Progress().Handle();
+        if (progress == nullptr || !progress->isVisible()) return;
+        if (auto* anime = progress->findChild<QWidget*>("Animate"); anime != nullptr && shownText.isEmpty()) {
+            anime->installEventFilter(&counter);
+            shownText = progress->findChild<QLabel*>("InfoLabel")->text();
+        }
+        if (QApplication::activeModalWidget() == progress && !main.isEnabled()) sawModalProgress = true;
+    });
+    look.start();
+    ui.Progress().CommonAVI = 1;  // the painted animation: no frame strip in the test
+
+    bool offDisplay = false;
+    bool connected = false;
+    int answer = -1;
+    BoxWatch watch;
+    ctx.Ui.RunLongStep([&] {
+        offDisplay = std::this_thread::get_id() != display;
+        ctx.Ui.ShowProgress("接続中", "会計データに接続中です…");
+        connected = dm->fnAccDatConnected("", demo_->Data.front().Folder, DataMark::Leave) && dm->fnGetAccInfo();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a slow server
+        answer = ctx.Ui.Message(MessageKind::Confirmation, "データの接続に失敗しました。", Buttons::Ok | Buttons::Cancel);
+    });
+    look.stop();
+    EXPECT_TRUE(offDisplay);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(shownText, QStringLiteral("会計データに接続中です…"));
+    EXPECT_TRUE(sawModalProgress);
+    EXPECT_GE(paints, 3);  // the animation went on: a frame every 80 ms
+    EXPECT_EQ(watch.seen, 1);
+    EXPECT_EQ(watch.owner, &main);
+    EXPECT_EQ(answer, ModalResult::Cancel);
+    ASSERT_NE(ui.Progress().Handle(), nullptr);  // the caller hides it when its road goes on
+    ctx.Ui.HideProgress();
+    EXPECT_TRUE(main.isEnabled());
+    dm->AccDatRelease("", DataUnmark::Keep, DataListUpdate::Skip);
+    ui.Progress().CommonAVI = 0;
+
+    // A failure of the step reaches the caller on the display's thread.
+    EXPECT_THROW(ctx.Ui.RunLongStep([] { throw std::runtime_error("lost"); }), std::runtime_error);
 }
 
 TEST_F(BoxOwner, LogonBoxesBelongToTheLogon) {
