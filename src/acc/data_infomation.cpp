@@ -386,7 +386,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     return granted;
 }
 
-bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply) {
+bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply, bool handOver) {
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
     constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
@@ -435,7 +435,10 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPa
         dm_.ShowErrorDetail(kFailed, e.what());
         ok = false;
     }
-    dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
+    if (ok && handOver)
+        dm_.HandOverAttachment();
+    else
+        dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
     return ok;
 }
 

@@ -49,8 +49,9 @@ public:
     // The operator may use the data (refusal is shown).
     bool IsDataSiyouKengen(const std::string& folder);
     // The operator knows the data's password: asked through the user interface, or the one given
-    // beforehand tried once.
-    bool IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {});
+    // beforehand tried once. With handOver, a data that passed stays attached for the connection
+    // that follows (TDM::HandOverAttachment).
+    bool IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {}, bool handOver = false);
 
     std::string InfoFilePath(const std::string& folder) const;
     std::string DataFilePath(const std::string& folder) const;

@@ -103,6 +103,7 @@ TDM::TDM(AppContext& ctx)
       IBQSysDefPut(IBDatabaseDEF, IBTransactionDEF),
       IBQACC1(IBDatabaseDAT, IBTransactionDAT),
       IBQACC2(IBDatabaseDAT, IBTransactionDAT),
+      IBQAccReg(IBDatabaseDAT, IBTransactionDAT),
       QueryDef(IBDatabaseDEF, IBTransactionDEF),
       IBSQLDEF(IBDatabaseDEF, IBTransactionDEF),
       IBTransFileMan(IBFileMan),
@@ -196,15 +197,27 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         IBTransactionDATSS.Rollback();
         IBDatabaseDAT.Close();
     };
+    const std::string connection = ConnectionString(h, f, Settings.DataFile);
+    const bool takeOver = !handedOver_.empty() && handedOver_ == connection && IBDatabaseDAT.Connected();
+    handedOver_.clear();
+    tookOver_ = false;
     try {
-        disconnect();
-        SetConnectionParams(IBDatabaseDAT, ConnectionString(h, f, Settings.DataFile));
-        IBDatabaseDAT.Open();
+        if (takeOver) {
+            IBQACC1.Close();
+            IBQACC2.Close();
+            IBTransactionDAT.Rollback();
+            IBTransactionDATSS.Rollback();
+        } else {
+            disconnect();
+            SetConnectionParams(IBDatabaseDAT, connection);
+            IBDatabaseDAT.Open();
+        }
         if (mark == DataMark::InUse && Hooks.MarkDataInUse && !Hooks.MarkDataInUse(h, f)) {
             // Unmarked data is not used: another program would take it as free.
             disconnect();
             return false;
         }
+        tookOver_ = takeOver && IBDatabaseDAT.Connected();
         return IBDatabaseDAT.Connected();
     } catch (const db::DbError& e) {
         try {
@@ -226,7 +239,17 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     }
 }
 
+void TDM::HandOverAttachment() {
+    IBQACC1.Close();
+    IBQACC2.Close();
+    IBTransactionDAT.Rollback();
+    IBTransactionDATSS.Rollback();
+    handedOver_ = IBDatabaseDAT.Connected() ? IBDatabaseDAT.DatabaseName : std::string();
+}
+
 bool TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList) {
+    handedOver_.clear();
+    tookOver_ = false;
     const std::string f = folder.empty() ? datFolder_ : folder;
     bool released = true;
     const bool clear = unmark == DataUnmark::Clear;

@@ -69,6 +69,8 @@ public:
     db::Query IBQSysDefPut;
     db::Query IBQACC1;
     db::Query IBQACC2;
+    // The registry lookup, prepared once per attachment: a data's reads look up dozens of keys.
+    db::Query IBQAccReg;
     db::Query QueryDef;
     db::Statement IBSQLDEF;
     db::Database IBFileMan;
@@ -103,6 +105,13 @@ public:
     bool fnAccDefConnected(const std::string& host);
     bool OpenAccDef(const std::string& host);
     bool fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark);
+    // The company database stays attached for the next fnAccDatConnected of the same data, which
+    // takes it over instead of attaching again: the engine would otherwise drop the database at
+    // the detach and build it anew. Any other connection or release detaches it as usual.
+    void HandOverAttachment();
+    // The last fnAccDatConnected took over a handed-over attachment: the company information
+    // read just before it (Ctx().AccInf) is the data's.
+    bool TookOverAttachment() const { return tookOver_; }
     // False when the in-use mark stays (the data is disconnected all the same).
     bool AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
     bool fnFileManConnected(const std::string& host);
@@ -135,6 +144,8 @@ public:
     void ShowErrorDetail(const std::string& message, const std::string& details);
 
 private:
+    std::string handedOver_;  // the connection of the attachment kept by HandOverAttachment
+    bool tookOver_ = false;
     void SetConnectionParams(db::Database& db, const std::string& connection) const;
     std::string LoggedDatabaseName() const;
 

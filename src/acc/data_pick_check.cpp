@@ -91,7 +91,7 @@ int CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& 
     if (result == PickCheck::Usable) {
         TDataInfomation info(dm);
         info.RunMode = ctx.RunMode;
-        if (!info.IsDataPasswordAuth(folder, options.Password)) result = PickCheck::Refused;
+        if (!info.IsDataPasswordAuth(folder, options.Password, options.HandOver)) result = PickCheck::Refused;
     }
     return result;
 }

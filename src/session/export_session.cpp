@@ -316,7 +316,8 @@ bool ExportSession::SelectData(bool openChooser) {
                 break;
             }
             dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
-            const bool read = dataConnected_ && dm_->fnGetAccInfo();
+            // A connection that took over the password check's attachment has its information read.
+            const bool read = dataConnected_ && (dm_->TookOverAttachment() || dm_->fnGetAccInfo());
             std::vector<std::string> problem;
             if (!read) {
                 problem = {kConnectFailed};
@@ -400,10 +401,13 @@ bool ExportSession::OpenFolder(const std::string& folder) {
     chosen_ = {};
     bool offered = false;
     const auto chooser = std::move(ChooseData);
+    // The connection follows the check at once: it takes over the check's attachment.
+    PickCheckOptions pick = options_.Pick;
+    pick.HandOver = true;
     ChooseData = [&]() -> std::optional<ChosenData> {
         if (offered) return std::nullopt;
         offered = true;
-        if (CheckPickedData(*dm_, folder, options_.Pick) != PickCheck::Usable) return std::nullopt;
+        if (CheckPickedData(*dm_, folder, pick) != PickCheck::Usable) return std::nullopt;
         return ChosenData{folder, {}};
     };
     struct RestoreChooser {

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "acc/acc_registry.h"
+#include "acc/company_info.h"
+#include "acc/data_helpers.h"
 #include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
+#include "acc/data_opening.h"
 #include "acc/data_password.h"
 #include "acc/operator_settings.h"
+#include "acc/transaction_guard.h"
 #include "session_fixture.h"
 
 namespace rendo {
@@ -110,6 +114,60 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
         EXPECT_FALSE(dm_->IBDatabaseDAT.Connected()) << c.name;
         ExpectPasswordNowhere("abc123");
     }
+}
+
+// A data that passed the password check stays attached for the connection that follows, which
+// takes it over with its company information; refused, or released in between, nothing is left
+// for a connection to take.
+TEST_F(DataInfomationTest, PasswordCheckHandsItsAttachmentToTheConnection) {
+    ctx_.SysDef.OperatorCode = 100000010;
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    InstallDataOpeningHooks(*dm_, nullptr);
+    dm_->Settings.DataPasswordKey = "test-key";
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    PutAccReg(*dm_, "基本設定", "データパスワードV2", "文字", std::string(ScrambleText("abc123", "test-key")));
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    const auto attachment = [&] {
+        TransactionGuard guard(dm_->IBTransactionDAT);
+        db::Query q(dm_->IBDatabaseDAT, dm_->IBTransactionDAT);
+        q.SQL.Add("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        q.Open();
+        return q.Fields(0).AsInt64();
+    };
+    TDataInfomation info(*dm_);
+    DataPasswordSupply given{false, "wrong", "--data-password-file"};
+    EXPECT_FALSE(info.IsDataPasswordAuth(dataDir_, given, true));
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+
+    given.Given = "abc123";
+    ctx_.AccInf = {};
+    ASSERT_TRUE(info.IsDataPasswordAuth(dataDir_, given, true));
+    ASSERT_TRUE(dm_->IBDatabaseDAT.Connected());
+    const auto checked = attachment();
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    EXPECT_TRUE(dm_->TookOverAttachment());
+    EXPECT_EQ(attachment(), checked);
+    EXPECT_EQ(TrimWide(ctx_.AccInf.DataPassword), "abc123");
+    EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb")).State, DataState::InUse);
+    ASSERT_TRUE(dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
+    EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb")).State, DataState::Free);
+
+    // Taken once: the next connection attaches anew.
+    ASSERT_TRUE(info.IsDataPasswordAuth(dataDir_, given, true));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    EXPECT_FALSE(dm_->TookOverAttachment());
+    // A release in between gives it up.
+    ASSERT_TRUE(info.IsDataPasswordAuth(dataDir_, given, true));
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    EXPECT_FALSE(dm_->TookOverAttachment());
+    // The registry is read over the new attachment as well (its kept lookup went with the old one).
+    ctx_.AccInf = {};
+    ASSERT_TRUE(dm_->fnGetAccInfo());
+    EXPECT_EQ(TrimWide(ctx_.AccInf.DataPassword), "abc123");
+    EXPECT_EQ(ui_.Messages().size(), 1u);  // the wrong password only
 }
 
 TEST_F(DataInfomationTest, RightToUseTheData) {
