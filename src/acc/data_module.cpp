@@ -424,6 +424,52 @@ bool TDM::FExist(const std::string& path, int runMode) {
     return false;
 }
 
+std::vector<bool> TDM::FilesExist(const std::vector<std::string>& paths, int runMode) {
+    std::vector<bool> found(paths.size(), false);
+    if (runMode != 1 && runMode != 2) {
+        for (std::size_t i = 0; i < paths.size(); ++i) found[i] = FExist(paths[i], runMode);
+        return found;
+    }
+    // The engine allows some 255 streams in one statement; each path is one.
+    constexpr std::size_t kBatch = 200;
+    bool connectedHere = false;
+    try {
+        if (!IBDatabaseDEF.Connected()) {
+            if (!fnAccDefConnected("")) return found;
+            connectedHere = true;
+        }
+        TransactionGuard guard(IBTransactionDEF);
+        for (std::size_t from = 0; from < paths.size(); from += kBatch) {
+            const std::size_t to = std::min(paths.size(), from + kBatch);
+            IBSQLDEF.Close();
+            IBSQLDEF.SQL.Clear();
+            IBSQLDEF.SQL.Add("SELECT L.N,F.WBOOL FROM (");
+            std::size_t asked = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                if (paths[i].empty()) continue;
+                IBSQLDEF.SQL.Add(std::string(asked++ == 0 ? "" : "UNION ALL ") + "SELECT " + std::to_string(i) +
+                                 " AS N,CAST(:P" + std::to_string(i) + " AS VARCHAR(500)) AS P FROM RDB$DATABASE");
+            }
+            if (asked == 0) continue;
+            IBSQLDEF.SQL.Add(") L LEFT JOIN FILEOPERATION('FEXIST',L.P,'') F ON 1=1");
+            for (std::size_t i = from; i < to; ++i)
+                if (!paths[i].empty()) IBSQLDEF.ParamByName("P" + std::to_string(i)).SetString(paths[i]);
+            for (IBSQLDEF.Open(); !IBSQLDEF.Eof(); IBSQLDEF.Next()) {
+                const auto i = static_cast<std::size_t>(IBSQLDEF.FieldByName("N").AsInteger());
+                if (i < found.size()) found[i] = IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
+            }
+            IBSQLDEF.Close();
+        }
+        guard.Commit();
+    } catch (const std::exception& e) {
+        IBSQLDEF.Close();
+        ReportFailure(e, "TDM.FilesExist", kFileOperationFailed);
+        std::fill(found.begin(), found.end(), false);
+    }
+    if (connectedHere) IBDatabaseDEF.Close();
+    return found;
+}
+
 bool TDM::FDel(const std::string& path, int runMode) {
     if (runMode == 0) {
         std::error_code ec;

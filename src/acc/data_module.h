@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 
@@ -127,6 +128,9 @@ public:
     bool MkDir(const std::string& path, int runMode);
     bool RmDir(const std::string& path, int runMode);
     bool FExist(const std::string& path, int runMode);
+    // FExist of each path; in the client modes the server is asked about a batch of paths in one
+    // statement instead of a round trip each. A failure is reported once and counts as absent.
+    std::vector<bool> FilesExist(const std::vector<std::string>& paths, int runMode);
     bool FDel(const std::string& path, int runMode);
     bool FCopy(const std::string& from, const std::string& to, int runMode);
     bool FMove(const std::string& from, const std::string& to, int runMode);

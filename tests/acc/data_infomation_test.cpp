@@ -205,6 +205,10 @@ TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
 
     ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,SHOUGOU,PASNAME,DATALOCK,NENDO,VER_MAJOR,VER_TEXT) "
             "VALUES(10000,1,'ロック中','株式会社ロック','" + dataDir_ + "',11,3,13,'21版')");
+    // A folder registered twice, its first row free: the locked one is found.
+    const std::string twice = dir_.File("data/0002");
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,PASNAME,DATALOCK) VALUES(10000,5,'空き','" + twice + "',0)");
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,PASNAME,DATALOCK) VALUES(10000,6,'二重','" + twice + "',11)");
     ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
     EXPECT_EQ(rec.State, DataState::Locked);
     EXPECT_EQ(rec.OpCode, 100000011);
@@ -212,6 +216,34 @@ TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
     EXPECT_EQ(rec.DataName, "ロック中");
     EXPECT_EQ(rec.Nendo, 3);
     EXPECT_EQ(rec.EditionName, "21版");
+    ASSERT_TRUE(info.ReadIniFile("", twice, rec));
+    EXPECT_EQ(rec.State, DataState::Locked);
+    EXPECT_EQ(rec.DataName, "二重");
+    // A row registered after the list was read, and one whose folder changed since.
+    const std::string later = dir_.File("data/0003");
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,PASNAME,DATALOCK) VALUES(10000,7,'後から','" + later + "',11)");
+    ExecSys("UPDATE DATALIST SET PASNAME='" + later + "' WHERE REC=6");
+    ASSERT_TRUE(info.ReadIniFile("", later, rec));
+    EXPECT_EQ(rec.State, DataState::Locked);
+    EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;
+}
+
+// In client mode the data files of a whole list are asked of the server a batch of paths per
+// statement (a stand-in for the server's file procedure answers here); an empty path is absent.
+TEST_F(DataInfomationTest, DataFilesOfAListAskedInBatches) {
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ExecSys("CREATE OR ALTER PROCEDURE FILEOPERATION (\"MODE\" VARCHAR(10), FILEPATH1 VARCHAR(500), "
+            "FILEPATH2 VARCHAR(500)) RETURNS (WBOOL INTEGER) AS BEGIN "
+            "WBOOL = IIF(\"MODE\" = 'FEXIST' AND FILEPATH1 LIKE '%/有り/%', 1, 0); SUSPEND; END");
+    std::vector<std::string> paths;
+    std::vector<bool> expected;
+    for (int i = 0; i < 450; ++i) {
+        const bool there = i % 3 == 0;
+        paths.push_back(i % 7 == 6 ? "" : "/srv/" + std::string(there ? "有り" : "無し") + "/" + std::to_string(i));
+        expected.push_back(there && !paths.back().empty());
+    }
+    EXPECT_EQ(dm_->FilesExist(paths, 1), expected);
+    EXPECT_TRUE(dm_->FilesExist({}, 1).empty());
     EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;
 }
 
