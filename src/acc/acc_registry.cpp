@@ -209,16 +209,22 @@ AccRegValue AccRegFromText(const std::string& type, const std::string& text) {
 
 AccRegValue GetAccReg(TDM& dm, const std::string& group, const std::string& code, const std::string& type,
                       const std::string& defaultText) {
-    auto q = DataQuery(dm);
     std::string value;
     TransactionGuard guard(dm.IBTransactionDAT);
-    q->SQL.Add("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ");
-    q->ParamByName("AGROUP").SetString(group);
-    q->ParamByName("ACODE").SetString(code);
-    q->Open();
-    if (!q->Eof()) {
-        value = q->FieldByName("ATEXT").AsString();
-    } else {
+    db::Query& lookup = dm.IBQAccReg;
+    lookup.Close();
+    constexpr const char* kLookup = "SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ";
+    // The same text keeps the statement prepared.
+    lookup.SQL.Clear();
+    lookup.SQL.Add(kLookup);
+    lookup.ParamByName("AGROUP").SetString(group);
+    lookup.ParamByName("ACODE").SetString(code);
+    lookup.Open();
+    const bool found = !lookup.Eof();
+    if (found) value = lookup.FieldByName("ATEXT").AsString();
+    lookup.Close();
+    if (!found) {
+        auto q = DataQuery(dm);
         value = defaultText;
         PrepareRegistryQuery(*q);
         q->SQL.Add("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)");
@@ -232,8 +238,8 @@ AccRegValue GetAccReg(TDM& dm, const std::string& group, const std::string& code
             // Another workstation wrote the default at the same moment.
             if (!db::LostInsertRace(e)) throw;
         }
+        q->Close();
     }
-    q->Close();
     guard.Commit();
     if (value.empty()) value = " ";
     return AccRegFromText(type, value);

@@ -137,9 +137,13 @@ TDataInfomationRec ReadDataInfoFile(const std::string& path) {
     return rec;
 }
 
+// The information file is rewritten at every mark and release. Its content is synced before the
+// rename, its folder not after: a machine that crashes may bring back the file as it was before,
+// which is at worst a mark that --recover clears, as after any crash during use.
 bool WriteDataInfoFile(const std::string& path, std::string_view section, const TDataInfomationRec& rec) {
     try {
         IniFile ini(path);
+        ini.SetRenameNotDurable();
         const auto stored = StorableRec(rec);
         if (section.empty() || section == kDataStsSection) WriteStatus(ini, stored);
         if (section.empty() || section == kDataInfoSection) WriteInfo(ini, stored);
@@ -160,6 +164,7 @@ bool WriteDataStateFile(const std::string& path, std::uint8_t state, std::int32_
     // One key per write, with a short pause, as the package's own tools do.
     auto oneKey = [&](auto change) {
         IniFile ini(path);
+        ini.SetRenameNotDurable();
         change(ini);
         ini.UpdateFile();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

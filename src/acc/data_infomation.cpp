@@ -8,6 +8,7 @@
 #include "acc/app_context.h"
 #include "acc/data_helpers.h"
 #include "acc/data_info_file.h"
+#include "acc/data_list.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
 #include "acc/query_value.h"
@@ -201,36 +202,56 @@ void TDataInfomation::ReadFromDataList(const std::string& host, const std::strin
             const auto upper = UpperAscii(folder);
             const std::string table = upper.find("/DATA/") != std::string::npos ? "DATALIST" : "DATALIST_EX";
             const auto& sysVer = ctx.OpeSettings.SystemVersion;
-            q.Close();
-            q.SQL.Clear();
-            q.SQL.Add("SELECT D.DATALOCK,O.OPCODE,O.OPNAME,");
-            q.SQL.Add("D.ENTTEXT,D.DATACODE,D.DATATYPE,D.CODETYPE,D.SHOUGOU,D.NENDO,D.KISHU,D.KIMATU,D.TANTOU,"
-                      "D.UPDATE_LOCK,D.VER_TEXT");
-            q.SQL.Add(",D.VER_MAJOR,D.VER_MINOR1,D.VER_MINOR2");
-            // Older system databases lack the two mark columns.
-            q.SQL.Add(sysVer.Number() >= VersionNumber(11, 0, 1) ? ",D.CLOUD" : ",0 AS CLOUD");
-            q.SQL.Add(sysVer.Number() >= VersionNumber(12, 0, 0) ? ",D.READ_ONLY" : ",0 AS READ_ONLY");
-            q.SQL.Add("FROM " + table + " D");
-            q.SQL.Add("LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)");
-            q.SQL.Add("WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)");
-            q.ParamByName("PASNAME").SetString(upper);
-            q.ParamByName("GROUPID").SetInteger(ctx.SysDef.GroupId);
-            q.Open();
-            if (!q.Eof()) {
-                found = true;
-                rec.State = DataState::Locked;
-                rec.OpCode = ctx.SysDef.GroupId * 10000 + q.FieldByName("OPCODE").AsInteger();
-                rec.OpName = q.FieldByName("OPNAME").AsString();
-                ReadSharedColumns(q, rec);
-                rec.DataCode = q.FieldByName("DATACODE").AsString();
-                rec.UpdateLock = q.FieldByName("UPDATE_LOCK").AsInteger();
-                rec.EditionName = q.FieldByName("VER_TEXT").AsString();
-                rec.VerMajor = q.FieldByName("VER_MAJOR").AsInteger();
-                rec.VerMinor1 = q.FieldByName("VER_MINOR1").AsInteger();
-                rec.VerMinor2 = q.FieldByName("VER_MINOR2").AsInteger();
-                rec.CloudShare = static_cast<std::uint8_t>(q.FieldByName("CLOUD").AsInteger() != 0);
-                rec.ReadOnly = q.FieldByName("READ_ONLY").AsInteger();
-            }
+            // The rows of the folder by their keys, from the list's one pass: no index serves
+            // UPPER(PASNAME), and a batch asks this of every row of the list. A folder the pass did
+            // not see (registered since) is looked for in the whole table.
+            TDataSentakuListCtl list(dm_);
+            const auto keys = list.KnownFolderKeys(table, upper);
+            auto readLocked = [&](const TDataSentakuListCtl::FolderKey* key) {
+                q.Close();
+                q.SQL.Clear();
+                q.SQL.Add("SELECT D.DATALOCK,O.OPCODE,O.OPNAME,");
+                q.SQL.Add("D.ENTTEXT,D.DATACODE,D.DATATYPE,D.CODETYPE,D.SHOUGOU,D.NENDO,D.KISHU,D.KIMATU,D.TANTOU,"
+                          "D.UPDATE_LOCK,D.VER_TEXT");
+                q.SQL.Add(",D.VER_MAJOR,D.VER_MINOR1,D.VER_MINOR2");
+                // Older system databases lack the two mark columns.
+                q.SQL.Add(sysVer.Number() >= VersionNumber(11, 0, 1) ? ",D.CLOUD" : ",0 AS CLOUD");
+                q.SQL.Add(sysVer.Number() >= VersionNumber(12, 0, 0) ? ",D.READ_ONLY" : ",0 AS READ_ONLY");
+                q.SQL.Add("FROM " + table + " D");
+                q.SQL.Add("LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)");
+                q.SQL.Add(key != nullptr ? "WHERE (D.REC=:REC)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)"
+                                         : "WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)");
+                q.ParamByName("PASNAME").SetString(upper);
+                q.ParamByName("GROUPID").SetInteger(ctx.SysDef.GroupId);
+                if (key != nullptr) q.ParamByName("REC").SetInteger(key->Rec);
+                q.Open();
+                // A row by its key: there (still this folder's), and whether it is locked.
+                const bool there = !q.Eof();
+                if (there && q.FieldByName("DATALOCK").AsInteger() != 0) {
+                    found = true;
+                    rec.State = DataState::Locked;
+                    rec.OpCode = ctx.SysDef.GroupId * 10000 + q.FieldByName("OPCODE").AsInteger();
+                    rec.OpName = q.FieldByName("OPNAME").AsString();
+                    ReadSharedColumns(q, rec);
+                    rec.DataCode = q.FieldByName("DATACODE").AsString();
+                    rec.UpdateLock = q.FieldByName("UPDATE_LOCK").AsInteger();
+                    rec.EditionName = q.FieldByName("VER_TEXT").AsString();
+                    rec.VerMajor = q.FieldByName("VER_MAJOR").AsInteger();
+                    rec.VerMinor1 = q.FieldByName("VER_MINOR1").AsInteger();
+                    rec.VerMinor2 = q.FieldByName("VER_MINOR2").AsInteger();
+                    rec.CloudShare = static_cast<std::uint8_t>(q.FieldByName("CLOUD").AsInteger() != 0);
+                    rec.ReadOnly = q.FieldByName("READ_ONLY").AsInteger();
+                }
+                q.Close();
+                return there;
+            };
+            bool seen = false;
+            if (keys)
+                for (const auto& key : *keys) {
+                    seen = readLocked(&key) || seen;
+                    if (found) break;
+                }
+            if (!seen) readLocked(nullptr);
             q.Close();
             guard->Commit();
         } catch (const db::DbError& e) {
@@ -392,7 +413,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
 }
 
 TDataInfomation::PasswordAuth TDataInfomation::IsDataPasswordAuth(const std::string& folder,
-                                                                  const DataPasswordSupply& supply) {
+                                                                  const DataPasswordSupply& supply, bool handOver) {
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
     constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
@@ -442,7 +463,10 @@ TDataInfomation::PasswordAuth TDataInfomation::IsDataPasswordAuth(const std::str
         dm_.ShowErrorDetail(kFailed, e.what());
         ok = false;
     }
-    dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
+    if (ok && handOver)
+        dm_.HandOverAttachment();
+    else
+        dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
     return {ok, std::move(refusal)};
 }
 

@@ -51,13 +51,15 @@ public:
     // The operator may use the data (refusal is shown).
     bool IsDataSiyouKengen(const std::string& folder);
     // The operator knows the data's password: asked through the user interface, or the one given
-    // beforehand tried once. A refusal is handed back for the caller to show.
+    // beforehand tried once. A refusal is handed back for the caller to show. With handOver, a data
+    // that passed stays attached for the connection that follows (TDM::HandOverAttachment).
     struct PasswordAuth {
         bool Ok = false;
         std::optional<MessageRequest> Refusal;
         explicit operator bool() const { return Ok; }
     };
-    PasswordAuth IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {});
+    PasswordAuth IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {},
+                                    bool handOver = false);
 
     std::string InfoFilePath(const std::string& folder) const;
     std::string DataFilePath(const std::string& folder) const;

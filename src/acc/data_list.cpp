@@ -249,13 +249,10 @@ std::string TDataSentakuListCtl::PlaceFilter() const {
     return dataPlace_ > 0 ? "AND (DATAPLACEREC=:DATAPLACEREC)" : "";
 }
 
-std::optional<TDataSentakuListCtl::FolderKey> TDataSentakuListCtl::FindByFolder(db::Query& q, const std::string& table,
-                                                                               bool withPlace,
-                                                                               const std::string& upperFolder) {
+std::map<std::string, std::vector<TDataSentakuListCtl::FolderKey>>& TDataSentakuListCtl::FolderIndexOf(
+    db::Query& q, const std::string& table, bool withPlace) {
     const bool child = table == "CHILD_DATALIST";
     const bool place = withPlace && dataPlace_ > 0;
-    const std::string where = "WHERE (GROUPID=:GROUPID) " + (place ? PlaceFilter() : std::string());
-    const std::string columns = std::string("SELECT REC,") + (child ? "ROWNO" : "0 AS ROWNO") + " FROM " + table;
     auto& holder = dm_.FolderIndex;
     if (!holder) holder = std::make_shared<DataListFolderIndex>();
     const std::string name = table + "/" + std::to_string(Ctx().SysDef.GroupId) + "/" +
@@ -266,7 +263,7 @@ std::optional<TDataSentakuListCtl::FolderKey> TDataSentakuListCtl::FindByFolder(
         q.Close();
         q.SQL.Clear();
         q.SQL.Add(std::string("SELECT REC,") + (child ? "ROWNO" : "0 AS ROWNO") + ",PASNAME FROM " + table);
-        q.SQL.Add(where);
+        q.SQL.Add("WHERE (GROUPID=:GROUPID) " + (place ? PlaceFilter() : std::string()));
         q.SQL.Add(child ? "ORDER BY REC,ROWNO" : "ORDER BY REC");
         BindGroup(q, place);
         for (q.Open(); !q.Eof(); q.Next()) {
@@ -275,6 +272,25 @@ std::optional<TDataSentakuListCtl::FolderKey> TDataSentakuListCtl::FindByFolder(
         }
         q.Close();
     }
+    return index;
+}
+
+std::optional<std::vector<TDataSentakuListCtl::FolderKey>> TDataSentakuListCtl::KnownFolderKeys(
+    const std::string& table, const std::string& upperFolder) {
+    const auto& index = FolderIndexOf(q1_, table, false);
+    const auto known = index.find(upperFolder);
+    if (known == index.end()) return std::nullopt;
+    return known->second;
+}
+
+std::optional<TDataSentakuListCtl::FolderKey> TDataSentakuListCtl::FindByFolder(db::Query& q, const std::string& table,
+                                                                               bool withPlace,
+                                                                               const std::string& upperFolder) {
+    const bool child = table == "CHILD_DATALIST";
+    const bool place = withPlace && dataPlace_ > 0;
+    const std::string where = "WHERE (GROUPID=:GROUPID) " + (place ? PlaceFilter() : std::string());
+    const std::string columns = std::string("SELECT REC,") + (child ? "ROWNO" : "0 AS ROWNO") + " FROM " + table;
+    auto& index = FolderIndexOf(q, table, withPlace);
     auto readKey = [&](const std::string& condition, const FolderKey* key) -> std::optional<FolderKey> {
         q.Close();
         q.SQL.Clear();

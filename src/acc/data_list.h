@@ -3,6 +3,7 @@
 // keeping its rows in step with the data folders, and the shared server lists.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ public:
         std::int32_t RowNo = 0;
     };
 
+    // The keys of `table`'s rows (in REC order) registered for the folder (upper-cased), as the one
+    // pass over the table found them, inside the caller's transaction; none for a folder that pass
+    // did not see. A key may be stale: its row is read with the folder as a condition.
+    std::optional<std::vector<FolderKey>> KnownFolderKeys(const std::string& table, const std::string& upperFolder);
+
     // Fills the row from the data's own information (the selection dialog's refresh).
     void SetDataListRecFromInfo(TDataListRec& row, const TDataInfomationRec& info) const;
     // Sub-folder names, leaving out the backup folders.
@@ -122,6 +128,8 @@ private:
     // (upper-cased), inside the caller's transaction; none when no row is.
     std::optional<FolderKey> FindByFolder(db::Query& q, const std::string& table, bool withPlace,
                                           const std::string& upperFolder);
+    // The folder index of `table` (its one pass read with `q` when first needed).
+    std::map<std::string, std::vector<FolderKey>>& FolderIndexOf(db::Query& q, const std::string& table, bool withPlace);
 
     TDM& dm_;
     std::string table_ = "DATALIST";

@@ -18,14 +18,13 @@ bool IsBlank(const std::string& s) {
 }
 
 // The dialog's check of a chosen folder, without its messages: 1 when the company data is there
-// and may be opened.
-int CheckDataFolderQuietly(TDM& dm, const std::string& folder) {
+// and may be opened. `hasData`: whether the folder's data file exists.
+int CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasData) {
     auto& ctx = dm.Ctx();
     if (IsBlank(folder)) return -2;
-    const std::string dataFile = folder + "/" + dm.Settings.DataFile;
     const RunMode runMode = ctx.RunMode;
     if (runMode != RunMode::StandAlone && !IsServerRun(runMode)) return -1;
-    if (!dm.FExist(dataFile, runMode)) return 0;
+    if (!hasData) return 0;
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
@@ -35,15 +34,20 @@ int CheckDataFolderQuietly(TDM& dm, const std::string& folder) {
     return rec.State == DataState::Free || rec.State == DataState::InUse ? 1 : -1;
 }
 
-// 1 accepted, -1 refused only for its state (in use, locked), else 0.
-int Acceptance(TDM& dm, const TDataListRec& row) {
+// Whether the row is looked at all: its folder is then checked.
+bool Considered(const TDM& dm, const TDataListRec& row) {
     const auto& ctx = dm.Ctx();
-    if (row.DataStatus != 0) return 0;
-    if (IsBlankSlotName(row.EntText)) return 0;
-    if (ctx.RunMode == RunMode::StandAlone && row.NetDrive == 1 && row.KyoyuLock == 0 && ctx.SysDef.SharedAuto == 0)
-        return 0;
+    if (row.DataStatus != 0) return false;
+    if (IsBlankSlotName(row.EntText)) return false;
+    return !(ctx.RunMode == RunMode::StandAlone && row.NetDrive == 1 && row.KyoyuLock == 0 &&
+             ctx.SysDef.SharedAuto == 0);
+}
+
+// 1 accepted, -1 refused only for its state (in use, locked), else 0.
+int Acceptance(TDM& dm, const TDataListRec& row, bool hasData) {
+    if (!Considered(dm, row)) return 0;
     try {
-        const int check = CheckDataFolderQuietly(dm, row.LocalPath);
+        const int check = CheckDataFolderQuietly(dm, row.LocalPath, hasData);
         return check == 1 || check == -1 ? check : 0;
     } catch (const std::exception&) {
         return 0;
@@ -60,17 +64,25 @@ std::vector<ExportCandidate> ExportDataCandidates(TDM& dm, std::int32_t majorVer
     if (IsServerRun(ctx.RunMode)) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
     // The dialog's first load: list order, ascending.
     if (!ctl.Execute(0, 1, "", false)) return rows;
-    auto add = [&](const TDataListRec& row) {
-        const int acceptance = Acceptance(dm, row);
-        if (acceptance != 0) rows.push_back({row, acceptance < 0});
-    };
+    std::vector<const TDataListRec*> offered;
     for (const auto& parent : ctl.DataSentakuRecArray) {
         // The dialog's fixed conditions: data kinds 1 and 3 of the exporter's major version.
         if (parent.DataType != 1 && parent.DataType != 3) continue;
         if (parent.VerMajor != majorVersion) continue;
-        add(parent);
+        offered.push_back(&parent);
         // Children follow their shown parent untested by the filter, but must still be accepted.
-        for (const auto& child : parent.Children) add(child);
+        for (const auto& child : parent.Children) offered.push_back(&child);
+    }
+    // The data files of all rows at once: in client mode one question to the server per batch of
+    // rows, not one per row.
+    std::vector<std::string> files;
+    for (const TDataListRec* row : offered)
+        files.push_back(Considered(dm, *row) && !IsBlank(row->LocalPath) ? row->LocalPath + "/" + dm.Settings.DataFile
+                                                                         : std::string());
+    const std::vector<bool> exists = dm.FilesExist(files, ctx.RunMode);
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const int acceptance = Acceptance(dm, *offered[i], exists[i]);
+        if (acceptance != 0) rows.push_back({*offered[i], acceptance < 0});
     }
     return rows;
 }

@@ -103,6 +103,7 @@ TDM::TDM(AppContext& ctx)
       IBQSysDefPut(IBDatabaseDEF, IBTransactionDEF),
       IBQACC1(IBDatabaseDAT, IBTransactionDAT),
       IBQACC2(IBDatabaseDAT, IBTransactionDAT),
+      IBQAccReg(IBDatabaseDAT, IBTransactionDAT),
       QueryDef(IBDatabaseDEF, IBTransactionDEF),
       IBSQLDEF(IBDatabaseDEF, IBTransactionDEF),
       IBTransFileMan(IBFileMan),
@@ -196,15 +197,27 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         IBTransactionDATSS.Rollback();
         IBDatabaseDAT.Close();
     };
+    const std::string connection = ConnectionString(h, f, Settings.DataFile);
+    const bool takeOver = !handedOver_.empty() && handedOver_ == connection && IBDatabaseDAT.Connected();
+    handedOver_.clear();
+    tookOver_ = false;
     try {
-        disconnect();
-        SetConnectionParams(IBDatabaseDAT, ConnectionString(h, f, Settings.DataFile));
-        IBDatabaseDAT.Open();
+        if (takeOver) {
+            IBQACC1.Close();
+            IBQACC2.Close();
+            IBTransactionDAT.Rollback();
+            IBTransactionDATSS.Rollback();
+        } else {
+            disconnect();
+            SetConnectionParams(IBDatabaseDAT, connection);
+            IBDatabaseDAT.Open();
+        }
         if (mark == DataMark::InUse && Hooks.MarkDataInUse && !Hooks.MarkDataInUse(h, f)) {
             // Unmarked data is not used: another program would take it as free.
             disconnect();
             return false;
         }
+        tookOver_ = takeOver && IBDatabaseDAT.Connected();
         return IBDatabaseDAT.Connected();
     } catch (const db::DbError& e) {
         try {
@@ -226,7 +239,17 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     }
 }
 
+void TDM::HandOverAttachment() {
+    IBQACC1.Close();
+    IBQACC2.Close();
+    IBTransactionDAT.Rollback();
+    IBTransactionDATSS.Rollback();
+    handedOver_ = IBDatabaseDAT.Connected() ? IBDatabaseDAT.DatabaseName : std::string();
+}
+
 bool TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList) {
+    handedOver_.clear();
+    tookOver_ = false;
     const std::string f = folder.empty() ? datFolder_ : folder;
     bool released = true;
     const bool clear = unmark == DataUnmark::Clear;
@@ -399,6 +422,52 @@ bool TDM::FExist(const std::string& path, RunMode runMode) {
     }
     if (IsServerRun(runMode)) return ServerFileOperation("FExist", path, "");
     return false;
+}
+
+std::vector<bool> TDM::FilesExist(const std::vector<std::string>& paths, RunMode runMode) {
+    std::vector<bool> found(paths.size(), false);
+    if (!IsServerRun(runMode)) {
+        for (std::size_t i = 0; i < paths.size(); ++i) found[i] = FExist(paths[i], runMode);
+        return found;
+    }
+    // The engine allows some 255 streams in one statement; each path is one.
+    constexpr std::size_t kBatch = 200;
+    bool connectedHere = false;
+    try {
+        if (!IBDatabaseDEF.Connected()) {
+            if (!fnAccDefConnected("")) return found;
+            connectedHere = true;
+        }
+        TransactionGuard guard(IBTransactionDEF);
+        for (std::size_t from = 0; from < paths.size(); from += kBatch) {
+            const std::size_t to = std::min(paths.size(), from + kBatch);
+            IBSQLDEF.Close();
+            IBSQLDEF.SQL.Clear();
+            IBSQLDEF.SQL.Add("SELECT L.N,F.WBOOL FROM (");
+            std::size_t asked = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                if (paths[i].empty()) continue;
+                IBSQLDEF.SQL.Add(std::string(asked++ == 0 ? "" : "UNION ALL ") + "SELECT " + std::to_string(i) +
+                                 " AS N,CAST(:P" + std::to_string(i) + " AS VARCHAR(500)) AS P FROM RDB$DATABASE");
+            }
+            if (asked == 0) continue;
+            IBSQLDEF.SQL.Add(") L LEFT JOIN FILEOPERATION('FEXIST',L.P,'') F ON 1=1");
+            for (std::size_t i = from; i < to; ++i)
+                if (!paths[i].empty()) IBSQLDEF.ParamByName("P" + std::to_string(i)).SetString(paths[i]);
+            for (IBSQLDEF.Open(); !IBSQLDEF.Eof(); IBSQLDEF.Next()) {
+                const auto i = static_cast<std::size_t>(IBSQLDEF.FieldByName("N").AsInteger());
+                if (i < found.size()) found[i] = IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
+            }
+            IBSQLDEF.Close();
+        }
+        guard.Commit();
+    } catch (const std::exception& e) {
+        IBSQLDEF.Close();
+        ReportFailure(e, "TDM.FilesExist", kFileOperationFailed);
+        std::fill(found.begin(), found.end(), false);
+    }
+    if (connectedHere) IBDatabaseDEF.Close();
+    return found;
 }
 
 bool TDM::FDel(const std::string& path, RunMode runMode) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "platform/run_mode.h"
@@ -70,6 +71,8 @@ public:
     db::Query IBQSysDefPut;
     db::Query IBQACC1;
     db::Query IBQACC2;
+    // The registry lookup, prepared once per attachment: a data's reads look up dozens of keys.
+    db::Query IBQAccReg;
     db::Query QueryDef;
     db::Statement IBSQLDEF;
     db::Database IBFileMan;
@@ -104,6 +107,13 @@ public:
     bool fnAccDefConnected(const std::string& host);
     bool OpenAccDef(const std::string& host);
     bool fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark);
+    // The company database stays attached for the next fnAccDatConnected of the same data, which
+    // takes it over instead of attaching again: the engine would otherwise drop the database at
+    // the detach and build it anew. Any other connection or release detaches it as usual.
+    void HandOverAttachment();
+    // The last fnAccDatConnected took over a handed-over attachment: the company information
+    // read just before it (Ctx().AccInf) is the data's.
+    bool TookOverAttachment() const { return tookOver_; }
     // False when the in-use mark stays (the data is disconnected all the same).
     bool AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
     bool fnFileManConnected(const std::string& host);
@@ -119,6 +129,9 @@ public:
     bool MkDir(const std::string& path, RunMode runMode);
     bool RmDir(const std::string& path, RunMode runMode);
     bool FExist(const std::string& path, RunMode runMode);
+    // FExist of each path; in the client modes the server is asked about a batch of paths in one
+    // statement instead of a round trip each. A failure is reported once and counts as absent.
+    std::vector<bool> FilesExist(const std::vector<std::string>& paths, RunMode runMode);
     bool FDel(const std::string& path, RunMode runMode);
     bool FCopy(const std::string& from, const std::string& to, RunMode runMode);
     bool FMove(const std::string& from, const std::string& to, RunMode runMode);
@@ -136,6 +149,8 @@ public:
     void ShowErrorDetail(const std::string& message, const std::string& details);
 
 private:
+    std::string handedOver_;  // the connection of the attachment kept by HandOverAttachment
+    bool tookOver_ = false;
     void SetConnectionParams(db::Database& db, const std::string& connection) const;
     std::string LoggedDatabaseName() const;
 

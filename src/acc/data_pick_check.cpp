@@ -117,7 +117,7 @@ PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOp
     if (result.Usable()) {
         TDataInfomation info(dm);
         info.RunMode = ctx.RunMode;
-        auto auth = info.IsDataPasswordAuth(folder, options.Password);
+        auto auth = info.IsDataPasswordAuth(folder, options.Password, options.HandOver);
         if (!auth.Ok) result.Check = PickCheck::Refused;
         if (auth.Refusal) result.Refusals.push_back(std::move(*auth.Refusal));
     }

@@ -36,6 +36,8 @@ struct PickCheckOptions {
     // The last line of the state box for data in use: how this face recovers it.
     std::string RecoverHint = "前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
     DataPasswordSupply Password;
+    // A usable data stays attached for the connection that follows at once (TDM::HandOverAttachment).
+    bool HandOver = false;
 };
 
 inline constexpr const char* kNoDataMessage = "このフォルダには財務データがありません。\r";

@@ -253,6 +253,7 @@ void IniFile::UpdateFile() {
     try {
         AtomicFileWriter file(path_, {}, private_ ? 0600 : 0666);
         file.Write(out);
+        if (!renameDurable_) file.SkipFolderSync();
         file.Commit();
     } catch (const FileWriteError& e) {
         throw IniFileError(e.what());

@@ -53,6 +53,10 @@ public:
     // The file holds a password or key: if UpdateFile creates it, only its owner may read it (a
     // file that exists keeps its mode).
     void SetPrivate() { private_ = true; }
+    // The replacement need not outlive a crash of the machine: the folder is not synced after the
+    // rename (the file's content still is, so it is never found empty; a lost rename leaves the
+    // previous file whole).
+    void SetRenameNotDurable() { renameDurable_ = false; }
 
     bool Modified() const { return modified_; }
     // Writes the file (temporary file + rename). Throws IniFileError; the old file then stays.
@@ -87,6 +91,7 @@ private:
     std::string newline_ = "\r\n";
     bool modified_ = false;
     bool private_ = false;
+    bool renameDurable_ = true;
 };
 
 }  // namespace rendo

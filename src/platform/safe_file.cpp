@@ -252,6 +252,7 @@ void AtomicFileWriter::Commit(const std::function<bool()>& mayCommit) {
         Fail("通常のファイルではありません（デバイス、FIFO、ソケットなど）。");
     if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail(ErrnoText(errno));
     temp_.clear();
+    if (!syncFolder_) return;
     // Make the rename itself durable; the file is complete either way.
     const int dirFd = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

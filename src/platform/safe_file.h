@@ -67,6 +67,9 @@ public:
     // `mayCommit` is asked just before the rename; false removes the temporary file and throws
     // FileCommitRefused.
     void Commit(const std::function<bool()>& mayCommit = {});
+    // Commit does not sync the folder after the rename: a crash of the machine may then bring
+    // back the previous file (whole), never a part of the new one.
+    void SkipFolderSync() { syncFolder_ = false; }
 
     const std::string& Target() const { return target_; }
     const std::string& TempPath() const { return temp_; }
@@ -88,6 +91,7 @@ private:
     static constexpr std::uint64_t kWriteBehindBytes = 8 * 1024 * 1024;
     bool replacing_ = false;
     bool completed_ = false;
+    bool syncFolder_ = true;
     // The replaced file's mode, owner and group.
     mode_t oldMode_ = 0;
     uid_t oldUid_ = 0;

@@ -333,7 +333,8 @@ bool ExportSession::SelectData(bool openChooser) {
             ctx_.Ui.RunLongStep([&] {
                 ctx_.Ui.ShowProgress(kConnectingCaption, kConnectingText);
                 dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
-                const bool read = dataConnected_ && dm_->fnGetAccInfo();
+                // A connection that took over the password check's attachment has its information read.
+                const bool read = dataConnected_ && (dm_->TookOverAttachment() || dm_->fnGetAccInfo());
                 if (!read) {
                     problem = {kConnectFailed};
                 } else if (ctx_.AccInf.DataPasswordUnreadable) {
@@ -424,10 +425,13 @@ bool ExportSession::OpenFolder(const std::string& folder) {
     chosen_ = {};
     bool offered = false;
     const auto chooser = std::move(ChooseData);
+    // The connection follows the check at once: it takes over the check's attachment.
+    PickCheckOptions pick = options_.Pick;
+    pick.HandOver = true;
     ChooseData = [&]() -> std::optional<ChosenData> {
         if (offered) return std::nullopt;
         offered = true;
-        const PickResult picked = CheckPickedData(*dm_, folder, options_.Pick);
+        const PickResult picked = CheckPickedData(*dm_, folder, pick);
         ShowRefusals(ctx_.Ui, picked.Refusals);
         if (!picked.Usable()) return std::nullopt;
         return ChosenData{folder, {}};

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "acc/acc_registry.h"
+#include "acc/company_info.h"
+#include "acc/data_helpers.h"
 #include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
+#include "acc/data_opening.h"
 #include "acc/data_password.h"
 #include "acc/operator_settings.h"
+#include "acc/transaction_guard.h"
 #include "session_fixture.h"
 
 namespace rendo {
@@ -115,6 +119,60 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
     }
 }
 
+// A data that passed the password check stays attached for the connection that follows, which
+// takes it over with its company information; refused, or released in between, nothing is left
+// for a connection to take.
+TEST_F(DataInfomationTest, PasswordCheckHandsItsAttachmentToTheConnection) {
+    ctx_.Session.Operator.Code = 100000010;
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    InstallDataOpeningHooks(*dm_, nullptr);
+    dm_->Settings.DataPasswordKey = "test-key";
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    PutAccReg(*dm_, "基本設定", "データパスワードV2", "文字", std::string(ScrambleText("abc123", "test-key")));
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    const auto attachment = [&] {
+        TransactionGuard guard(dm_->IBTransactionDAT);
+        db::Query q(dm_->IBDatabaseDAT, dm_->IBTransactionDAT);
+        q.SQL.Add("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        q.Open();
+        return q.Fields(0).AsInt64();
+    };
+    TDataInfomation info(*dm_);
+    DataPasswordSupply given{false, "wrong", "--data-password-file"};
+    EXPECT_FALSE(info.IsDataPasswordAuth(dataDir_, given, true));
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+
+    given.Given = "abc123";
+    ctx_.AccInf = {};
+    ASSERT_TRUE(info.IsDataPasswordAuth(dataDir_, given, true));
+    ASSERT_TRUE(dm_->IBDatabaseDAT.Connected());
+    const auto checked = attachment();
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    EXPECT_TRUE(dm_->TookOverAttachment());
+    EXPECT_EQ(attachment(), checked);
+    EXPECT_EQ(TrimWide(ctx_.AccInf.DataPassword), "abc123");
+    EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb")).State, DataState::InUse);
+    ASSERT_TRUE(dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
+    EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb")).State, DataState::Free);
+
+    // Taken once: the next connection attaches anew.
+    ASSERT_TRUE(info.IsDataPasswordAuth(dataDir_, given, true));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    EXPECT_FALSE(dm_->TookOverAttachment());
+    // A release in between gives it up.
+    ASSERT_TRUE(info.IsDataPasswordAuth(dataDir_, given, true));
+    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    EXPECT_FALSE(dm_->TookOverAttachment());
+    // The registry is read over the new attachment as well (its kept lookup went with the old one).
+    ctx_.AccInf = {};
+    ASSERT_TRUE(dm_->fnGetAccInfo());
+    EXPECT_EQ(TrimWide(ctx_.AccInf.DataPassword), "abc123");
+    EXPECT_EQ(ui_.Messages().size(), 1u);  // the wrong password only
+}
+
 TEST_F(DataInfomationTest, RightToUseTheData) {
     ctx_.Session.Operator.Code = 100000010;
     ctx_.Session.Operator.JobLevel = 5;
@@ -150,6 +208,10 @@ TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
 
     ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,SHOUGOU,PASNAME,DATALOCK,NENDO,VER_MAJOR,VER_TEXT) "
             "VALUES(10000,1,'ロック中','株式会社ロック','" + dataDir_ + "',11,3,13,'21版')");
+    // A folder registered twice, its first row free: the locked one is found.
+    const std::string twice = dir_.File("data/0002");
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,PASNAME,DATALOCK) VALUES(10000,5,'空き','" + twice + "',0)");
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,PASNAME,DATALOCK) VALUES(10000,6,'二重','" + twice + "',11)");
     ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
     EXPECT_EQ(rec.State, DataState::Locked);
     EXPECT_EQ(rec.OpCode, 100000011);
@@ -157,6 +219,34 @@ TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
     EXPECT_EQ(rec.DataName, "ロック中");
     EXPECT_EQ(rec.Nendo, 3);
     EXPECT_EQ(rec.EditionName, "21版");
+    ASSERT_TRUE(info.ReadIniFile("", twice, rec));
+    EXPECT_EQ(rec.State, DataState::Locked);
+    EXPECT_EQ(rec.DataName, "二重");
+    // A row registered after the list was read, and one whose folder changed since.
+    const std::string later = dir_.File("data/0003");
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,PASNAME,DATALOCK) VALUES(10000,7,'後から','" + later + "',11)");
+    ExecSys("UPDATE DATALIST SET PASNAME='" + later + "' WHERE REC=6");
+    ASSERT_TRUE(info.ReadIniFile("", later, rec));
+    EXPECT_EQ(rec.State, DataState::Locked);
+    EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;
+}
+
+// In client mode the data files of a whole list are asked of the server a batch of paths per
+// statement (a stand-in for the server's file procedure answers here); an empty path is absent.
+TEST_F(DataInfomationTest, DataFilesOfAListAskedInBatches) {
+    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ExecSys("CREATE OR ALTER PROCEDURE FILEOPERATION (\"MODE\" VARCHAR(10), FILEPATH1 VARCHAR(500), "
+            "FILEPATH2 VARCHAR(500)) RETURNS (WBOOL INTEGER) AS BEGIN "
+            "WBOOL = IIF(\"MODE\" = 'FEXIST' AND FILEPATH1 LIKE '%/有り/%', 1, 0); SUSPEND; END");
+    std::vector<std::string> paths;
+    std::vector<bool> expected;
+    for (int i = 0; i < 450; ++i) {
+        const bool there = i % 3 == 0;
+        paths.push_back(i % 7 == 6 ? "" : "/srv/" + std::string(there ? "有り" : "無し") + "/" + std::to_string(i));
+        expected.push_back(there && !paths.back().empty());
+    }
+    EXPECT_EQ(dm_->FilesExist(paths, RunMode::Client), expected);
+    EXPECT_TRUE(dm_->FilesExist({}, RunMode::Client).empty());
     EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;
 }
 
