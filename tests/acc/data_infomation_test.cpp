@@ -139,7 +139,9 @@ TEST_F(DataInfomationTest, PasswordCheckHandsItsAttachmentToTheConnection) {
     };
     TDataInfomation info(*dm_);
     DataPasswordSupply given{false, "wrong", "--data-password-file"};
-    EXPECT_FALSE(info.IsDataPasswordAuth(dataDir_, given, true));
+    const auto wrong = info.IsDataPasswordAuth(dataDir_, given, true);
+    EXPECT_FALSE(wrong);
+    EXPECT_TRUE(wrong.Refusal.has_value());
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
 
     given.Given = "abc123";
@@ -170,7 +172,7 @@ TEST_F(DataInfomationTest, PasswordCheckHandsItsAttachmentToTheConnection) {
     ctx_.AccInf = {};
     ASSERT_TRUE(dm_->fnGetAccInfo());
     EXPECT_EQ(TrimWide(ctx_.AccInf.DataPassword), "abc123");
-    EXPECT_EQ(ui_.Messages().size(), 1u);  // the wrong password only
+    EXPECT_TRUE(ui_.Messages().empty());  // the refusal is handed back, not shown
 }
 
 TEST_F(DataInfomationTest, RightToUseTheData) {
