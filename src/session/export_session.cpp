@@ -494,15 +494,23 @@ ExportOutcome ExportSession::Export(const std::string& file) {
     std::string& name = exporter_->ExportFileName;
     if (file.empty()) name = RememberedExportTarget(name);
     const std::string target = file.empty() ? name : file;
-    // The writer completes the file under a temporary name; the stop flag is asked last, just
-    // before it replaces the target.
+    // The writer completes the file under a temporary name; the stop flag is asked between
+    // batches of rows, where the display also catches up, and last, just before the file replaces
+    // the target.
+    exporter_->KeepGoing = [this] {
+        ctx_.Ui.ProcessMessages();
+        return !Stopped();
+    };
     exporter_->MayCommit = [this] {
         Step("saved");
         return !Stopped();
     };
-    struct ForgetCommitCheck {
+    struct ForgetChecks {
         TComDataExport& e;
-        ~ForgetCommitCheck() { e.MayCommit = nullptr; }
+        ~ForgetChecks() {
+            e.KeepGoing = nullptr;
+            e.MayCommit = nullptr;
+        }
     } forget{*exporter_};
     // The summary's file, when it was made for this very job; otherwise it goes and the file is made.
     const std::unique_ptr<PreparedFile> prepared = std::move(prepared_);

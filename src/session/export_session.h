@@ -113,7 +113,8 @@ public:
     void CopyDataToExporter();
     // Writes the exporter's file (or `file`, leaving the remembered name alone) beside the target
     // under a temporary name and renames it over the target only when complete; a stop that came
-    // meanwhile discards it (Interrupted). Tells the user about an export error.
+    // meanwhile discards it (Interrupted). The display catches up between batches of rows. Tells
+    // the user about an export error.
     ExportOutcome Export(const std::string& file = {});
     // The export of `job` (the wizard's facts, conditions and file name, the target as the
     // exporter remembers it).

@@ -290,7 +290,9 @@ TEST_F(ExportSessionTest, SummaryPassIsTheFileFinishPutsInPlace) {
     // A target changed after the summary: the kept file goes and the data is read again.
     session->Prepare();
     exporter->ExportFileName = dir + "/other.xml";
+    const int repaints = ui.ProcessMessagesCalls();
     ASSERT_EQ(session->Export(), ExportOutcome::Made);
+    EXPECT_GT(ui.ProcessMessagesCalls(), repaints) << "the display catches up while the file is written";
     EXPECT_NE(read(dir + "/other.xml").find("CHANGED"), std::string::npos);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"other.xml", "out.xml"}));
 
