@@ -6,6 +6,7 @@
 #include "acc/data_infomation.h"
 #include "acc/data_list.h"
 #include "acc/data_module.h"
+#include "acc/data_pick_check.h"
 
 namespace rendo {
 
@@ -17,21 +18,21 @@ bool IsBlank(const std::string& s) {
     return true;
 }
 
-// The dialog's check of a chosen folder, without its messages: 1 when the company data is there
-// and may be opened. `hasData`: whether the folder's data file exists.
-int CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasData) {
+// The dialog's check of a chosen folder, without its messages: Usable when the company data is
+// there and may be opened. `hasData`: whether the folder's data file exists.
+PickCheck CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasData) {
     auto& ctx = dm.Ctx();
-    if (IsBlank(folder)) return -2;
+    if (IsBlank(folder)) return PickCheck::NoFolder;
     const RunMode runMode = ctx.RunMode;
-    if (runMode != RunMode::StandAlone && !IsServerRun(runMode)) return -1;
-    if (!hasData) return 0;
+    if (runMode != RunMode::StandAlone && !IsServerRun(runMode)) return PickCheck::Refused;
+    if (!hasData) return PickCheck::NoData;
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
     info.ReadIniFile(ctx.SysDef.ServerName, folder, rec);
-    if (rec.State == DataState::Damaged) return -3;
-    if (runMode == RunMode::StandAlone) return rec.State == DataState::Free ? 1 : -1;
-    return rec.State == DataState::Free || rec.State == DataState::InUse ? 1 : -1;
+    if (rec.State == DataState::Damaged) return PickCheck::Damaged;
+    if (runMode == RunMode::StandAlone) return rec.State == DataState::Free ? PickCheck::Usable : PickCheck::Refused;
+    return rec.State == DataState::Free || rec.State == DataState::InUse ? PickCheck::Usable : PickCheck::Refused;
 }
 
 // Whether the row is looked at all: its folder is then checked.
@@ -47,8 +48,14 @@ bool Considered(const TDM& dm, const TDataListRec& row) {
 int Acceptance(TDM& dm, const TDataListRec& row, bool hasData) {
     if (!Considered(dm, row)) return 0;
     try {
-        const int check = CheckDataFolderQuietly(dm, row.LocalPath, hasData);
-        return check == 1 || check == -1 ? check : 0;
+        switch (CheckDataFolderQuietly(dm, row.LocalPath, hasData)) {
+            case PickCheck::Usable:
+                return 1;
+            case PickCheck::Refused:
+                return -1;
+            default:
+                return 0;
+        }
     } catch (const std::exception&) {
         return 0;
     }

@@ -71,8 +71,8 @@ int CheckDataState(TDM& dm, const std::string& folder, std::vector<MessageReques
     return state;
 }
 
-int CheckDataFolder(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
-                    const PickCheckOptions& options) {
+PickCheck CheckDataFolder(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
+                          const PickCheckOptions& options) {
     AppContext& ctx = dm.Ctx();
     if (TrimControls(folder).empty()) {
         if (options.SyoriType == 3) return PickCheck::NoFolder;

@@ -13,13 +13,7 @@ namespace rendo {
 class TDM;
 
 // What checking a folder found.
-namespace PickCheck {
-inline constexpr int Usable = 1;
-inline constexpr int NoData = 0;
-inline constexpr int Refused = -1;
-inline constexpr int NoFolder = -2;
-inline constexpr int Damaged = -3;
-}  // namespace PickCheck
+enum class PickCheck { Usable, NoData, Refused, NoFolder, Damaged };
 
 // Where the password of a protected data comes from: the operator at an input box (three tries),
 // or a password given beforehand (one try; none given is a refusal that says how to give one).
@@ -45,7 +39,7 @@ inline constexpr const char* kNoDataMessage = "このフォルダには財務デ
 // What checking a picked folder found, and the refusals to tell the user in the order they arose.
 // The checks show nothing themselves: the face that asked shows the refusals.
 struct PickResult {
-    int Check = PickCheck::Refused;  // PickCheck values
+    PickCheck Check = PickCheck::Refused;
     std::vector<MessageRequest> Refusals;
     bool Usable() const { return Check == PickCheck::Usable; }
 };
@@ -57,10 +51,10 @@ void ShowRefusals(UserInterface& ui, const std::vector<MessageRequest>& refusals
 // cannot take are added there (the state box). Without: a missing data file counts as free.
 int CheckDataState(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
                    const std::string& recoverHint);
-// The data file is there and its state lets this run mode take it: PickCheck values. An empty
-// folder is NoFolder in processing type 3 and an error (thrown) in the others.
-int CheckDataFolder(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
-                    const PickCheckOptions& options);
+// The data file is there and its state lets this run mode take it. An empty folder is NoFolder in
+// processing type 3 and an error (thrown) in the others.
+PickCheck CheckDataFolder(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
+                          const PickCheckOptions& options);
 // Everything picking a data checks, in order: the folder and its state, then the data password.
 // An error while checking is put to the verification: a failed one is Damaged, else Refused.
 PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options);

@@ -595,7 +595,7 @@ void TDataSentakuBox::reject() {
     chosenLocal_ = TrimTrailingPathDelimiters(openingFolder_);
     chosenRegistered_.clear();
     if (!chosenLocal_.empty()) {
-        int result = PickCheck::Refused;
+        PickCheck result = PickCheck::Refused;
         try {
             PickCheckOptions pick;
             pick.SyoriType = params_.SyoriType;
