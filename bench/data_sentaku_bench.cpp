@@ -121,7 +121,7 @@ struct Office {
         InitEnvironment(ctx);
         dm = std::make_unique<TDM>(ctx);
         InstallDataOpeningHooks(*dm);
-        if (!dm->fnAccDefConnected("")) throw std::runtime_error("system database");
+        if (!dm->fnAccDefConnected("").Value) throw std::runtime_error("system database");
         ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + demo::kDemoOperator;
         ctx.Session.Operator.Name = "デモ 太郎";
         ctx.Session.Operator.JobLevel = 5;

@@ -36,7 +36,7 @@ WorkerRoad::WorkerRoad(const AppContext& main, const std::string& exePath, Sessi
     ctx_.CopyRecordsFrom(main);
     // The run's own session writes the linkage settings back at its end, not a worker's.
     exporter_ = session_.CreateExporter(exePath, 0, std::string());
-    ready_ = session_.CreateDataModule() && session_.DataModule()->fnAccDefConnected("");
+    ready_ = session_.CreateDataModule() && Shown(ctx_.Ui, session_.DataModule()->fnAccDefConnected(""));
 }
 
 ExportOutcome WorkerRoad::ExportData(const std::string& folder, const std::string& file) {

@@ -238,8 +238,8 @@ void ReadAccDef1(TDM& dm, TACCINF& info) {
 }
 
 // The names of the summary groups the package lets the user rename. An unreadable name is
-// reported and the read goes on.
-void ReadAccTotalNames(TDM& dm, TACCINF& info) {
+// told and the read goes on.
+AccMessages ReadAccTotalNames(TDM& dm, TACCINF& info) {
     static constexpr const char* kGroups[] = {"5880", "5580", "5680", "5780", "5790", "5688"};
     TransactionGuard guard(dm.IBTransactionDAT);
     try {
@@ -258,8 +258,9 @@ void ReadAccTotalNames(TDM& dm, TACCINF& info) {
         }
         guard.Commit();
     } catch (const db::DbError& e) {
-        dm.ReportDbError(e, "TDM.fnGetAccTotalName", "集計名称の取得に失敗しました。");
+        return {dm.DbFailure(e, "TDM.fnGetAccTotalName", "集計名称の取得に失敗しました。")};
     }
+    return {};
 }
 
 // Period slots, month indexes and the fiscal dates of this and the two years before.
@@ -413,17 +414,18 @@ void ReadTaxRates(TDM& dm, TACCINF& info) {
 
 }  // namespace
 
-bool TDM::fnGetAccInfo() {
+AccStatus TDM::fnGetAccInfo() {
     // Work on a copy so that a failed read leaves the record as it was; optional columns that
     // are missing keep the previous values.
     TACCINF info = ctx_.AccInf;
     // On failure the transaction is committed, not rolled back: the defaults the registry
     // reads inserted stay.
     std::optional<TransactionGuard> guard;
+    AccStatus result;
     try {
         guard.emplace(IBTransactionDAT);
         ReadAccDef1(*this, info);
-        ReadAccTotalNames(*this, info);
+        result.Add(ReadAccTotalNames(*this, info));
         DerivePeriods(info);
         ReadFixedAccounts(*this, info);
         ReadFumeiUserCode(*this, info);
@@ -437,15 +439,17 @@ bool TDM::fnGetAccInfo() {
         guard->Commit();
 
         ctx_.AccInf = std::move(info);
-        return true;
+        result.Value = true;
+        return result;
     } catch (const std::exception& e) {
-        ReportFailure(e, "TDM.fnGetAccInfo", kAccInfoFailed);
+        result.Add(Failure(e, "TDM.fnGetAccInfo", kAccInfoFailed));
     }
     try {
         if (guard) guard->Commit();
     } catch (const std::exception&) {
     }
-    return false;
+    result.Value = false;
+    return result;
 }
 
 }  // namespace rendo

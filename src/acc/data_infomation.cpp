@@ -44,18 +44,17 @@ std::int32_t ValueOf(db::Query& q, std::initializer_list<const char*> lines) {
     return ReadScalar(q);
 }
 
-MessageRequest Refusal(const std::string& message, const std::string& detail) {
+AccMessage RefusalOf(const std::string& message, const std::string& detail) {
     MessageRequest r;
     r.kind = MessageKind::Error;
     r.buttons = Buttons::Ok;
     r.text = message + "\r" + detail;
     r.lines = {{message}, {detail}};
-    return r;
+    return Refusal(std::move(r));
 }
 
-void ShowRefusal(UserInterface& ui, const std::string& message, const std::string& detail) {
-    ui.ShowMessage(Refusal(message, detail));
-}
+constexpr const char* kInfoRecFailed = "基本情報の取得に失敗しました。\r(iniファイル)";
+constexpr const char* kLockFailed = "ロック情報の取得に失敗しました。";
 
 }  // namespace
 
@@ -74,11 +73,12 @@ std::string TDataInfomation::DataFilePath(const std::string& folder) const {
     return path + dm_.Settings.DataFile;
 }
 
-bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
+AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
     auto& ctx = dm_.Ctx();
     rec = TDataInfomationRec{};
     bool connectedHere = false;
     std::optional<TransactionGuard> guard;
+    AccMessage failure;
     auto finish = [&] {
         try {
             if (guard) guard->Commit();
@@ -161,14 +161,14 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         dm_.IBQACC1.Close();
         finish();
         if (e.GdsCode() == kDynamicSqlError) throw;
-        dm_.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
+        failure = dm_.DbFailure(e, "TDataInfomation.GetDataInfoRec", kInfoRecFailed);
     } catch (const std::exception& e) {
         dm_.IBQACC1.Close();
         finish();
-        dm_.ShowErrorDetail("基本情報の取得に失敗しました。\r(iniファイル)", e.what());
+        failure = TDM::ErrorDetail(kInfoRecFailed, e.what(), "TDataInfomation.GetDataInfoRec");
     }
     if (connectedHere) dm_.IBDatabaseDAT.Close();
-    return false;
+    return {false, {std::move(failure)}};
 }
 
 bool TDataInfomation::WriteInfomation(const std::string& folder, std::string_view section,
@@ -186,11 +186,13 @@ bool TDataInfomation::WriteShareState(const std::string& folder, std::uint8_t st
     return WriteDataStateFile(InfoFilePath(folder), state, op.Code, op.Name, true);
 }
 
-void TDataInfomation::ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
+AccStatus TDataInfomation::ReadFromDataList(const std::string& host, const std::string& folder,
+                                            TDataInfomationRec& rec) {
     auto& ctx = dm_.Ctx();
+    AccStatus result{true};
     bool connectedHere = false;
     if (!dm_.IBDatabaseDEF.Connected()) {
-        dm_.fnAccDefConnected(host);
+        result.Take(dm_.fnAccDefConnected(host));
         connectedHere = dm_.IBDatabaseDEF.Connected();
     }
     bool found = false;
@@ -256,76 +258,76 @@ void TDataInfomation::ReadFromDataList(const std::string& host, const std::strin
             guard->Commit();
         } catch (const db::DbError& e) {
             q.Close();
-            dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "ロック情報の取得に失敗しました。");
+            result.Add(dm_.DbFailure(e, "TDataInfomation.ReadIniFile", kLockFailed));
             guard.reset();
         } catch (const std::exception& e) {
             q.Close();
-            dm_.ShowErrorDetail("ロック情報の取得に失敗しました。", e.what());
+            result.Add(TDM::ErrorDetail(kLockFailed, e.what(), "TDataInfomation.ReadIniFile"));
             guard.reset();
         }
     }
     if (!found) {
         rec = TDataInfomationRec{};
-        if (!dm_.fnAccDatConnected(host, folder, DataMark::Leave)) {
+        if (!result.Take(dm_.fnAccDatConnected(host, folder, DataMark::Leave))) {
             rec.State = DataState::NoData;
         } else {
             try {
-                GetDataInfoRec(rec);
+                result.Take(GetDataInfoRec(rec));
             } catch (const db::DbError& e) {
-                dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "基本情報の取得に失敗しました。\r(iniファイル)");
+                result.Add(dm_.DbFailure(e, "TDataInfomation.ReadIniFile", kInfoRecFailed));
             }
-            dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
-            rec.State = dm_.AccDatInConnection(1, host, false, folder) ? DataState::InUse : DataState::Free;
+            result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
+            const bool inUse = result.Take(dm_.AccDatInConnection(1, host, false, folder));
+            rec.State = inUse ? DataState::InUse : DataState::Free;
         }
     }
     if (connectedHere) dm_.IBDatabaseDEF.Close();
+    return result;
 }
 
-bool TDataInfomation::ReadIniFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
+AccStatus TDataInfomation::ReadIniFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec) {
     rec = TDataInfomationRec{};
-    if (!UsesInfoFile()) {
-        ReadFromDataList(host, folder, rec);
-        return true;
-    }
+    if (!UsesInfoFile()) return ReadFromDataList(host, folder, rec);
     namespace fs = std::filesystem;
     std::error_code ec;
     const auto infoPath = InfoFilePath(folder);
     const bool hasData = fs::is_regular_file(DataFilePath(folder), ec);
     const bool hasInfo = fs::is_regular_file(infoPath, ec);
     if (!hasData && !hasInfo) return false;
+    AccStatus result{true};
     if (hasData && !hasInfo) {
         // First look at this folder: the data itself writes the file.
-        if (!dm_.fnAccDatConnected(host, folder, DataMark::Leave)) {
+        if (!result.Take(dm_.fnAccDatConnected(host, folder, DataMark::Leave))) {
             rec.State = DataState::NoData;
-            return true;
+            return result;
         }
         TDataInfomationRec fromData;
         bool filled = false;
         try {
-            filled = GetDataInfoRec(fromData);
+            filled = result.Take(GetDataInfoRec(fromData));
         } catch (const db::DbError& e) {
-            dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "基本情報の取得に失敗しました。\r(iniファイル)");
+            result.Add(dm_.DbFailure(e, "TDataInfomation.ReadIniFile", kInfoRecFailed));
         }
         if (filled) {
             fromData.State = DataState::Free;
             WriteInfomation(folder, "", fromData);
         }
-        dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
+        result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
         if (!filled) {
             rec.State = DataState::NoData;
-            return true;
+            return result;
         }
     }
     rec = ReadDataInfoFile(infoPath);
     Rec = rec;
-    return true;
+    return result;
 }
 
-bool TDataInfomation::UpdateDataInfomation(const std::string& host, const std::string& folder,
-                                           const TDataInfomationRec& rec) {
+AccStatus TDataInfomation::UpdateDataInfomation(const std::string& host, const std::string& folder,
+                                                const TDataInfomationRec& rec) {
     constexpr const char* kFailed = "データ情報の更新に失敗しました。";
-    if (!dm_.fnAccDatConnected(host, folder, DataMark::Leave)) return false;
-    bool ok = false;
+    AccStatus result;
+    if (!result.Take(dm_.fnAccDatConnected(host, folder, DataMark::Leave))) return result;
     std::optional<TransactionGuard> guard;
     auto& q = dm_.IBQACC1;
     try {
@@ -357,30 +359,31 @@ bool TDataInfomation::UpdateDataInfomation(const std::string& host, const std::s
         q.ExecSQL();
         q.Close();
         guard->Commit();
-        ok = true;
+        result.Value = true;
     } catch (const db::DbError& e) {
         q.Close();
-        dm_.ReportDbError(e, "TDM.UpdateDataInfomation", kFailed);
+        result.Add(dm_.DbFailure(e, "TDM.UpdateDataInfomation", kFailed));
     } catch (const std::exception& e) {
         q.Close();
-        dm_.ShowErrorDetail(kFailed, e.what());
+        result.Add(TDM::ErrorDetail(kFailed, e.what(), "TDM.UpdateDataInfomation"));
     }
     guard.reset();
-    dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
-    return ok;
+    result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
+    return result;
 }
 
-bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
+AccStatus TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     constexpr const char* kFailed = "データ使用権限の問い合わせに失敗しました。";
     auto& ctx = dm_.Ctx();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
     if (ctx.OpeSettings.NoRestriction == 1 || ctx.Session.Operator.JobLevel == 9) return true;
-    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return false;
+    AccStatus result;
+    if (!result.Take(dm_.fnAccDatConnected({}, folder, DataMark::Leave))) return result;
     bool granted = false;
     try {
-        granted = fnGetExistsOpeDefSisetu(dm_);
-        if (granted) granted = dm_.fnGetAccInfo();
+        granted = result.Take(fnGetExistsOpeDefSisetu(dm_));
+        if (granted) granted = result.Take(dm_.fnGetAccInfo());
         if (granted) {
             std::optional<TransactionGuard> guard(std::in_place, dm_.IBTransactionDAT);
             auto& q = dm_.IBQACC1;
@@ -395,49 +398,54 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
             granted = own == all;
         }
         if (!granted) {
-            ShowRefusal(ctx.Ui, "このデータを扱う権限がありません、他のデータを選択して下さい。",
-                        "権限を付与するには管理者でログインし、「オペレータ登録」より[選択中のデータを処理します]にチェック"
-                        "を入れて下さい。");
+            result.Add(
+                RefusalOf("このデータを扱う権限がありません、他のデータを選択して下さい。",
+                          "権限を付与するには管理者でログインし、「オペレータ登録」より[選択中のデータを処理します]に"
+                          "チェックを入れて下さい。"));
         }
     } catch (const db::DbError& e) {
         dm_.IBQACC1.Close();
-        dm_.ReportDbError(e, "TDataInfomation.IsDataSiyouKengen", kFailed);
+        result.Add(dm_.DbFailure(e, "TDataInfomation.IsDataSiyouKengen", kFailed));
         granted = false;
     } catch (const std::exception& e) {
         dm_.IBQACC1.Close();
-        dm_.ShowErrorDetail(kFailed, e.what());
+        result.Add(TDM::ErrorDetail(kFailed, e.what(), "TDataInfomation.IsDataSiyouKengen"));
         granted = false;
     }
-    dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
-    return granted;
+    result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
+    result.Value = granted;
+    return result;
 }
 
-TDataInfomation::PasswordAuth TDataInfomation::IsDataPasswordAuth(const std::string& folder,
-                                                                  const DataPasswordSupply& supply, bool handOver) {
+AccStatus TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply,
+                                              bool handOver) {
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
     constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return {true, {}};
-    if (!dm_.fnAccDatConnected({}, folder, DataMark::Leave)) return {};
+    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
+    AccStatus result;
+    if (!result.Take(dm_.fnAccDatConnected({}, folder, DataMark::Leave))) return result;
     bool ok = false;
-    std::optional<MessageRequest> refusal;
     try {
-        if (dm_.fnGetAccInfo()) {
+        if (result.Take(dm_.fnGetAccInfo())) {
             const auto password = TrimWide(ctx.AccInf.DataPassword);
             if (ctx.AccInf.DataPasswordUnreadable) {
-                refusal = Refusal(kDataPasswordUnreadableText, "他のデータを選択して下さい。");
+                result.Add(RefusalOf(kDataPasswordUnreadableText, "他のデータを選択して下さい。"));
             } else if (password.empty()) {
                 ok = true;
             } else if (!supply.Interactive) {
                 // One try without a window: a wrong password is not guessed at again.
                 if (!supply.Given) {
-                    refusal = Refusal("このデータにはパスワードが設定されています。\r" + folder, supply.HowToGive);
+                    result.Add(RefusalOf("このデータにはパスワードが設定されています。\r" + folder, supply.HowToGive));
                 } else {
                     ok = TrimWide(*supply.Given) == password;
-                    if (!ok) refusal = Refusal(std::string(kMismatch) + "\r" + folder, supply.HowToGive);
+                    if (!ok) result.Add(RefusalOf(std::string(kMismatch) + "\r" + folder, supply.HowToGive));
                 }
             } else {
+                // The input box is a dialogue of its own: what came before it is told first.
+                ShowAccMessages(ctx.Ui, result.Messages);
+                result.Messages.clear();
                 InputRequest request;
                 request.caption = "パスワードの確認";
                 request.prompt = "パスワードを入力して下さい。";
@@ -453,21 +461,22 @@ TDataInfomation::PasswordAuth TDataInfomation::IsDataPasswordAuth(const std::str
                     request.prompt = "正しいパスワードを入力して下さい。";
                     request.promptAlert = true;
                 }
-                if (!ok) refusal = Refusal(kMismatch, "他のデータを選択して下さい。");
+                if (!ok) result.Add(RefusalOf(kMismatch, "他のデータを選択して下さい。"));
             }
         }
     } catch (const db::DbError& e) {
-        dm_.ReportDbError(e, "TDataInfomation.IsDataPasswordAuth", kFailed);
+        result.Add(dm_.DbFailure(e, "TDataInfomation.IsDataPasswordAuth", kFailed));
         ok = false;
     } catch (const std::exception& e) {
-        dm_.ShowErrorDetail(kFailed, e.what());
+        result.Add(TDM::ErrorDetail(kFailed, e.what(), "TDataInfomation.IsDataPasswordAuth"));
         ok = false;
     }
     if (ok && handOver)
         dm_.HandOverAttachment();
     else
-        dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
-    return {ok, std::move(refusal)};
+        result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
+    result.Value = ok;
+    return result;
 }
 
 }  // namespace rendo

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "acc/acc_result.h"
 #include "acc/data_infomation_rec.h"
 #include "acc/data_pick_check.h"
 #include "acc/data_version.h"
@@ -34,11 +35,11 @@ public:
     std::int32_t KnownClosedJournal = 0;  // with JournalCount::Known
 
     // Fills the record from the connected company data (connecting it when it is not).
-    bool GetDataInfoRec(TDataInfomationRec& rec);
+    AccStatus GetDataInfoRec(TDataInfomationRec& rec);
     // The state and summary of a folder: from the data list and the server (client run modes)
     // or from the information file (stand-alone). False when the folder holds neither the data
-    // nor an information file.
-    bool ReadIniFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
+    // nor an information file; a failure on the way leaves the state NoData and is told.
+    AccStatus ReadIniFile(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
 
     // Both sections (empty section) or the one named.
     bool WriteInfomation(const std::string& folder, std::string_view section, const TDataInfomationRec& rec);
@@ -47,26 +48,21 @@ public:
     bool WriteShareState(const std::string& folder, std::uint8_t state);
 
     // Writes the data name, update lock and read-only mark into the data's ACCDEF1.
-    bool UpdateDataInfomation(const std::string& host, const std::string& folder, const TDataInfomationRec& rec);
-    // The operator may use the data (refusal is shown).
-    bool IsDataSiyouKengen(const std::string& folder);
+    AccStatus UpdateDataInfomation(const std::string& host, const std::string& folder, const TDataInfomationRec& rec);
+    // The operator may use the data; the refusal is handed back for the caller to show.
+    AccStatus IsDataSiyouKengen(const std::string& folder);
     // The operator knows the data's password: asked through the user interface, or the one given
     // beforehand tried once. A refusal is handed back for the caller to show. With handOver, a data
     // that passed stays attached for the connection that follows (TDM::HandOverAttachment).
-    struct PasswordAuth {
-        bool Ok = false;
-        std::optional<MessageRequest> Refusal;
-        explicit operator bool() const { return Ok; }
-    };
-    PasswordAuth IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {},
-                                    bool handOver = false);
+    AccStatus IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {},
+                                 bool handOver = false);
 
     std::string InfoFilePath(const std::string& folder) const;
     std::string DataFilePath(const std::string& folder) const;
 
 private:
     bool UsesInfoFile() const { return RunMode == RunMode::StandAlone || RunMode > RunMode::Third; }
-    void ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
+    AccStatus ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
 
     TDM& dm_;
 };

@@ -355,15 +355,22 @@ bool TDataSentakuListCtl::Guarded(const char* operation, const char* message, bo
     } catch (const db::DbError& e) {
         q1_.Close();
         q2_.Close();
-        dm_.ReportDbError(e, std::string("TDataSentakuListCtl.") + operation, message);
+        Tell(dm_.DbFailure(e, std::string("TDataSentakuListCtl.") + operation, message));
         finishAfterError();
     } catch (const std::exception& e) {
         q1_.Close();
         q2_.Close();
-        dm_.ShowErrorDetail(message, e.what());
+        Tell(TDM::ErrorDetail(message, e.what(), std::string("TDataSentakuListCtl.") + operation));
         finishAfterError();
     }
     return false;
+}
+
+void TDataSentakuListCtl::Tell(AccMessage failure) {
+    if (Failures != nullptr)
+        Failures->push_back(std::move(failure));
+    else
+        ShowAccMessages(Ctx().Ui, {std::move(failure)});
 }
 
 void TDataSentakuListCtl::BuildKikanText(TDataListRec& row) const {
@@ -964,9 +971,10 @@ std::vector<std::string> TDataSentakuListCtl::ListSubFolders(const std::string& 
     return names;
 }
 
-void TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::string& folder, const TDataInfomationRec& rec) {
+AccMessages TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::string& folder,
+                                                         const TDataInfomationRec& rec) {
     auto& ctx = dm.Ctx();
-    if (!dm.IBDatabaseDEF.Connected()) return;
+    if (!dm.IBDatabaseDEF.Connected()) return {};
     // The lookup and the update share one transaction of the system database.
     TransactionGuard guard(dm.IBTransactionDEF);
     struct CommitAtEnd {
@@ -978,19 +986,22 @@ void TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::string& fo
             }
         }
     } commit{guard};
+    AccMessages failures;
     TDataSentakuListCtl ctl(dm);
     ctl.RunMode = ctx.RunMode;
+    ctl.Failures = &failures;
     ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
     TDataListRec row;
     row.PasName = folder;
     row.LocalPath = folder;
-    if (!ctl.GetDataListRecord(1, row)) return;
+    if (!ctl.GetDataListRecord(1, row)) return failures;
     row.GroupId = ctx.SysDef.GroupId;
     CopyDataFacts(row, rec);
     // A child row stays a child: its merge kind says where the row lives.
     if (!row.IsChild()) row.Gassan = rec.GassanKind;
     row.Cloud = rec.CloudShare;
     ctl.UpdateDataListRecord(row);
+    return failures;
 }
 
 }  // namespace rendo

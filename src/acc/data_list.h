@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acc/acc_result.h"
 #include "acc/data_infomation_rec.h"
 #include "acc/data_kensaku.h"
 #include "acc/data_list_rec.h"
@@ -38,6 +39,9 @@ public:
     // Period texts with era dates ("令和 05/04/01") instead of "2023/04/01"; the operator's
     // setting when the controller is made.
     bool ShowWareki = false;
+    // Where the failures of its operations go: shown at once when none, else handed over there
+    // for the caller to show.
+    AccMessages* Failures = nullptr;
 
     // List filters of Execute.
     std::int32_t ListFilterKind = 0;  // 0 all rows, 1 named rows, 2 blank rows
@@ -105,7 +109,8 @@ public:
     static std::vector<std::string> ListSubFolders(const std::string& folder);
 
     // Copies a released data's facts into its data-list row (AccDatRelease's update-list step).
-    static void UpdateDataListOnRelease(TDM& dm, const std::string& folder, const TDataInfomationRec& rec);
+    // Its failures are handed back.
+    static AccMessages UpdateDataListOnRelease(TDM& dm, const std::string& folder, const TDataInfomationRec& rec);
 
 private:
     AppContext& Ctx() const;
@@ -119,6 +124,7 @@ private:
     void ReadChildRows(db::Query& q);
     template <class Body>
     bool Guarded(const char* operation, const char* message, bool commitOnError, Body&& body);
+    void Tell(AccMessage failure);
     void BindGroup(db::Query& q, bool withPlace) const;
     // The group and the server drive the list was last read from.
     void BindServerDrive(db::Query& q) const;

@@ -29,7 +29,7 @@ PickCheck CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasDat
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
-    info.ReadIniFile(ctx.SysDef.ServerName, folder, rec);
+    Shown(ctx.Ui, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
     if (rec.State == DataState::Damaged) return PickCheck::Damaged;
     if (runMode == RunMode::StandAlone) return rec.State == DataState::Free ? PickCheck::Usable : PickCheck::Refused;
     return rec.State == DataState::Free || rec.State == DataState::InUse ? PickCheck::Usable : PickCheck::Refused;

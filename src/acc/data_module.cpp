@@ -177,16 +177,15 @@ bool TDM::OpenAccDef(const std::string& host) {
     return IBDatabaseDEF.Connected();
 }
 
-bool TDM::fnAccDefConnected(const std::string& host) {
+AccStatus TDM::fnAccDefConnected(const std::string& host) {
     try {
         return OpenAccDef(host);
     } catch (const std::exception& e) {
-        ReportFailure(e, "TDM.fnAccDefConnected", kDefConnectFailed);
-        return false;
+        return {false, {Failure(e, "TDM.fnAccDefConnected", kDefConnectFailed)}};
     }
 }
 
-bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark) {
+AccStatus TDM::fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark) {
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
     const std::string f = folder.empty() ? datFolder_ : folder;
     datFolder_ = f;
@@ -201,6 +200,7 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     const bool takeOver = !handedOver_.empty() && handedOver_ == connection && IBDatabaseDAT.Connected();
     handedOver_.clear();
     tookOver_ = false;
+    AccStatus result;
     try {
         if (takeOver) {
             IBQACC1.Close();
@@ -212,30 +212,33 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
             SetConnectionParams(IBDatabaseDAT, connection);
             IBDatabaseDAT.Open();
         }
-        if (mark == DataMark::InUse && Hooks.MarkDataInUse && !Hooks.MarkDataInUse(h, f)) {
+        if (mark == DataMark::InUse && Hooks.MarkDataInUse && !result.Take(Hooks.MarkDataInUse(h, f))) {
             // Unmarked data is not used: another program would take it as free.
             disconnect();
-            return false;
+            return result;
         }
         tookOver_ = takeOver && IBDatabaseDAT.Connected();
-        return IBDatabaseDAT.Connected();
+        result.Value = IBDatabaseDAT.Connected();
+        return result;
     } catch (const db::DbError& e) {
         try {
             disconnect();
         } catch (const std::exception&) {
         }
-        ReportDbError(e, "TDM.fnAccDatConnected", kDatConnectFailed);
+        result.Value = false;
+        result.Add(DbFailure(e, "TDM.fnAccDatConnected", kDatConnectFailed));
         // A file that cannot even be opened says nothing about damage; once the process is
         // ending nothing more is checked.
         if (e.GdsCode() != db::kIoError && !ctx_.DbFatal && Hooks.VerifyData) Hooks.VerifyData(h, f, false, true);
-        return false;
+        return result;
     } catch (const std::exception& e) {
         try {
             disconnect();
         } catch (const std::exception&) {
         }
-        ShowErrorDetail(kDatConnectFailed, e.what());
-        return false;
+        result.Value = false;
+        result.Add(ErrorDetail(kDatConnectFailed, e.what(), "TDM.fnAccDatConnected"));
+        return result;
     }
 }
 
@@ -247,18 +250,18 @@ void TDM::HandOverAttachment() {
     handedOver_ = IBDatabaseDAT.Connected() ? IBDatabaseDAT.DatabaseName : std::string();
 }
 
-bool TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList) {
+AccStatus TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList) {
     handedOver_.clear();
     tookOver_ = false;
     const std::string f = folder.empty() ? datFolder_ : folder;
-    bool released = true;
+    AccStatus released{true};
     const bool clear = unmark == DataUnmark::Clear;
     const bool update = updateList == DataListUpdate::Update;
     if ((clear || update) && Hooks.ReleaseData) {
         try {
             released = Hooks.ReleaseData(f, clear, update);
         } catch (const db::DbError& e) {
-            ReportDbError(e, "TDM.AccDatRelease", "");
+            released.Add(DbFailure(e, "TDM.AccDatRelease", ""));
         } catch (const std::exception&) {
             // Releasing goes on: the data must be disconnected whatever the bookkeeping did.
         }
@@ -288,11 +291,13 @@ bool TDM::fnFileManConnected(const std::string& host) {
     }
 }
 
-bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder) {
+AccResult<bool> TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnection,
+                                        const std::string& folder) {
     if (TrimControls(folder).empty()) return false;
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
     db::Database& own = kind == 0 ? IBDatabaseDEF : IBDatabaseDAT;
     bool disconnected = false;
+    AccResult<bool> result;
     try {
         const std::string file = kind == 0 ? Settings.DataDefFile : Settings.DataFile;
         if (!keepConnection && own.Connected()) {
@@ -309,27 +314,29 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
         if (!others.everyUser && !inUseRightReported_) {
             // Said once; the attachments of the same user still count.
             inUseRightReported_ = true;
-            ShowErrorDetail(kInUseRightMissing, "USER=" + ctx_.SysDef.DbUser);
+            result.Add(ErrorDetail(kInUseRightMissing, "USER=" + ctx_.SysDef.DbUser));
         }
         if (disconnected) {
             disconnected = false;
             own.Open();
         }
-        return others.count > 0;
+        result.Value = others.count > 0;
+        return result;
     } catch (const db::DbError& e) {
-        ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
+        result.Add(DbFailure(e, "TDM.AccDatInConnection", kInUseFailed));
     } catch (const std::exception& e) {
-        ShowErrorDetail(kInUseFailed, e.what());
+        result.Add(ErrorDetail(kInUseFailed, e.what(), "TDM.AccDatInConnection"));
     }
     if (disconnected) {
         try {
             own.Open();
         } catch (const db::DbError& e) {
-            ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
+            result.Add(DbFailure(e, "TDM.AccDatInConnection", kInUseFailed));
         } catch (const std::exception&) {
         }
     }
-    return false;
+    result.Value = false;
+    return result;
 }
 
 bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {
@@ -339,7 +346,7 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
         const std::string connection = ConnectionString(h, f, Settings.DataFile);
         // Our own connection to that file would keep the drop from happening.
         if (IBDatabaseDAT.Connected() && IBDatabaseDAT.DatabaseName == connection)
-            AccDatRelease(f, DataUnmark::Keep, DataListUpdate::Skip);
+            ShowAccMessages(ctx_.Ui, AccDatRelease(f, DataUnmark::Keep, DataListUpdate::Skip).Messages);
         db::Database target;
         SetConnectionParams(target, connection);
         target.Open();
@@ -351,7 +358,7 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
     return false;
 }
 
-bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2) {
+AccStatus TDM::ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2) {
     const std::string word = UpperAscii(mode);
     const bool fileOp = word == "FEXIST" || word == "FCOPY" || word == "FDEL";
     const bool dirOp = word == "DEXIST" || word == "MKDIR" || word == "RMDIR";
@@ -360,10 +367,10 @@ bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1,
     if (word == "FCOPY" && path2.empty()) return false;
 
     bool connectedHere = false;
-    bool result = false;
+    AccStatus result;
     try {
         if (!IBDatabaseDEF.Connected()) {
-            if (!fnAccDefConnected("")) return false;
+            if (!result.Take(fnAccDefConnected(""))) return result;
             connectedHere = true;
         }
         TransactionGuard guard(IBTransactionDEF);
@@ -375,13 +382,13 @@ bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1,
         IBSQLDEF.ParamByName("FILEPATH1").SetString(path1);
         if (fileOp) IBSQLDEF.ParamByName("FILEPATH2").SetString(path2);
         IBSQLDEF.Open();
-        result = !IBSQLDEF.Eof() && IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
+        result.Value = !IBSQLDEF.Eof() && IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
         IBSQLDEF.Close();
         guard.Commit();
     } catch (const std::exception& e) {
         IBSQLDEF.Close();
-        ReportFailure(e, "TDM.ServerFileOperation", kFileOperationFailed);
-        result = false;
+        result.Add(Failure(e, "TDM.ServerFileOperation", kFileOperationFailed));
+        result.Value = false;
     }
     if (connectedHere) IBDatabaseDEF.Close();
     return result;
@@ -392,7 +399,7 @@ bool TDM::DExist(const std::string& path, RunMode runMode) {
         std::error_code ec;
         return fs::is_directory(path, ec);
     }
-    if (IsServerRun(runMode)) return ServerFileOperation("DExist", path, "");
+    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("DExist", path, ""));
     return false;
 }
 
@@ -401,7 +408,7 @@ bool TDM::MkDir(const std::string& path, RunMode runMode) {
         std::error_code ec;
         return !path.empty() && fs::create_directory(path, ec) && !ec;
     }
-    if (IsServerRun(runMode)) return ServerFileOperation("MkDir", path, "");
+    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("MkDir", path, ""));
     return false;
 }
 
@@ -411,11 +418,11 @@ bool TDM::RmDir(const std::string& path, RunMode runMode) {
         if (path.empty() || !fs::is_directory(path, ec)) return false;
         return fs::remove(path, ec) && !ec;
     }
-    if (IsServerRun(runMode)) return ServerFileOperation("RmDir", path, "");
+    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("RmDir", path, ""));
     return false;
 }
 
-bool TDM::FExist(const std::string& path, RunMode runMode) {
+AccStatus TDM::FileExists(const std::string& path, RunMode runMode) {
     if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
@@ -423,6 +430,8 @@ bool TDM::FExist(const std::string& path, RunMode runMode) {
     if (IsServerRun(runMode)) return ServerFileOperation("FExist", path, "");
     return false;
 }
+
+bool TDM::FExist(const std::string& path, RunMode runMode) { return Shown(ctx_.Ui, FileExists(path, runMode)); }
 
 std::vector<bool> TDM::FilesExist(const std::vector<std::string>& paths, RunMode runMode) {
     std::vector<bool> found(paths.size(), false);
@@ -435,7 +444,7 @@ std::vector<bool> TDM::FilesExist(const std::vector<std::string>& paths, RunMode
     bool connectedHere = false;
     try {
         if (!IBDatabaseDEF.Connected()) {
-            if (!fnAccDefConnected("")) return found;
+            if (!Shown(ctx_.Ui, fnAccDefConnected(""))) return found;
             connectedHere = true;
         }
         TransactionGuard guard(IBTransactionDEF);
@@ -476,7 +485,7 @@ bool TDM::FDel(const std::string& path, RunMode runMode) {
         if (path.empty() || fs::is_directory(path, ec)) return false;
         return fs::remove(path, ec) && !ec;
     }
-    if (IsServerRun(runMode)) return ServerFileOperation("FDel", path, "");
+    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("FDel", path, ""));
     return false;
 }
 
@@ -487,7 +496,7 @@ bool TDM::FCopy(const std::string& from, const std::string& to, RunMode runMode)
         fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
         return !ec;
     }
-    if (IsServerRun(runMode)) return ServerFileOperation("FCopy", from, to);
+    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("FCopy", from, to));
     return false;
 }
 
@@ -509,7 +518,7 @@ std::string TDM::ServerLongToShortFileName(const std::string& longPath, RunMode 
     bool connectedHere = false;
     try {
         if (!IBDatabaseDEF.Connected()) {
-            if (!fnAccDefConnected("")) return longPath;
+            if (!Shown(ctx_.Ui, fnAccDefConnected(""))) return longPath;
             connectedHere = true;
         }
         TransactionGuard guard(IBTransactionDEF);
@@ -530,7 +539,9 @@ std::string TDM::ServerLongToShortFileName(const std::string& longPath, RunMode 
     return result;
 }
 
-void TDM::ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message) {
+AccMessage TDM::DbFailure(const db::DbError& error, const std::string& operation, const std::string& message) {
+    AccMessage failure;
+    failure.Operation = operation;
     auto requestTerminate = [this] {
         ctx_.TerminateRequested = true;
         if (Hooks.Terminate) Hooks.Terminate();
@@ -540,7 +551,8 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
     if (ctx_.DbFatal || ctx_.RunFatal->load()) {
         ctx_.DbFatal = true;
         requestTerminate();
-        return;
+        failure.Fatal = true;
+        return failure;
     }
     const std::string explanation = FbErrorExplanation(error.GdsCode(), error.SqlCode());
     const TSystemDef& sd = ctx_.SysDef;
@@ -574,20 +586,21 @@ void TDM::ReportDbError(const db::DbError& error, const std::string& operation, 
     // Another thread of the run may have got there first and said it.
     if (ctx_.DbFatal && ctx_.RunFatal->exchange(true)) text.clear();
 
+    failure.Fatal = ctx_.DbFatal;
     if (!text.empty()) {
         if (ctx_.DbFatal) {
             if (ctx_.RunMode == RunMode::StandAlone) text += kSharedDataNote;
-            MessageRequest request;
-            request.kind = MessageKind::Error;
-            request.buttons = Buttons::Ok;
-            request.text = text;
-            ctx_.Ui.ShowMessage(request);
+            failure.Box.kind = MessageKind::Error;
+            failure.Box.buttons = Buttons::Ok;
+            failure.Box.text = text;
         } else {
-            ShowErrorDetail(message, "IBXエラーコード:" + std::to_string(error.GdsCode()) + "\r" + error.Message() +
-                                         "\r" + explanation);
+            failure.Box = ErrorDetail(message, "IBXエラーコード:" + std::to_string(error.GdsCode()) + "\r" +
+                                                   error.Message() + "\r" + explanation)
+                              .Box;
         }
     }
     if (ctx_.DbFatal) requestTerminate();
+    return failure;
 }
 
 std::string TDM::LoggedDatabaseName() const {
@@ -598,20 +611,31 @@ std::string TDM::LoggedDatabaseName() const {
     return server + ":" + name;
 }
 
+AccMessage TDM::Failure(const std::exception& error, const std::string& operation, const std::string& message) {
+    if (const auto* dbError = dynamic_cast<const db::DbError*>(&error)) return DbFailure(*dbError, operation, message);
+    return ErrorDetail(message, error.what(), operation);
+}
+
+AccMessage TDM::ErrorDetail(const std::string& message, const std::string& details, const std::string& operation) {
+    AccMessage failure;
+    failure.Operation = operation;
+    failure.Box.kind = MessageKind::Error;
+    failure.Box.buttons = Buttons::Ok;
+    failure.Box.text = message;
+    if (!details.empty()) failure.Box.text += "\r\r[詳細情報]\r" + details;
+    return failure;
+}
+
+void TDM::ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message) {
+    ShowAccMessages(ctx_.Ui, {DbFailure(error, operation, message)});
+}
+
 void TDM::ReportFailure(const std::exception& error, const std::string& operation, const std::string& message) {
-    if (const auto* dbError = dynamic_cast<const db::DbError*>(&error))
-        ReportDbError(*dbError, operation, message);
-    else
-        ShowErrorDetail(message, error.what());
+    ShowAccMessages(ctx_.Ui, {Failure(error, operation, message)});
 }
 
 void TDM::ShowErrorDetail(const std::string& message, const std::string& details) {
-    MessageRequest request;
-    request.kind = MessageKind::Error;
-    request.buttons = Buttons::Ok;
-    request.text = message;
-    if (!details.empty()) request.text += "\r\r[詳細情報]\r" + details;
-    ctx_.Ui.ShowMessage(request);
+    ctx_.Ui.ShowMessage(ErrorDetail(message, details).Box);
 }
 
 }  // namespace rendo

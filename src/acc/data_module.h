@@ -1,7 +1,7 @@
 #pragma once
 // The data module: connections to the system database, the company database and the
 // file-manager database, their transactions and reusable queries, the server file operations
-// and the one database error reporter everything reports through.
+// and the one place a database error is put into words.
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "acc/acc_result.h"
 #include "db/database.h"
 #include "platform/run_mode.h"
 
@@ -39,13 +40,13 @@ struct TDMSettings {
 // Steps other parts of the program plug in. Unset hooks do nothing.
 struct TDMHooks {
     // After fnAccDatConnected connected with DataMark::InUse: mark the data in use.
-    // False when the mark could not be written: the connection is then given up.
-    std::function<bool(const std::string& host, const std::string& folder)> MarkDataInUse;
+    // Failed when the mark could not be written: the connection is then given up.
+    std::function<AccStatus(const std::string& host, const std::string& folder)> MarkDataInUse;
     // After a failed connection (not an I/O error): VerifyData(host, folder, force, silent).
     std::function<int(const std::string& host, const std::string& folder, bool force, bool silent)> VerifyData;
     // AccDatRelease's information-file and data-list steps, run while the data is still connected.
-    // False when the in-use mark could not be removed.
-    std::function<bool(const std::string& folder, bool unmark, bool updateList)> ReleaseData;
+    // Failed when the in-use mark could not be removed.
+    std::function<AccStatus(const std::string& folder, bool unmark, bool updateList)> ReleaseData;
     // Asked once the process entered the fatal state (lost network, consistency check).
     std::function<void()> Terminate;
 };
@@ -102,11 +103,11 @@ public:
     std::string ServiceHost(const std::string& host) const;
 
     // Connections. Empty host: ServerName; empty folder: the folder of the company data connected last.
-    // The system database: fnAccDefConnected reports a failure and gives false; OpenAccDef lets
-    // the error reach the caller, who words it (the logon).
-    bool fnAccDefConnected(const std::string& host);
+    // A failed connection comes back with its message for the caller to show. The system database:
+    // OpenAccDef lets the error reach the caller, who words it (the logon).
+    AccStatus fnAccDefConnected(const std::string& host);
     bool OpenAccDef(const std::string& host);
-    bool fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark);
+    AccStatus fnAccDatConnected(const std::string& host, const std::string& folder, DataMark mark);
     // The company database stays attached for the next fnAccDatConnected of the same data, which
     // takes it over instead of attaching again: the engine would otherwise drop the database at
     // the detach and build it anew. Any other connection or release detaches it as usual.
@@ -114,17 +115,23 @@ public:
     // The last fnAccDatConnected took over a handed-over attachment: the company information
     // read just before it (Ctx().AccInf) is the data's.
     bool TookOverAttachment() const { return tookOver_; }
-    // False when the in-use mark stays (the data is disconnected all the same).
-    bool AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
+    // Failed when the in-use mark stays (the data is disconnected all the same).
+    AccStatus AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
     bool fnFileManConnected(const std::string& host);
-    bool AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder);
+    // Whether others are attached to the database (kind 0 the system database, else the company
+    // data); false as well when that cannot be asked.
+    AccResult<bool> AccDatInConnection(int kind, const std::string& host, bool keepConnection,
+                                       const std::string& folder);
     bool AccDatDropDatabase(const std::string& host, const std::string& folder);
     const std::string& DatFolder() const { return datFolder_; }
 
     // File operations on the database server: "FEXIST", "FCOPY", "FDEL", "DEXIST", "MKDIR", "RMDIR"
     // (any letter case). Other words, an empty path, or FCOPY without a second path: false.
-    bool ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);
+    AccStatus ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);
+    // FExist with a failure of the server handed back instead of shown.
+    AccStatus FileExists(const std::string& path, RunMode runMode);
     // By run mode: stand-alone the local disk, client and third mode the server, other values false.
+    // A failure of the server is shown.
     bool DExist(const std::string& path, RunMode runMode);
     bool MkDir(const std::string& path, RunMode runMode);
     bool RmDir(const std::string& path, RunMode runMode);
@@ -138,14 +145,22 @@ public:
     std::string ServerLongToShortFileName(const std::string& longPath, RunMode runMode);
 
     // Company information into Ctx().AccInf.
-    bool fnGetAccInfo();
+    AccStatus fnGetAccInfo();
 
-    // The one reporter of database errors: log lines, the message, the fatal state.
-    void ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message);
-    // A failed operation: a database error to the reporter, any other error to the error box
-    // with its text as the details.
-    void ReportFailure(const std::exception& error, const std::string& operation, const std::string& message);
+    // A database error put into words, where it happened: the log lines, the run's fatal state
+    // with the request to end, and the box for the user. The box is the message with the error's
+    // details; the lost connection's own text when the run must end; none when the message is
+    // empty (logged only) or the end was told already.
+    AccMessage DbFailure(const db::DbError& error, const std::string& operation, const std::string& message);
+    // A failed operation: a database error as DbFailure, any other error as the error box with its
+    // text as the details.
+    AccMessage Failure(const std::exception& error, const std::string& operation, const std::string& message);
     // Error box: the message, and after two line breaks "[詳細情報]" and the details when given.
+    static AccMessage ErrorDetail(const std::string& message, const std::string& details,
+                                  const std::string& operation = {});
+    // The same, shown at once, for the steps that tell the user themselves.
+    void ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message);
+    void ReportFailure(const std::exception& error, const std::string& operation, const std::string& message);
     void ShowErrorDetail(const std::string& message, const std::string& details);
 
 private:

@@ -14,14 +14,14 @@ namespace rendo {
 
 namespace {
 
-// The connected data's summary record; false when it cannot be read (the error is shown).
-bool ReadInfoRecord(TDM& dm, TDataInfomation& info, TDataInfomationRec& rec) {
+// The connected data's summary record; failed when it cannot be read.
+AccStatus ReadInfoRecord(TDM& dm, TDataInfomation& info, TDataInfomationRec& rec) {
     try {
         return info.GetDataInfoRec(rec);
     } catch (const db::DbError& e) {
-        dm.ReportDbError(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)");
+        return {false,
+                {dm.DbFailure(e, "TDataInfomation.GetDataInfoRec", "基本情報の取得に失敗しました。\r(iniファイル)")}};
     }
-    return false;
 }
 
 constexpr const char* kMarkFailed = "データの使用状態を書き込めませんでした。\rデータを使用中にできません。";
@@ -47,8 +47,8 @@ void TakeJournalCount(const TDM& dm, const std::string& folder, TDataInfomation&
     }
 }
 
-// The record of the connected data with the given state; false when the file could not be written.
-bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
+// The record of the connected data with the given state; failed when the file could not be written.
+AccStatus WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     auto& ctx = dm.Ctx();
     // In client mode the server's attachment list shows the use: nothing is read or written.
     if (ctx.RunMode != RunMode::StandAlone) return true;
@@ -56,7 +56,8 @@ bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
     info.RunMode = ctx.RunMode;
     TakeJournalCount(dm, folder, info);
     TDataInfomationRec rec;
-    const bool filled = ReadInfoRecord(dm, info, rec);
+    AccStatus result;
+    const bool filled = result.Take(ReadInfoRecord(dm, info, rec));
     if (filled && state == DataState::InUse) dm.HeldJournal = {folder, rec.TotalSiwakeCount - rec.SiwakeCount};
     rec.State = state;
     if (state == DataState::Free) {
@@ -67,7 +68,8 @@ bool WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
         rec.OpName = ctx.Session.Operator.Name;
     }
     info.Rec = rec;
-    return WriteRecordOrState(info, folder, rec, filled);
+    result.Value = WriteRecordOrState(info, folder, rec, filled);
+    return result;
 }
 
 bool ReadCommitted(const db::Transaction& tr) {
@@ -94,14 +96,14 @@ void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList) {
     };
 }
 
-bool MarkDataInUse(TDM& dm, const std::string& folder) {
-    if (WriteStateRecord(dm, Folder(dm, folder), DataState::InUse)) return true;
-    dm.ShowErrorDetail(kMarkFailed, Folder(dm, folder));
-    return false;
+AccStatus MarkDataInUse(TDM& dm, const std::string& folder) {
+    AccStatus marked = WriteStateRecord(dm, Folder(dm, folder), DataState::InUse);
+    if (!marked.Value) marked.Add(TDM::ErrorDetail(kMarkFailed, Folder(dm, folder), "TDM.MarkDataInUse"));
+    return marked;
 }
 
-bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool updateList,
-                      const UpdateDataListStep& updateDataList) {
+AccStatus ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool updateList,
+                           const UpdateDataListStep& updateDataList) {
     if (!unmark && !updateList) return true;
     auto& ctx = dm.Ctx();
     const auto folder = Folder(dm, folderArg);
@@ -113,20 +115,29 @@ bool ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, bool u
     else
         TakeJournalCount(dm, folder, info);
     TDataInfomationRec rec;
-    const bool filled = ReadInfoRecord(dm, info, rec);
+    AccStatus result{true};
+    const bool filled = result.Take(ReadInfoRecord(dm, info, rec));
     rec.State = DataState::Free;
-    bool unmarked = true;
     if (unmark && ctx.RunMode == RunMode::StandAlone && !WriteRecordOrState(info, folder, rec, filled)) {
-        unmarked = false;
-        dm.ShowErrorDetail(kUnmarkFailed, folder);
+        result.Value = false;
+        result.Add(TDM::ErrorDetail(kUnmarkFailed, folder, "TDM.AccDatRelease"));
     }
     // Once the mark is gone somebody else may change the data.
-    if (unmark && unmarked && dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
-    if (updateList && filled && updateDataList) updateDataList(dm, folder, rec);
-    return unmarked;
+    if (unmark && result.Value && dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
+    if (updateList && filled && updateDataList) {
+        // The data-list row is bookkeeping: its failure is logged and leaves the mark's result alone.
+        try {
+            result.Add(updateDataList(dm, folder, rec));
+        } catch (const db::DbError& e) {
+            result.Add(dm.DbFailure(e, "TDM.AccDatRelease", ""));
+        } catch (const std::exception&) {
+            // As any other failure of a release step: the data is disconnected all the same.
+        }
+    }
+    return result;
 }
 
-bool ClearInUseState(TDM& dm, const std::string& folder) {
+AccStatus ClearInUseState(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
     if (ctx.RunMode != RunMode::StandAlone) return true;  // no file holds the use
     TDataInfomation info(dm);
@@ -136,8 +147,7 @@ bool ClearInUseState(TDM& dm, const std::string& folder) {
     if (rec.State != DataState::InUse || rec.OpCode != ctx.Session.Operator.Code) return true;
     if (dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
     if (info.WriteState(folder, DataState::Free)) return true;
-    dm.ShowErrorDetail(kUnmarkFailed, folder);
-    return false;
+    return {false, {TDM::ErrorDetail(kUnmarkFailed, folder, "TDM.AccDatRelease")}};
 }
 
 SharedDataReads::SharedDataReads(TDM& dm) : tr_(dm.IBTransactionDAT), started_(!tr_.InTransaction()) {
@@ -153,13 +163,13 @@ SharedDataReads::~SharedDataReads() {
     }
 }
 
-bool fnGetExistsOpeDefSisetu(TDM& dm) {
+AccStatus fnGetExistsOpeDefSisetu(TDM& dm) {
     constexpr const char* kFailed = "通常使用するデータ（本・支店）の取得に失敗しました。";
     auto& ctx = dm.Ctx();
     if (ctx.OpeSettings.NoRestriction == 1 || ctx.Session.Operator.JobLevel == 9) return true;
     std::optional<TransactionGuard> guard;
     auto& q = dm.IBQACC1;
-    bool granted = false;
+    AccStatus granted;
     try {
         guard.emplace(dm.IBTransactionDAT);
         q.Close();
@@ -169,12 +179,12 @@ bool fnGetExistsOpeDefSisetu(TDM& dm) {
         q.SQL.Add("WHERE OD.OPCODE=:OPCODE");
         q.ParamByName("OPCODE").SetInteger(ctx.Session.Operator.Code);
         q.Open();
-        granted = !q.Eof();
+        granted.Value = !q.Eof();
         q.Close();
     } catch (const std::exception& e) {
         q.Close();
-        dm.ReportFailure(e, "TDM.fnGetExistsOpeDefSisetu", kFailed);
-        granted = false;
+        granted.Add(dm.Failure(e, "TDM.fnGetExistsOpeDefSisetu", kFailed));
+        granted.Value = false;
     }
     try {
         if (guard) guard->Commit();
@@ -183,8 +193,8 @@ bool fnGetExistsOpeDefSisetu(TDM& dm) {
     return granted;
 }
 
-std::string fnGetDataBaseVer(TDM& dm) {
-    std::string result = "0.0.0";
+AccResult<std::string> fnGetDataBaseVer(TDM& dm) {
+    AccResult<std::string> result{"0.0.0"};
     auto& tr = dm.IBTransactionDAT;
     try {
         // A fresh transaction sees the version an upgrade may just have written; a read-committed
@@ -195,18 +205,19 @@ std::string fnGetDataBaseVer(TDM& dm) {
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
         q.Open();
         if (!q.Eof()) {
-            result = TDataVersion{q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger()}.Text();
+            result.Value =
+                TDataVersion{q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger()}.Text();
         }
         q.Close();
         guard.Commit();
     } catch (const db::DbError& e) {
-        dm.ReportDbError(e, "TDM.fnGetDataBaseVer", "データベースのバージョンの取得に失敗しました。");
-        result = "0.0.0";
+        result.Add(dm.DbFailure(e, "TDM.fnGetDataBaseVer", "データベースのバージョンの取得に失敗しました。"));
+        result.Value = "0.0.0";
     }
     return result;
 }
 
-void DeleteLogonInfo(TDM& dm, const TLoggedOnOperator& op) {
+AccStatus DeleteLogonInfo(TDM& dm, const TLoggedOnOperator& op) {
     auto& q = dm.QueryDef;
     std::optional<TransactionGuard> guard;
     try {
@@ -218,9 +229,10 @@ void DeleteLogonInfo(TDM& dm, const TLoggedOnOperator& op) {
         q.ExecSQL();
         q.Close();
         guard->Commit();
+        return true;
     } catch (const std::exception& e) {
         q.Close();
-        dm.ReportFailure(e, "TDM.DeleteLogonInfo", "ログイン情報の削除に失敗しました。");
+        return {false, {dm.Failure(e, "TDM.DeleteLogonInfo", "ログイン情報の削除に失敗しました。")}};
     }
 }
 

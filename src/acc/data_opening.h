@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "acc/acc_result.h"
 #include "acc/data_infomation_rec.h"
 #include "acc/session_info.h"
 #include "db/database.h"
@@ -13,23 +14,24 @@ namespace rendo {
 
 class TDM;
 
-// Writes one data-list row back from the released data's information. Until the data-list
-// controller exists this is left empty and the step does nothing.
-using UpdateDataListStep = std::function<void(TDM& dm, const std::string& folder, const TDataInfomationRec& rec)>;
+// Writes one data-list row back from the released data's information; hands its failures back.
+using UpdateDataListStep =
+    std::function<AccMessages(TDM& dm, const std::string& folder, const TDataInfomationRec& rec)>;
 
 // Plugs the mark and the release steps below into the data module's hooks.
 void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList = {});
 
 // After a connection with the mark flag: state 2 with the operator, written to the folder's
-// information file in stand-alone. False, with a message, when the file could not be written.
-bool MarkDataInUse(TDM& dm, const std::string& folder);
+// information file in stand-alone. Failed, with its message, when the file could not be written.
+AccStatus MarkDataInUse(TDM& dm, const std::string& folder);
 // AccDatRelease's steps while the data is still connected: state 1 (stand-alone file) and the
-// data-list row. False, with a message, when the state could not be written: the data stays marked.
-bool ReleaseDataSteps(TDM& dm, const std::string& folder, bool unmark, bool updateList,
-                      const UpdateDataListStep& updateDataList);
+// data-list row. Failed, with its message, when the state could not be written: the data stays
+// marked.
+AccStatus ReleaseDataSteps(TDM& dm, const std::string& folder, bool unmark, bool updateList,
+                           const UpdateDataListStep& updateDataList);
 // This operator's in-use state of a data that can no longer be connected, cleared in its
-// information file (stand-alone). False, with a message, when the file could not be written.
-bool ClearInUseState(TDM& dm, const std::string& folder);
+// information file (stand-alone). Failed, with its message, when the file could not be written.
+AccStatus ClearInUseState(TDM& dm, const std::string& folder);
 
 // Read steps of the connected data that follow one another (the company information, the
 // operator's right, the data version) share one read-committed transaction of the company data
@@ -47,11 +49,11 @@ private:
     bool started_;
 };
 
-// The operator may process the connected data.
-bool fnGetExistsOpeDefSisetu(TDM& dm);
+// The operator may process the connected data (false as well when that cannot be read).
+AccStatus fnGetExistsOpeDefSisetu(TDM& dm);
 // "%d.%d.%d" of ACCVERSION row 1; "0.0.0" when there is none or it cannot be read.
-std::string fnGetDataBaseVer(TDM& dm);
+AccResult<std::string> fnGetDataBaseVer(TDM& dm);
 // Deletes the operator's LOGONUSERLIST rows.
-void DeleteLogonInfo(TDM& dm, const TLoggedOnOperator& op);
+AccStatus DeleteLogonInfo(TDM& dm, const TLoggedOnOperator& op);
 
 }  // namespace rendo

@@ -16,36 +16,39 @@ namespace rendo {
 
 namespace {
 
-MessageRequest Box(MessageKind kind, const std::string& text) {
+AccMessage Box(MessageKind kind, const std::string& text) {
     MessageRequest r;
     r.kind = kind;
     r.text = text;
-    return r;
+    return Refusal(std::move(r));
+}
+
+// A step's value; what it has to tell goes to `messages`, or is shown when there are none.
+template <typename T>
+T Told(UserInterface& ui, AccMessages* messages, AccResult<T>&& step) {
+    if (messages == nullptr) return Shown(ui, std::move(step));
+    for (AccMessage& m : step.Messages) messages->push_back(std::move(m));
+    return std::move(step.Value);
 }
 
 }  // namespace
 
-void ShowRefusals(UserInterface& ui, const std::vector<MessageRequest>& refusals) {
-    for (const MessageRequest& r : refusals) ui.ShowMessage(r);
-}
-
-int CheckDataState(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
-                   const std::string& recoverHint) {
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint) {
     AppContext& ctx = dm.Ctx();
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
-    if (!dm.FExist(dataFile, ctx.RunMode)) {
+    if (!Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) {
         // A server that is gone says nothing about the folder; its loss was reported.
         if (ctx.DbFatal || ctx.RunFatal->load()) return 0;
-        if (refusals == nullptr) return 1;
-        refusals->push_back(Box(MessageKind::Warning, kNoDataMessage));
+        if (messages == nullptr) return 1;
+        messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
         return 0;
     }
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
-    info.ReadIniFile(ctx.SysDef.ServerName, folder, rec);
+    Told(ctx.Ui, messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
     const int state = rec.State;
-    if (state == DataState::NoData || state == DataState::Damaged || refusals == nullptr ||
+    if (state == DataState::NoData || state == DataState::Damaged || messages == nullptr ||
         IsSelectableDataState(ctx.RunMode, state))
         return state;
     const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
@@ -67,12 +70,11 @@ int CheckDataState(TDM& dm, const std::string& folder, std::vector<MessageReques
     line("　" + rec.OpName);
     line("このデータは" + DataStateName(state) + "のため処理が行えません。", 0x0000FF);
     if (state == DataState::InUse) line(recoverHint, 0x0000FF);
-    refusals->push_back(std::move(box));
+    messages->push_back(Refusal(std::move(box)));
     return state;
 }
 
-PickCheck CheckDataFolder(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
-                          const PickCheckOptions& options) {
+PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messages, const PickCheckOptions& options) {
     AppContext& ctx = dm.Ctx();
     if (TrimControls(folder).empty()) {
         if (options.SyoriType == 3) return PickCheck::NoFolder;
@@ -80,25 +82,25 @@ PickCheck CheckDataFolder(TDM& dm, const std::string& folder, std::vector<Messag
     }
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
     if (ctx.RunMode == RunMode::StandAlone) {
-        const int state = CheckDataState(dm, folder, refusals, options.RecoverHint);
+        const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
         if (state == 1) return dm.FExist(dataFile, RunMode::StandAlone) ? PickCheck::Usable : PickCheck::NoData;
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
     if (IsServerRun(ctx.RunMode)) {
-        const int state = CheckDataState(dm, folder, refusals, options.RecoverHint);
+        const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
         if (state == 1 || state == 2) {
-            if (dm.FExist(dataFile, ctx.RunMode)) return PickCheck::Usable;
-            if (refusals != nullptr) refusals->push_back(Box(MessageKind::Warning, kNoDataMessage));
+            if (Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) return PickCheck::Usable;
+            if (messages != nullptr) messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
             return PickCheck::Refused;
         }
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
-    // Said whether or not the caller asked for refusals: the run mode itself is wrong.
-    const MessageRequest mismatch = Box(MessageKind::Error, "製品タイプ不整合のためデータを起動できませんでした。\r");
-    if (refusals != nullptr)
-        refusals->push_back(mismatch);
+    // Said whether or not the caller asked for messages: the run mode itself is wrong.
+    AccMessage mismatch = Box(MessageKind::Error, "製品タイプ不整合のためデータを起動できませんでした。\r");
+    if (messages != nullptr)
+        messages->push_back(std::move(mismatch));
     else
-        ctx.Ui.ShowMessage(mismatch);
+        ShowAccMessages(ctx.Ui, {std::move(mismatch)});
     return PickCheck::Refused;
 }
 
@@ -106,20 +108,25 @@ PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOp
     AppContext& ctx = dm.Ctx();
     PickResult result;
     try {
-        result.Check = CheckDataFolder(dm, folder, &result.Refusals, options);
+        result.Check = CheckDataFolder(dm, folder, &result.Messages, options);
     } catch (const std::exception&) {
         // The verification is a dialogue of its own (it may offer to rebuild the data).
-        ShowRefusals(ctx.Ui, result.Refusals);
-        result.Refusals.clear();
+        ShowAccMessages(ctx.Ui, result.Messages);
+        result.Messages.clear();
         result.Check =
             VerifyData(dm, ctx.SysDef.ServerName, folder, true, false) == 0 ? PickCheck::Damaged : PickCheck::Refused;
     }
     if (result.Usable()) {
         TDataInfomation info(dm);
         info.RunMode = ctx.RunMode;
-        auto auth = info.IsDataPasswordAuth(folder, options.Password, options.HandOver);
-        if (!auth.Ok) result.Check = PickCheck::Refused;
-        if (auth.Refusal) result.Refusals.push_back(std::move(*auth.Refusal));
+        if (options.Password.Interactive) {
+            // The password may be asked in a dialogue of its own: what came before it is told first.
+            ShowAccMessages(ctx.Ui, result.Messages);
+            result.Messages.clear();
+        }
+        const bool passed =
+            Told(ctx.Ui, &result.Messages, info.IsDataPasswordAuth(folder, options.Password, options.HandOver));
+        if (!passed) result.Check = PickCheck::Refused;
     }
     return result;
 }

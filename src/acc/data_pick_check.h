@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acc/acc_result.h"
 #include "platform/user_interface.h"
 
 namespace rendo {
@@ -36,25 +37,23 @@ struct PickCheckOptions {
 
 inline constexpr const char* kNoDataMessage = "このフォルダには財務データがありません。\r";
 
-// What checking a picked folder found, and the refusals to tell the user in the order they arose.
-// The checks show nothing themselves: the face that asked shows the refusals.
+// What checking a picked folder found, and the refusals and failures to tell the user in the
+// order they arose. The checks show nothing themselves (but for the dialogues of the interactive
+// password and of the verification, before which they tell what came first): the face that
+// asked shows them (ShowAccMessages).
 struct PickResult {
     PickCheck Check = PickCheck::Refused;
-    std::vector<MessageRequest> Refusals;
+    AccMessages Messages;
     bool Usable() const { return Check == PickCheck::Usable; }
 };
 
-// Shows a check's refusals, one box each.
-void ShowRefusals(UserInterface& ui, const std::vector<MessageRequest>& refusals);
-
-// The state of the folder's data. With `refusals`: a missing data file and a state this run mode
-// cannot take are added there (the state box). Without: a missing data file counts as free.
-int CheckDataState(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
-                   const std::string& recoverHint);
+// The state of the folder's data. With `messages`: a missing data file and a state this run mode
+// cannot take are added there (the state box), as are failures on the way. Without: a missing
+// data file counts as free, and failures are shown.
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint);
 // The data file is there and its state lets this run mode take it. An empty folder is NoFolder in
 // processing type 3 and an error (thrown) in the others.
-PickCheck CheckDataFolder(TDM& dm, const std::string& folder, std::vector<MessageRequest>* refusals,
-                          const PickCheckOptions& options);
+PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messages, const PickCheckOptions& options);
 // Everything picking a data checks, in order: the folder and its state, then the data password.
 // An error while checking is put to the verification: a failed one is Damaged, else Refused.
 PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options);

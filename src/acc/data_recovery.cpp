@@ -59,7 +59,7 @@ RecoverOutcome RecoverDataIfAllowed(TDM& dm, const std::string& folder) {
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
     try {
-        if (!info.ReadIniFile(ctx.SysDef.ServerName, folder, rec)) return RecoverOutcome::NoData;
+        if (!Shown(ctx.Ui, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec))) return RecoverOutcome::NoData;
     } catch (const std::exception&) {
         return RecoverOutcome::Failed;
     }

@@ -184,7 +184,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
     TLoggedOnOperator op;
     auto takeBackRecord = [&] {
         if (!recordMade) return;
-        DeleteLogonInfo(dm, op);
+        Shown(ctx.Ui, DeleteLogonInfo(dm, op));
         ctx.Session.LoggedOn = false;
         ctx.Session.Operator = {};
     };

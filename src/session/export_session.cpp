@@ -175,8 +175,8 @@ bool ExportSession::LoadOperatorSettings() {
 void ExportSession::EndLogon() {
     if (!dm_ || !loggedOn_) return;
     loggedOn_ = false;
-    if (!dm_->IBDatabaseDEF.Connected()) dm_->fnAccDefConnected(ctx_.SysDef.ServerName);
-    DeleteLogonInfo(*dm_, ctx_.Session.Operator);
+    if (!dm_->IBDatabaseDEF.Connected()) Shown(ctx_.Ui, dm_->fnAccDefConnected(ctx_.SysDef.ServerName));
+    Shown(ctx_.Ui, DeleteLogonInfo(*dm_, ctx_.Session.Operator));
     dm_->IBDatabaseDEF.Close();
 }
 
@@ -200,7 +200,8 @@ bool ExportSession::Ask(const std::vector<std::string>& problem) {
 
 void ExportSession::ReleaseCompanyDb(bool unmark) {
     if (dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease(chosen_.DataPath, unmark ? DataUnmark::Clear : DataUnmark::Keep, DataListUpdate::Skip);
+        Shown(ctx_.Ui, dm_->AccDatRelease(chosen_.DataPath, unmark ? DataUnmark::Clear : DataUnmark::Keep,
+                                          DataListUpdate::Skip));
     dataConnected_ = false;
 }
 
@@ -297,7 +298,7 @@ bool ExportSession::SelectData(bool openChooser) {
     while (!leave) {
         if (dataChosen_) {
             if (dm_->IBDatabaseDAT.Connected())
-                dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
+                Shown(ctx_.Ui, dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip));
             dataConnected_ = false;
             ReleaseForReselect();
         }
@@ -332,9 +333,10 @@ bool ExportSession::SelectData(bool openChooser) {
             StepResult after = StepResult::Refused;
             ctx_.Ui.RunLongStep([&] {
                 ctx_.Ui.ShowProgress(kConnectingCaption, kConnectingText);
-                dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
+                dataConnected_ =
+                    Shown(ctx_.Ui, dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse));
                 // A connection that took over the password check's attachment has its information read.
-                const bool read = dataConnected_ && (dm_->TookOverAttachment() || dm_->fnGetAccInfo());
+                const bool read = dataConnected_ && (dm_->TookOverAttachment() || Shown(ctx_.Ui, dm_->fnGetAccInfo()));
                 if (!read) {
                     problem = {kConnectFailed};
                 } else if (ctx_.AccInf.DataPasswordUnreadable) {
@@ -375,20 +377,21 @@ bool ExportSession::SelectData(bool openChooser) {
             // Still attached from the checks above: its company information is the one just read.
             const bool attached = dataConnected_ && dm_->IBDatabaseDAT.Connected();
             if (!attached)
-                dataConnected_ = dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse);
+                dataConnected_ =
+                    Shown(ctx_.Ui, dm_->fnAccDatConnected(ctx_.SysDef.ServerName, chosen_.DataPath, DataMark::InUse));
             if (!dataConnected_) {
                 problem = {kConnectFailed};
             } else {
                 // The checks read in one transaction: nothing they read changes meanwhile.
                 SharedDataReads reads(*dm_);
-                if (!attached && !dm_->fnGetAccInfo()) {
+                if (!attached && !Shown(ctx_.Ui, dm_->fnGetAccInfo())) {
                     problem = {kConnectFailed};
                     ReleaseCompanyDb(true);
-                } else if (!fnGetExistsOpeDefSisetu(*dm_)) {
+                } else if (!Shown(ctx_.Ui, fnGetExistsOpeDefSisetu(*dm_))) {
                     problem = {kNoRights};
                     ReleaseCompanyDb(true);
                 } else {
-                    ctx_.SysDef.DataVersionText = fnGetDataBaseVer(*dm_);
+                    ctx_.SysDef.DataVersionText = Shown(ctx_.Ui, fnGetDataBaseVer(*dm_));
                     const std::string required = RequiredVersion();
                     if (!CheckVersion(ctx_.SysDef.DataVersionText, required)) {
                         problem = {"このプログラムで処理できるデータバージョンに達していません。",
@@ -432,7 +435,7 @@ bool ExportSession::OpenFolder(const std::string& folder) {
         if (offered) return std::nullopt;
         offered = true;
         const PickResult picked = CheckPickedData(*dm_, folder, pick);
-        ShowRefusals(ctx_.Ui, picked.Refusals);
+        ShowAccMessages(ctx_.Ui, picked.Messages);
         if (!picked.Usable()) return std::nullopt;
         return ChosenData{folder, {}};
     };
@@ -447,7 +450,7 @@ bool ExportSession::OpenFolder(const std::string& folder) {
 void ExportSession::GiveUpData() {
     prepared_.reset();
     if (dm_ && dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip);
+        Shown(ctx_.Ui, dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip));
     dataConnected_ = false;
 }
 
@@ -574,12 +577,13 @@ bool ExportSession::ReleaseData() {
     }
     Step("release");
     const StepResult sent = CloudShareStep(ShareDirection::Send);
-    if (!dm_->IBDatabaseDAT.Connected()) dm_->fnAccDatConnected(ctx_.SysDef.ServerName, folder, DataMark::Leave);
+    if (!dm_->IBDatabaseDAT.Connected())
+        Shown(ctx_.Ui, dm_->fnAccDatConnected(ctx_.SysDef.ServerName, folder, DataMark::Leave));
     bool released;
     if (dm_->IBDatabaseDAT.Connected())
-        released = dm_->AccDatRelease(folder, DataUnmark::Clear, DataListUpdate::Update);
+        released = Shown(ctx_.Ui, dm_->AccDatRelease(folder, DataUnmark::Clear, DataListUpdate::Update));
     else
-        released = ClearInUseState(*dm_, folder);  // the data-list row waits for the next release
+        released = Shown(ctx_.Ui, ClearInUseState(*dm_, folder));  // the data-list row waits for the next release
     dataConnected_ = false;
     if (!released) {
         ctx_.Ui.Message(MessageKind::Error, "データの使用状態を解除できませんでした。このデータは使用中のままです。\r" +
@@ -607,7 +611,7 @@ bool ExportSession::End() {
     const bool released = ReleaseData();
     // A data given up half-way is not left connected.
     if (dm_->IBDatabaseDAT.Connected())
-        dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Keep, DataListUpdate::Skip);
+        Shown(ctx_.Ui, dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Keep, DataListUpdate::Skip));
     EndLogon();
     return released;
 }

@@ -577,7 +577,7 @@ void TDataSentakuBox::SelectCurrent() {
     PickCheckOptions pick;
     pick.SyoriType = params_.SyoriType;
     const PickResult picked = CheckPickedData(dm_, chosenLocal_, pick);
-    ShowRefusals(ctx_.Ui, picked.Refusals);
+    ShowAccMessages(ctx_.Ui, picked.Messages);
     if (picked.Usable()) {
         chosenLocal_ = TrimTrailingPathDelimiters(chosenLocal_);
         ctx_.OpeSettings.SetText("DataDir", chosenLocal_);
@@ -631,20 +631,22 @@ bool TDataSentakuBox::ReadRowFromData(TDataListRec& row) {
     info.RunMode = ctx_.RunMode;
     TDataInfomationRec rec;
     // The state as the folder tells it (in a client run mode this reads the data already).
-    if (!info.ReadIniFile(ctx_.SysDef.ServerName, row.LocalPath, rec) || rec.State == DataState::NoData) return false;
+    if (!Shown(ctx_.Ui, info.ReadIniFile(ctx_.SysDef.ServerName, row.LocalPath, rec)) || rec.State == DataState::NoData)
+        return false;
     if (rec.State == DataState::Damaged) {
         row.DataStatus = 1;
     } else if ((ctx_.RunMode == RunMode::StandAlone || ctx_.RunMode > RunMode::Third) &&
-               dm_.fnAccDatConnected(ctx_.SysDef.ServerName, row.LocalPath, DataMark::Leave)) {
+               Shown(ctx_.Ui, dm_.fnAccDatConnected(ctx_.SysDef.ServerName, row.LocalPath, DataMark::Leave))) {
         // The facts from the data itself; the folder's file may be old or incomplete.
         TDataInfomationRec fromData;
         bool filled = false;
         try {
-            filled = info.GetDataInfoRec(fromData);
+            filled = Shown(ctx_.Ui, info.GetDataInfoRec(fromData));
         } catch (const db::DbError& e) {
-            dm_.ReportDbError(e, "TDataSentakuBox.DataListRefresh", "データリストの更新に失敗しました。");
+            ShowAccMessages(
+                ctx_.Ui, {dm_.DbFailure(e, "TDataSentakuBox.DataListRefresh", "データリストの更新に失敗しました。")});
         }
-        dm_.AccDatRelease(row.LocalPath, DataUnmark::Keep, DataListUpdate::Skip);
+        Shown(ctx_.Ui, dm_.AccDatRelease(row.LocalPath, DataUnmark::Keep, DataListUpdate::Skip));
         if (filled) {
             fromData.State = rec.State;
             fromData.OpCode = rec.OpCode;

@@ -162,7 +162,7 @@ void TDataSyosaiInfoBox::ReadFields() {
     info_ = TDataInfomationRec{};
     hasData_ = dm_.FExist(folder + "/" + dm_.Settings.DataFile, ctx_.RunMode);
     if (hasData_) {
-        info.ReadIniFile(ctx_.SysDef.ServerName, folder, info_);
+        Shown(ctx_.Ui, info.ReadIniFile(ctx_.SysDef.ServerName, folder, info_));
     } else {
         info_.State = DataState::NoData;
     }
@@ -262,7 +262,7 @@ void TDataSyosaiInfoBox::Rebuild() {
     if (!btnRebuild->isEnabled()) return;
     const std::string folder = row_.LocalPath;
     if (IsServerRun(ctx_.RunMode)) {
-        if (dm_.AccDatInConnection(1, ctx_.SysDef.ServerName, false, folder)) {
+        if (Shown(ctx_.Ui, dm_.AccDatInConnection(1, ctx_.SysDef.ServerName, false, folder))) {
             ctx_.Ui.Message(MessageKind::Warning,
                             "現在、他のユーザーがデータに接続中です。他のユーザーがデータに接続している間はデータの"
                             "再構築は行えません。");

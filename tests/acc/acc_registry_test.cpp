@@ -19,7 +19,7 @@ using test::DataModuleFixture;
 struct RegistryTest : ::testing::Test {
     void SetUp() override {
         path = f.MakeCompany();
-        ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+        ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     }
     // The stored (ATYPE, ATEXT) of a key, read on a separate connection.
     std::pair<std::string, std::string> Stored(const std::string& group, const std::string& code) {

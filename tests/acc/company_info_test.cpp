@@ -20,7 +20,7 @@ void Prepare(DataModuleFixture& f, bool optionalColumns, std::initializer_list<c
         auto db = test::OpenDatabase(path);
         for (const char* s : sql) test::Exec(*db, s);
     }
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
 }
 
 TEST(PeriodArithmetic, ClosingDateMonthIndexAndSlots) {
@@ -108,7 +108,7 @@ TEST(CompanyInfo, ReadsEverythingFromNewerData) {
              "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('02','総務')",
              "INSERT INTO ACCVERSION(REC,MAJOR,MINOR1,MINOR2) VALUES(2,13,1,2)", putPassword.c_str()});
 
-    ASSERT_TRUE(f.dm.fnGetAccInfo()) << (f.ui.Messages().empty() ? "" : f.LastMessage().text);
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnGetAccInfo())) << (f.ui.Messages().empty() ? "" : f.LastMessage().text);
     EXPECT_TRUE(f.ui.Messages().empty());
     EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());
     const TACCINF& a = f.ctx.AccInf;
@@ -170,7 +170,7 @@ TEST(CompanyInfo, OlderDataWithoutTheOptionalColumns) {
              "INSERT INTO BUMONMST(BCODE,BNAME) VALUES('01','営業')",
              "INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES('基本設定','データパスワード','文字','　pw ')"});
 
-    ASSERT_TRUE(f.dm.fnGetAccInfo()) << (f.ui.Messages().empty() ? "" : f.LastMessage().text);
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnGetAccInfo())) << (f.ui.Messages().empty() ? "" : f.LastMessage().text);
     EXPECT_EQ(a.KESSAN_KIKAN, 7);
     EXPECT_EQ(a.CASHFLOW_KIKAN1, 8);
     EXPECT_EQ(a.SDAI_HASUU3, 0);
@@ -199,7 +199,7 @@ TEST(CompanyInfo, MedicalCorporationAccountsAndTheSingleBranchFlag) {
              "INSERT INTO KAMOKUMST(KCODE,USERCODE) VALUES('310','3100')",
              "INSERT INTO KAMOKUMST(KCODE,USERCODE) VALUES('500','5000')"});
     f.ctx.OpeSettings.Reserve4 = 1 << 3;  // operator flag 4: work as a single branch
-    ASSERT_TRUE(f.dm.fnGetAccInfo());
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnGetAccInfo()));
     const TACCINF& a = f.ctx.AccInf;
     EXPECT_EQ(a.SingleBranch, 1);
     EXPECT_EQ(a.Medical, 1);
@@ -222,7 +222,7 @@ TEST(CompanyInfo, FailuresLeaveTheRecordAsItWas) {
         DataModuleFixture f;
         f.ctx.AccInf.SHOUGOU = "前の会社";
         Prepare(f, true, {c.sql});
-        EXPECT_FALSE(f.dm.fnGetAccInfo());
+        EXPECT_FALSE(Shown(f.ui, f.dm.fnGetAccInfo()));
         ASSERT_EQ(f.ui.Messages().size(), 1u);
         EXPECT_EQ(f.LastMessage().text, std::string(kFailed) + c.details);
         EXPECT_EQ(f.ctx.AccInf.SHOUGOU, "前の会社");

@@ -116,7 +116,7 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
     TDataKensakuRec saved;
     {
         TDM dm(ctx);
-        ASSERT_TRUE(dm.fnAccDefConnected(""));
+        ASSERT_TRUE(Shown(ui, dm.fnAccDefConnected("")));
         TDataKensakuStore store(dm);
         TDataKensakuRec rec;
         rec.OpCode = 100000010;
@@ -143,7 +143,7 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
         ASSERT_TRUE(store.UpdateRecordSortField(other));
     }
     TDM dm(ctx);
-    ASSERT_TRUE(dm.fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ui, dm.fnAccDefConnected("")));
     TDataKensakuStore store(dm);
     TDataKensakuRec back;
     back.OpCode = 100000010;

@@ -36,7 +36,7 @@ protected:
         test::MakeSystemDatabase(sd.SysDir, newerSystem);
         ctx_.OpeSettings.SystemVersion = newerSystem ? TDataVersion{13, 0, 0} : TDataVersion{11, 0, 0};
         dm_.IBDatabaseDEF.Close();
-        ASSERT_TRUE(dm_.fnAccDefConnected(""));
+        ASSERT_TRUE(Shown(ctx_.Ui, dm_.fnAccDefConnected("")));
     }
 
     // One DATALIST row; blank rows have an empty name.
@@ -610,7 +610,8 @@ TEST_F(DataListTest, SelectableExportDataFollowsTheDialogsRules) {
     AddRow(7, "共有未取得", 1, "", "", "/share/k7", 1, 1);
     AddRow(8, "", 0, "", "", sys + "/0001", 0, 1);
     InstallDataOpeningHooks(dm_);
-    ASSERT_TRUE(dm_.fnAccDatConnected("", sys + "/0006", DataMark::InUse));  // in use: state 2 in its file
+    ASSERT_TRUE(
+        Shown(ctx_.Ui, dm_.fnAccDatConnected("", sys + "/0006", DataMark::InUse)));  // in use: state 2 in its file
     dm_.IBDatabaseDAT.Close();
 
     const auto rows = SelectableExportData(dm_);
@@ -625,8 +626,8 @@ TEST_F(DataListTest, ReleaseUpdatesTheDataListRow) {
     test::MakeCompanyDatabase(folder);
     AddRow(1, "旧名", 0, "", "", folder, 0, 0, 0);
     InstallDataOpeningHooks(dm_);
-    ASSERT_TRUE(dm_.fnAccDatConnected("", folder, DataMark::InUse));
-    ASSERT_TRUE(dm_.AccDatRelease(folder, DataUnmark::Clear, DataListUpdate::Update));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_.fnAccDatConnected("", folder, DataMark::InUse)));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_.AccDatRelease(folder, DataUnmark::Clear, DataListUpdate::Update)));
     EXPECT_FALSE(dm_.IBDatabaseDAT.Connected());
     TDataSentakuListCtl ctl(dm_);
     TDataListRec row;

@@ -72,7 +72,7 @@ TEST(DataModule, ConnectsCompanyDataWithTheParameterListInOrder) {
         return true;
     };
 
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     EXPECT_TRUE(marked.empty());
     EXPECT_EQ(f.dm.IBDatabaseDAT.DatabaseName, f.dataDir + "/ovacc.fdb");
     EXPECT_EQ(f.dm.IBDatabaseDAT.Params.Items(),
@@ -80,7 +80,7 @@ TEST(DataModule, ConnectsCompanyDataWithTheParameterListInOrder) {
                                         "lc_ctype=SJIS_0208"}));
 
     // Empty folder: the data connected last; the mark flag marks the data in use.
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", "", DataMark::InUse));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", "", DataMark::InUse)));
     EXPECT_EQ(marked, std::vector<std::string>{f.dataDir});
     EXPECT_TRUE(f.ui.Messages().empty());
 }
@@ -90,11 +90,11 @@ TEST(DataModule, MissingDatabaseFileIsReportedWithoutVerification) {
     f.MakeCompany();
     int verifications = 0;
     f.dm.Hooks.VerifyData = [&](const std::string&, const std::string&, bool, bool) { return ++verifications, 1; };
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
 
     // A second folder: the first connection is dropped before the new one is tried.
     const std::string missing = f.tmp.MakeDir("DATA/0002");
-    EXPECT_FALSE(f.dm.fnAccDatConnected("", missing, DataMark::Leave));
+    EXPECT_FALSE(Shown(f.ui, f.dm.fnAccDatConnected("", missing, DataMark::Leave)));
     EXPECT_FALSE(f.dm.IBDatabaseDAT.Connected());
     EXPECT_EQ(verifications, 0);
 
@@ -116,6 +116,39 @@ TEST(DataModule, MissingDatabaseFileIsReportedWithoutVerification) {
     EXPECT_EQ(f.ReadFile("ErrFbAccess.txt"), log);
 }
 
+// A failed step hands its box back and shows nothing itself; the log lines and the fatal state are
+// written where the error arose, before anybody shows the box.
+TEST(DataModule, FailuresComeBackLoggedAlready) {
+    DataModuleFixture f;
+    const std::string missing = f.tmp.MakeDir("DATA/0002");
+    const AccStatus connected = f.dm.fnAccDatConnected("", missing, DataMark::Leave);
+    EXPECT_FALSE(connected.Value);
+    EXPECT_TRUE(f.ui.Messages().empty());
+    ASSERT_EQ(connected.Messages.size(), 1u);
+    const AccMessage& failed = connected.Messages[0];
+    EXPECT_EQ(failed.Operation, "TDM.fnAccDatConnected");
+    EXPECT_FALSE(failed.Fatal);
+    EXPECT_TRUE(failed.Box.text.starts_with(std::string(kDatFailed) + "\r\r[詳細情報]\rIBXエラーコード:335544344\r"));
+    EXPECT_EQ(CountLines(f.ReadFile("ErrFbAccess.log")), 2);
+
+    // The lost connection ends the run at once; what fails after it has nothing to tell.
+    const AccMessage lost = f.dm.DbFailure(db::DbError(db::kNetworkError, -902, "net down"), "TDM.X", "msg");
+    EXPECT_TRUE(lost.Fatal);
+    EXPECT_TRUE(f.ctx.DbFatal);
+    EXPECT_TRUE(f.ctx.TerminateRequested);
+    const AccMessage after = f.dm.DbFailure(db::DbError(335544344, -902, "io"), "TDM.Y", "msg");
+    EXPECT_TRUE(after.Fatal);
+    EXPECT_TRUE(after.Silent());
+    EXPECT_EQ(CountLines(f.ReadFile("ErrFbAccess.log")), 4);
+    EXPECT_TRUE(f.ui.Messages().empty());
+
+    // The caller shows them in the order they arose.
+    ShowAccMessages(f.ui, {failed, lost, after});
+    ASSERT_EQ(f.ui.Messages().size(), 2u);
+    EXPECT_EQ(f.ui.Messages()[0].text, failed.Box.text);
+    EXPECT_EQ(f.ui.Messages()[1].text.rfind("何らかの原因でネットワークが物理的に切断されている", 0), 0u);
+}
+
 TEST(DataModule, OtherConnectionFailuresVerifySilently) {
     DataModuleFixture f;
     std::filesystem::create_directories(f.dataDir);
@@ -126,7 +159,7 @@ TEST(DataModule, OtherConnectionFailuresVerifySilently) {
         calls.emplace_back(force, silent);
         return 1;
     };
-    EXPECT_FALSE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    EXPECT_FALSE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{false, true}}));
 }
 
@@ -135,20 +168,20 @@ TEST(DataModule, SystemDatabaseOpenedOrReported) {
     // Opened: the caller gets the error; connected: reported.
     EXPECT_THROW(f.dm.OpenAccDef(""), db::DbError);
     EXPECT_TRUE(f.ui.Messages().empty());
-    EXPECT_FALSE(f.dm.fnAccDefConnected(""));
+    EXPECT_FALSE(Shown(f.ui, f.dm.fnAccDefConnected("")));
     ASSERT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_TRUE(f.LastMessage().text.starts_with("システムデータベースの接続処理に失敗しました。\r\r[詳細情報]\r"));
 
     f.MakeSystem();
-    EXPECT_TRUE(f.dm.fnAccDefConnected(""));
+    EXPECT_TRUE(Shown(f.ui, f.dm.fnAccDefConnected("")));
     EXPECT_EQ(f.dm.IBDatabaseDEF.DatabaseName, f.ctx.SysDef.SysDir + "/ovaccdef.fdb");
-    EXPECT_TRUE(f.dm.fnAccDefConnected(""));  // already connected
+    EXPECT_TRUE(Shown(f.ui, f.dm.fnAccDefConnected("")));  // already connected
 }
 
 TEST(DataModule, UpdateConflictUnderNowaitIsReportedAtOnce) {
     DataModuleFixture f;
     const std::string path = f.MakeCompany();
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     PutAccReg(f.dm, "G", "K", "文字", std::string("before"));
 
     // Another attachment holds an uncommitted update of the same row.
@@ -272,9 +305,9 @@ TEST(DataModule, ServerFileOperationModeWords) {
     // Words outside the six, empty paths and FCOPY without a target never touch the database
     // (there is no server here: any access would show an error). The operations themselves are
     // tested against the server.
-    EXPECT_FALSE(f.dm.ServerFileOperation("COPY", "/srv/a", "/srv/b"));
-    EXPECT_FALSE(f.dm.ServerFileOperation("FEXIST", "", ""));
-    EXPECT_FALSE(f.dm.ServerFileOperation("FCOPY", "/srv/a", ""));
+    EXPECT_FALSE(Shown(f.ui, f.dm.ServerFileOperation("COPY", "/srv/a", "/srv/b")));
+    EXPECT_FALSE(Shown(f.ui, f.dm.ServerFileOperation("FEXIST", "", "")));
+    EXPECT_FALSE(Shown(f.ui, f.dm.ServerFileOperation("FCOPY", "/srv/a", "")));
     EXPECT_FALSE(f.dm.DExist("/srv/data", static_cast<RunMode>(3)));  // no such run mode
     EXPECT_TRUE(f.ui.Messages().empty());
 }
@@ -286,13 +319,13 @@ TEST(DataModule, ClientModeNeverOpensByTheEmbeddedEngine) {
     f.ctx.SysDef.ServerName = "127.0.0.1";
     // The file is there and the embedded engine could open it; in client mode the server on this
     // computer must, and where it does not run (or cannot read the file) that is an error.
-    EXPECT_FALSE(f.dm.fnAccDefConnected(""));
+    EXPECT_FALSE(Shown(f.ui, f.dm.fnAccDefConnected("")));
     EXPECT_FALSE(f.dm.IBDatabaseDEF.Connected());
     EXPECT_TRUE(f.dm.IBDatabaseDEF.LocalServer);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
 
     f.ctx.RunMode = RunMode::StandAlone;
-    EXPECT_TRUE(f.dm.fnAccDefConnected(""));
+    EXPECT_TRUE(Shown(f.ui, f.dm.fnAccDefConnected("")));
     EXPECT_FALSE(f.dm.IBDatabaseDEF.LocalServer);
 }
 
@@ -316,8 +349,8 @@ TEST(DataModule, MissingRightForTheInUseCheckIsReportedOnce) {
     f.MakeCompany();
     // Neither the owner nor SYSDBA: the database shows it only its own user's attachments.
     f.ctx.SysDef.DbUser = "CLERK";
-    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.dataDir));
-    EXPECT_FALSE(f.dm.AccDatInConnection(0, "", false, f.ctx.SysDef.SysDir));
+    EXPECT_FALSE(Shown(f.ui, f.dm.AccDatInConnection(1, "", false, f.dataDir)));
+    EXPECT_FALSE(Shown(f.ui, f.dm.AccDatInConnection(0, "", false, f.ctx.SysDef.SysDir)));
     ASSERT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_TRUE(f.LastMessage().text.starts_with(
         "データベースの使用情報の取得に失敗しました。\rデータベースユーザーに他のユーザーの接続を見る権限がありません。"))
@@ -348,20 +381,20 @@ TEST(DataModule, LocalFileWrappers) {
 TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {
     DataModuleFixture f;
     f.MakeCompany();
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     std::vector<std::string> steps;
     f.dm.Hooks.ReleaseData = [&](const std::string& folder, bool unmark, bool updateList) -> bool {
         EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
         steps.push_back(folder + (unmark ? " unmark" : "") + (updateList ? " list" : ""));
         throw std::runtime_error("list row missing");
     };
-    EXPECT_TRUE(f.dm.AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update));
+    EXPECT_TRUE(Shown(f.ui, f.dm.AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update)));
     EXPECT_EQ(steps, std::vector<std::string>{f.dataDir + " unmark list"});
     EXPECT_FALSE(f.dm.IBDatabaseDAT.Connected());
     EXPECT_TRUE(f.dm.IBDatabaseDAT.Params.Empty());
 
     steps.clear();
-    EXPECT_TRUE(f.dm.AccDatRelease(f.dataDir, DataUnmark::Keep, DataListUpdate::Skip));
+    EXPECT_TRUE(Shown(f.ui, f.dm.AccDatRelease(f.dataDir, DataUnmark::Keep, DataListUpdate::Skip)));
     EXPECT_TRUE(steps.empty());
 }
 
@@ -369,21 +402,21 @@ TEST(DataModule, DatabaseInUseSeesOnlyOtherConnections) {
     DataModuleFixture f;
     f.MakeCompany();
     // The owner of the database sees every attachment of it.
-    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, "  "));
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    EXPECT_FALSE(Shown(f.ui, f.dm.AccDatInConnection(1, "", false, "  ")));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     // Without keeping it, our own connection is dropped for the question and comes back after.
-    EXPECT_FALSE(f.dm.AccDatInConnection(1, "", false, f.dataDir));
+    EXPECT_FALSE(Shown(f.ui, f.dm.AccDatInConnection(1, "", false, f.dataDir)));
     EXPECT_TRUE(f.dm.IBDatabaseDAT.Connected());
     EXPECT_TRUE(f.ui.Messages().empty()) << f.LastMessage().text;
 
     // Kept, it counts.
-    EXPECT_TRUE(f.dm.AccDatInConnection(1, "", true, f.dataDir));
+    EXPECT_TRUE(Shown(f.ui, f.dm.AccDatInConnection(1, "", true, f.dataDir)));
 }
 
 TEST(DataModule, DropDatabaseRemovesTheFile) {
     DataModuleFixture f;
     const std::string path = f.MakeCompany();
-    ASSERT_TRUE(f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave));
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     EXPECT_TRUE(f.dm.AccDatDropDatabase("", f.dataDir));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(f.dm.AccDatDropDatabase("", f.dataDir));

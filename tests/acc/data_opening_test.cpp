@@ -19,21 +19,21 @@ using DataOpeningTest = test::SessionFixture;
 TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
     ctx_.Session.Operator.Code = 100000010;
     ctx_.Session.Operator.JobLevel = 5;
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     ASSERT_TRUE(fnGetSysDef(*dm_));  // row 20 missing: restricted
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
-    EXPECT_FALSE(fnGetExistsOpeDefSisetu(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
+    EXPECT_FALSE(Shown(ctx_.Ui, fnGetExistsOpeDefSisetu(*dm_)));
     ctx_.Session.Operator.JobLevel = 9;
-    EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
+    EXPECT_TRUE(Shown(ctx_.Ui, fnGetExistsOpeDefSisetu(*dm_)));
     ctx_.Session.Operator.JobLevel = 5;
     ctx_.OpeSettings.NoRestriction = 1;
-    EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
+    EXPECT_TRUE(Shown(ctx_.Ui, fnGetExistsOpeDefSisetu(*dm_)));
     ctx_.OpeSettings.NoRestriction = 0;
-    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip));
 
     ExecDat("DELETE FROM ACCVERSION WHERE REC=1");
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
-    EXPECT_EQ(fnGetDataBaseVer(*dm_), "0.0.0");
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
+    EXPECT_EQ(Shown(ctx_.Ui, fnGetDataBaseVer(*dm_)), "0.0.0");
     EXPECT_FALSE(dm_->IBTransactionDAT.InTransaction());
     EXPECT_TRUE(ui_.Messages().empty());
 }
@@ -41,8 +41,8 @@ TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
 TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     ctx_.Session.Operator.Code = 100000010;
     ctx_.Session.Operator.Name = "山田 太郎";
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
     // The process ends without releasing.
     dm_.reset();
     auto infoPath = DataInfoFilePath(dataDir_, "ovacc.fdb");
@@ -52,13 +52,13 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     InstallDataOpeningHooks(*dm_);
     TDataInfomation info(*dm_);
     TDataInfomationRec rec;
-    ASSERT_TRUE(info.ReadIniFile("", dataDir_, rec));
+    ASSERT_TRUE(Shown(ctx_.Ui, info.ReadIniFile("", dataDir_, rec)));
     EXPECT_EQ(rec.State, DataState::InUse);  // the lists show "使用中"
     ctx_.Session.Operator.Code = 100000011;
     ctx_.Session.Operator.Name = "管理者";
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
     EXPECT_EQ(ReadDataInfoFile(infoPath).OpCode, 100000011);
-    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
     EXPECT_EQ(ReadDataInfoFile(infoPath).State, DataState::Free);
 }
 
@@ -66,38 +66,38 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
 // (which nobody does while the mark is ours) show that the later steps did not read it again.
 TEST_F(DataOpeningTest, JournalCountedOnceWhileTheDataIsHeld) {
     ctx_.Session.Operator.Code = 100000010;
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     auto addClosedLines = [&](int from, int count) {
         for (int i = from; i < from + count; ++i)
             ExecDat("INSERT INTO SIWAKE (REC, DELFLG, TAISHAKU) VALUES (" + std::to_string(i) + ", 1, 1)");
     };
     addClosedLines(1, 3);
     const auto infoPath = DataInfoFilePath(dataDir_, "ovacc.fdb");
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
     EXPECT_EQ(ReadDataInfoFile(infoPath).TotalSiwakeCount, 3);
-    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip));
     addClosedLines(10, 2);
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
-    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
     const auto released = ReadDataInfoFile(infoPath);
     EXPECT_EQ(released.State, DataState::Free);
     EXPECT_EQ(released.TotalSiwakeCount, 3);
     // Once the mark is gone the next open counts again.
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
     EXPECT_EQ(ReadDataInfoFile(infoPath).TotalSiwakeCount, 5);
-    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
 
     TDataInfomation info(*dm_);
     TDataInfomationRec rec;
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
     info.Journal = TDataInfomation::JournalCount::Skip;
-    ASSERT_TRUE(info.GetDataInfoRec(rec));
+    ASSERT_TRUE(Shown(ctx_.Ui, info.GetDataInfoRec(rec)));
     EXPECT_EQ(rec.TotalSiwakeCount, 0);
     info.Journal = TDataInfomation::JournalCount::Known;
     info.KnownClosedJournal = 7;
-    ASSERT_TRUE(info.GetDataInfoRec(rec));
+    ASSERT_TRUE(Shown(ctx_.Ui, info.GetDataInfoRec(rec)));
     EXPECT_EQ(rec.TotalSiwakeCount, 7);
-    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip));
     EXPECT_TRUE(ui_.Messages().empty());
 }
 
@@ -106,17 +106,17 @@ TEST_F(DataOpeningTest, JournalCountedOnceWhileTheDataIsHeld) {
 TEST_F(DataOpeningTest, SharedReadsUseOneTransaction) {
     ctx_.Session.Operator.Code = 100000010;
     ctx_.Session.Operator.JobLevel = 9;
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::Leave));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
     {
         SharedDataReads reads(*dm_);
-        ASSERT_TRUE(dm_->fnGetAccInfo());
-        EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
-        EXPECT_NE(fnGetDataBaseVer(*dm_), "0.0.0");
+        ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnGetAccInfo()));
+        EXPECT_TRUE(Shown(ctx_.Ui, fnGetExistsOpeDefSisetu(*dm_)));
+        EXPECT_NE(Shown(ctx_.Ui, fnGetDataBaseVer(*dm_)), "0.0.0");
         EXPECT_TRUE(dm_->IBTransactionDAT.InTransaction());
     }
     EXPECT_FALSE(dm_->IBTransactionDAT.InTransaction());
-    dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip);
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip));
     EXPECT_TRUE(ui_.Messages().empty());
 }
 

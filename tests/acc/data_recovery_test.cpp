@@ -75,7 +75,7 @@ protected:
                         "VALUES(10000,1,'回復商事','回復商事','" + dataDir_ + "',1,13,0)");
         db.reset();
         InstallDataOpeningHooks(*dm_);
-        ASSERT_TRUE(dm_->fnAccDefConnected(""));
+        ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     }
 
     void LogOnAs(std::int32_t code, const std::string& name, std::int32_t jobLevel = 5) {
@@ -85,10 +85,10 @@ protected:
     }
     // A run that opened the data with its in-use mark and ended without releasing it.
     void CrashWhileHolding() {
-        ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+        ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
         dm_ = std::make_unique<TDM>(ctx_);
         InstallDataOpeningHooks(*dm_);
-        ASSERT_TRUE(dm_->fnAccDefConnected(""));
+        ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     }
     std::uint8_t StateOnDisk() const { return ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb")).State; }
 
@@ -114,8 +114,8 @@ TEST_F(DataRecoveryTest, CrashedRunIsRecoveredByItsOperatorOnly) {
     EXPECT_EQ(info.State, DataState::Free);
     EXPECT_EQ(info.OpCode, 0);
     EXPECT_EQ(RecoverDataIfAllowed(*dm_, dataDir_), RecoverOutcome::NotNeeded);
-    EXPECT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
-    dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip);
+    EXPECT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
+    Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
     EXPECT_TRUE(ui_.Messages().empty());
 }
 

@@ -59,7 +59,7 @@ protected:
         sd.VerifyData = 1;
         test::MakeSystemDatabase(sd.SysDir);
         ctx_.OpeSettings.SystemVersion = {13, 0, 0};
-        ASSERT_TRUE(dm_.fnAccDefConnected(""));
+        ASSERT_TRUE(Shown(ctx_.Ui, dm_.fnAccDefConnected("")));
         healthy_ = tmp_.Str() + "/DATA/0001";
         test::MakeCompanyDatabase(healthy_);
         AddRow(1, healthy_);
@@ -218,7 +218,7 @@ TEST_F(DataVerificationTest, FailedConnectionVerifiesUnlessTheFileCannotBeOpened
     const auto garbage = tmp_.MakeDir("DATA/0003");
     std::ofstream(garbage + "/ovacc.fdb") << std::string(65536, 'x');
     AddRow(3, garbage);
-    EXPECT_FALSE(dm_.fnAccDatConnected("", garbage, DataMark::Leave));
+    EXPECT_FALSE(Shown(ctx_.Ui, dm_.fnAccDatConnected("", garbage, DataMark::Leave)));
     EXPECT_EQ(ctx_.SysDef.LastVerifyFailed, 1);
     EXPECT_EQ(DataStatus(3), 1);
     ASSERT_EQ(ui_.Messages().size(), 1u);  // the connection error only: the verification is silent
@@ -226,7 +226,7 @@ TEST_F(DataVerificationTest, FailedConnectionVerifiesUnlessTheFileCannotBeOpened
     const auto missing = tmp_.Str() + "/DATA/0004";
     AddRow(4, missing);
     ctx_.SysDef.LastVerifyFailed = 0;
-    EXPECT_FALSE(dm_.fnAccDatConnected("", missing, DataMark::Leave));
+    EXPECT_FALSE(Shown(ctx_.Ui, dm_.fnAccDatConnected("", missing, DataMark::Leave)));
     EXPECT_EQ(ctx_.SysDef.LastVerifyFailed, 0);
     EXPECT_EQ(DataStatus(4), 0);
 }

@@ -11,7 +11,7 @@ namespace {
 using EraLoadingTest = test::SessionFixture;
 
 TEST_F(EraLoadingTest, EmptyGengoGivesTheBuiltInEras) {
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     ExecSys("DELETE FROM GENGO");
     ExecSys("INSERT INTO GENGO(GNAME,GSIGN,STARTDATE,YEAROFFSET) VALUES('平成','H',DATE '1989-01-08',1989)");
     LoadGengo(*dm_);
@@ -29,7 +29,7 @@ TEST_F(EraLoadingTest, EmptyGengoGivesTheBuiltInEras) {
     dm_->IBSQLDEF.SQL.Clear();  // unprepare before the table goes
     dm_->IBDatabaseDEF.Close();
     ExecSys("DROP TABLE GENGO");
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     LoadGengo(*dm_);
     EXPECT_EQ(ctx_.Gengo.Eras().size(), 5u);
     EXPECT_TRUE(ui_.Messages().empty());

@@ -13,7 +13,7 @@ using OperatorSettingsTest = test::SessionFixture;
 
 TEST_F(OperatorSettingsTest, DefaultSysDefRowAndValues) {
     ctx_.Session.Operator.Code = 100000010;
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     ExecSys("DELETE FROM SYSTEMINI");
     ExecSys("INSERT INTO SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,SSTR) VALUES(10,4,5,6,"
             "'NAME=山田会計事務所' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'JYUSHO=東京都' || ASCII_CHAR(13) || "
@@ -42,7 +42,7 @@ TEST_F(OperatorSettingsTest, DefaultSysDefRowAndValues) {
 
 TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
     ctx_.Session.Operator.Code = 100000010;
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     ExecSys("INSERT INTO SYSDEF(OPCODE,DataDir,Reserve4,ColHeaderGradColor1,ColHeaderGradColor2,FontName) "
             "VALUES(100000010,'/data/0007',5,0,0,'ＭＳ ゴシック')");
     ExecSys("INSERT INTO SYSTEMINI(REC,RESERVE1) VALUES(20,1)");
@@ -76,7 +76,7 @@ TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
 TEST_F(OperatorSettingsTest, LeanSysDefStillLoads) {
     // A customer's system database whose SYSDEF lacks most screen columns.
     ctx_.Session.Operator.Code = 100000010;
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     ExecSys("ALTER TABLE SYSDEF DROP FontName, DROP GridFontName, DROP ZenkaiDrive, DROP SSTR");
     ExecSys("INSERT INTO SYSDEF(OPCODE,DataDir) VALUES(100000010,'/data/0002')");
     ASSERT_TRUE(fnGetSysDef(*dm_));
@@ -87,7 +87,7 @@ TEST_F(OperatorSettingsTest, LeanSysDefStillLoads) {
 }
 
 TEST_F(OperatorSettingsTest, SysRegTypes) {
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     ExecSys("INSERT INTO SYSREG(OPCODE,SCODE,STYPE,STEXT) VALUES(1,'a','整数','x')");
     ExecSys("INSERT INTO SYSREG(OPCODE,SCODE,STYPE,STEXT) VALUES(1,'b','文字','')");
     ExecSys("INSERT INTO SYSREG(OPCODE,SCODE,STYPE,STEXT) VALUES(1,'c','謎','1')");

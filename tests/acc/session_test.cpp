@@ -45,7 +45,7 @@ TEST_F(SessionTest, WholeSession) {
     EXPECT_EQ(ctx_.Gengo.Eras().front().Name, "令和");
 
     // Open with the mark: state 2 with the operator in the folder's information file.
-    ASSERT_TRUE(dm_->fnAccDatConnected("", dataDir_, DataMark::InUse));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
     auto infoPath = DataInfoFilePath(dataDir_, "ovacc.fdb");
     auto rec = ReadDataInfoFile(infoPath);
     EXPECT_EQ(rec.State, DataState::InUse);
@@ -57,11 +57,11 @@ TEST_F(SessionTest, WholeSession) {
     // Rights (the operator is registered for this data) and version.
     ExecDat("INSERT INTO OPDEFSISETU(OPCODE,SCODE) VALUES(100000010,' ')");
     ExecDat("INSERT INTO OPLICENSE(OPCODE) VALUES(100000010)");
-    EXPECT_TRUE(fnGetExistsOpeDefSisetu(*dm_));
-    EXPECT_EQ(fnGetDataBaseVer(*dm_), "13.0.0");
+    EXPECT_TRUE(Shown(ctx_.Ui, fnGetExistsOpeDefSisetu(*dm_)));
+    EXPECT_EQ(Shown(ctx_.Ui, fnGetDataBaseVer(*dm_)), "13.0.0");
 
     // Release: state 1 without an operator; the data is disconnected.
-    EXPECT_TRUE(dm_->AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update));
+    EXPECT_TRUE(Shown(ctx_.Ui, dm_->AccDatRelease("", DataUnmark::Clear, DataListUpdate::Update)));
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
     rec = ReadDataInfoFile(infoPath);
     EXPECT_EQ(rec.State, DataState::Free);
@@ -72,7 +72,7 @@ TEST_F(SessionTest, WholeSession) {
     ctx_.OpeSettings.SetText("DataDir", dataDir_);
     ASSERT_TRUE(fnPutSysDef(*dm_));
 
-    DeleteLogonInfo(*dm_, ctx_.Session.Operator);
+    Shown(ctx_.Ui, DeleteLogonInfo(*dm_, ctx_.Session.Operator));
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST WHERE OPCODE=100000010"), 0);
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM SYSDEF WHERE OPCODE=100000010 AND DATADIR='" + dataDir_ + "'"), 1);
     EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;

@@ -11,7 +11,7 @@ namespace {
 using UserListTest = test::SessionFixture;
 
 TEST_F(UserListTest, UserList) {
-    ASSERT_TRUE(dm_->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     TUserList list(*dm_);
     list.FirstEntryName = "選択なし";
     ASSERT_TRUE(list.Execute());

@@ -67,14 +67,14 @@ TEST_F(ServerTest, DataHeldByAnotherClientIsStillExportedAndSeenInUse) {
     ctx.SysDef.SysDir = client_.SysDir;
     ctx.SysDef.DbUser = server_.User;
     ctx.SysDef.DbPassword = server_.Password;
-    EXPECT_TRUE(dm.AccDatInConnection(1, "", false, client_.Data.front().Folder));
-    EXPECT_FALSE(dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder));
+    EXPECT_TRUE(Shown(ui, dm.AccDatInConnection(1, "", false, client_.Data.front().Folder)));
+    EXPECT_FALSE(Shown(ui, dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder)));
     other->Close();
-    EXPECT_FALSE(dm.AccDatInConnection(1, "", false, client_.Data.front().Folder));
+    EXPECT_FALSE(Shown(ui, dm.AccDatInConnection(1, "", false, client_.Data.front().Folder)));
     const std::string sysdba = SysdbaPassword();
     ASSERT_FALSE(sysdba.empty()) << "the SYSDBA password of scripts/firebird-server.sh is not readable";
     auto admin = ConnectAs("SYSDBA", sysdba, client_.Data.at(1).Folder + "/ovacc.fdb");
-    EXPECT_TRUE(dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder));
+    EXPECT_TRUE(Shown(ui, dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder)));
     admin->Close();
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
 }

@@ -338,25 +338,25 @@ TEST_F(ExportSessionTest, InformationFileThatCannotBeWritten) {
     const std::string info = Folder(1) + "/ovacc.ini";
     fs::remove(info);
     fs::create_directory(info);  // nothing can be renamed over a folder
-    EXPECT_FALSE(dm.fnAccDatConnected("", Folder(1), DataMark::InUse));
+    EXPECT_FALSE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::InUse)));
     EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
     ASSERT_FALSE(ui.Messages().empty());
     EXPECT_EQ(ui.Messages()[0].text.rfind("データの使用状態を書き込めませんでした。\rデータを使用中にできません。", 0), 0u);
     fs::remove(info);
 
     ui = ScriptedUserInterface();
-    ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), DataMark::InUse));
+    ASSERT_TRUE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::InUse)));
     EXPECT_EQ(DataState(1), 2);
     fs::rename(info, info + ".saved");
     fs::create_directory(info);
-    EXPECT_FALSE(dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip));
+    EXPECT_FALSE(Shown(ui, dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip)));
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].text.rfind("データの使用状態を書き込めませんでした。\rデータは使用中のままです。", 0), 0u);
     fs::remove(info);
     fs::rename(info + ".saved", info);
     EXPECT_EQ(DataState(1), 2);  // still marked, as reported
-    ASSERT_TRUE(dm.fnAccDatConnected("", Folder(1), DataMark::Leave));
-    EXPECT_TRUE(dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip));
+    ASSERT_TRUE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::Leave)));
+    EXPECT_TRUE(Shown(ui, dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip)));
     EndSession();
     ExpectAllFreeAndNoLogon("information file");
 }

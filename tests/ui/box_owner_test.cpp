@@ -103,7 +103,7 @@ protected:
         for (const auto& [name, value] : demo_->Variables) unsetenv(name.c_str());
     }
     void LogOn() {
-        ASSERT_TRUE(dm->fnAccDefConnected(""));
+        ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDefConnected("")));
         ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + demo::kDemoOperator;
         ctx.Session.Operator.JobLevel = 5;
         ASSERT_TRUE(fnGetSysDef(*dm));
@@ -234,7 +234,8 @@ TEST_F(BoxOwner, ConnectionLeavesTheDisplayPainting) {
     ctx.Ui.RunLongStep([&] {
         offDisplay = std::this_thread::get_id() != display;
         ctx.Ui.ShowProgress("接続中", "会計データに接続中です…");
-        connected = dm->fnAccDatConnected("", demo_->Data.front().Folder, DataMark::Leave) && dm->fnGetAccInfo();
+        connected = Shown(ctx.Ui, dm->fnAccDatConnected("", demo_->Data.front().Folder, DataMark::Leave)) &&
+                    Shown(ctx.Ui, dm->fnGetAccInfo());
         std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a slow server
         answer = ctx.Ui.Message(MessageKind::Confirmation, "データの接続に失敗しました。", Buttons::Ok | Buttons::Cancel);
     });
@@ -250,7 +251,7 @@ TEST_F(BoxOwner, ConnectionLeavesTheDisplayPainting) {
     ASSERT_NE(ui.Progress().Handle(), nullptr);  // the caller hides it when its road goes on
     ctx.Ui.HideProgress();
     EXPECT_TRUE(main.isEnabled());
-    dm->AccDatRelease("", DataUnmark::Keep, DataListUpdate::Skip);
+    Shown(ctx.Ui, dm->AccDatRelease("", DataUnmark::Keep, DataListUpdate::Skip));
     ui.Progress().CommonAVI = 0;
 
     // A failure of the step reaches the caller on the display's thread.

@@ -71,7 +71,7 @@ protected:
         InitEnvironment(ctx);
         dm = std::make_unique<TDM>(ctx);
         InstallDataOpeningHooks(*dm);
-        ASSERT_TRUE(dm->fnAccDefConnected(""));
+        ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDefConnected("")));
         LogOnAs(demo::kDemoOperator, "デモ 太郎", 5);
     }
     void TearDown() override {
@@ -532,10 +532,10 @@ void WithDetails(TDataSentakuBox& box, const std::function<void(TDataSyosaiInfoB
 
 TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
     // A wizard of operator 10 opened DATA/0001 and was killed.
-    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), DataMark::InUse));
+    ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDatConnected("", Folder(1), DataMark::InUse)));
     dm = std::make_unique<TDM>(ctx);
     InstallDataOpeningHooks(*dm);
-    ASSERT_TRUE(dm->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDefConnected("")));
 
     auto box = Prepared();
     Pick(*box, "A001");
@@ -557,10 +557,10 @@ TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
     Pick(*box, "A001");
     EXPECT_EQ(box->result(), 1);
     EXPECT_EQ(chosen.value().first, Folder(1));
-    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(1), DataMark::InUse));
-    ASSERT_TRUE(dm->fnGetAccInfo());
+    ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDatConnected("", Folder(1), DataMark::InUse)));
+    ASSERT_TRUE(Shown(ctx.Ui, dm->fnGetAccInfo()));
     EXPECT_EQ(ctx.AccInf.SHOUGOU, "連動商事株式会社");
-    dm->AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip);
+    Shown(ctx.Ui, dm->AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip));
 }
 
 TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
@@ -586,7 +586,7 @@ TEST_F(DataSentakuTest, AnotherOperatorsDataIsRecoveredOnlyByAnAdministrator) {
 }
 
 TEST_F(DataSentakuTest, HistoryAndSizeMemoryInTheCompanyDatabase) {
-    ASSERT_TRUE(dm->fnAccDatConnected("", Folder(2), DataMark::Leave));
+    ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDatConnected("", Folder(2), DataMark::Leave)));
     ctx.SysDef.ComputerName = "PC-DEMO";
     TBSDIRecordStore store(*dm);
     auto text = [&](const std::string& sql) {
@@ -640,7 +640,7 @@ TEST_F(DataSentakuTest, HistoryAndSizeMemoryInTheCompanyDatabase) {
     EXPECT_TRUE(ui.Messages().empty());
 
     // Without the company database: the error is told once and the dialog still works.
-    dm->AccDatRelease(Folder(2), DataUnmark::Keep, DataListUpdate::Skip);
+    Shown(ctx.Ui, dm->AccDatRelease(Folder(2), DataUnmark::Keep, DataListUpdate::Skip));
     TBSDI box(nullptr);
     dialog(box);
     box.ProcRireki = false;
@@ -702,14 +702,14 @@ TEST_F(DataSentakuTest, SearchConditionsNarrowTheListAndAreKept) {
 TEST_F(DataSentakuTest, DataPlacesAndTheSwitch) {
     test::Exec(*test::OpenDatabase(demo_->SysDir + "/ovaccdef.fdb"), "DELETE FROM DATAPLACEMAN WHERE REC<>1");
     dm->IBDatabaseDEF.Close();
-    ASSERT_TRUE(dm->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDefConnected("")));
     auto box = Prepared();
     TDataPlaceBox& places = *box->PlaceBox();
     places.FillGrid();
     EXPECT_EQ(places.Grid->rowCount(), 1);  // not empty: nothing is seeded
     test::Exec(*test::OpenDatabase(demo_->SysDir + "/ovaccdef.fdb"), "DELETE FROM DATAPLACEMAN");
     dm->IBDatabaseDEF.Close();
-    ASSERT_TRUE(dm->fnAccDefConnected(""));
+    ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDefConnected("")));
     places.FillGrid();
     ASSERT_EQ(places.Grid->rowCount(), 100);
     // Place 0 is named with SysDir, or "標準の場所" when that is longer than 40 characters.
