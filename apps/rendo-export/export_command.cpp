@@ -399,7 +399,7 @@ ExportOutcome ExportRun::ExportSingle() {
 ExportOutcome ExportRun::Recover() {
     const std::string folder =
         ctx_.RunMode != RunMode::StandAlone ? TrimTrailingPathDelimiters(args_.Data) : Absolute(args_.Data);
-    switch (RecoverDataIfAllowed(*session_.DataModule(), folder)) {
+    switch (Shown(ui_, RecoverDataIfAllowed(*session_.DataModule(), folder))) {
         case RecoverOutcome::Recovered:
             Info("データの状態を回復しました。\r" + folder);
             return ExportOutcome::Made;
@@ -430,7 +430,7 @@ void ExportRun::PrintSummary() {
 ExportOutcome ExportRun::ExportAll() {
     // Data held by a run that never released it is counted as failed: a batch job must notice.
     std::vector<ExportCandidate> rows =
-        ExportDataCandidates(*session_.DataModule(), std::stoi(exporter_->ProductNumberText));
+        Shown(ui_, ExportDataCandidates(*session_.DataModule(), std::stoi(exporter_->ProductNumberText)));
     if (args_.FiscalYear > 0) {
         std::erase_if(rows, [&](const ExportCandidate& c) { return c.Row.Nendo != args_.FiscalYear; });
     }

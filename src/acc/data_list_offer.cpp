@@ -20,7 +20,7 @@ bool IsBlank(const std::string& s) {
 
 // The dialog's check of a chosen folder, without its messages: Usable when the company data is
 // there and may be opened. `hasData`: whether the folder's data file exists.
-PickCheck CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasData) {
+PickCheck CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasData, AccMessages& failures) {
     auto& ctx = dm.Ctx();
     if (IsBlank(folder)) return PickCheck::NoFolder;
     const RunMode runMode = ctx.RunMode;
@@ -29,7 +29,8 @@ PickCheck CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasDat
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
-    Shown(ctx.Ui, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
+    AccStatus read = info.ReadIniFile(ctx.SysDef.ServerName, folder, rec);
+    for (AccMessage& m : read.Messages) failures.push_back(std::move(m));
     if (rec.State == DataState::Damaged) return PickCheck::Damaged;
     if (runMode == RunMode::StandAlone) return rec.State == DataState::Free ? PickCheck::Usable : PickCheck::Refused;
     return rec.State == DataState::Free || rec.State == DataState::InUse ? PickCheck::Usable : PickCheck::Refused;
@@ -45,10 +46,10 @@ bool Considered(const TDM& dm, const TDataListRec& row) {
 }
 
 // 1 accepted, -1 refused only for its state (in use, locked), else 0.
-int Acceptance(TDM& dm, const TDataListRec& row, bool hasData) {
+int Acceptance(TDM& dm, const TDataListRec& row, bool hasData, AccMessages& failures) {
     if (!Considered(dm, row)) return 0;
     try {
-        switch (CheckDataFolderQuietly(dm, row.LocalPath, hasData)) {
+        switch (CheckDataFolderQuietly(dm, row.LocalPath, hasData, failures)) {
             case PickCheck::Usable:
                 return 1;
             case PickCheck::Refused:
@@ -63,14 +64,16 @@ int Acceptance(TDM& dm, const TDataListRec& row, bool hasData) {
 
 }  // namespace
 
-std::vector<ExportCandidate> ExportDataCandidates(TDM& dm, std::int32_t majorVersion) {
+AccResult<std::vector<ExportCandidate>> ExportDataCandidates(TDM& dm, std::int32_t majorVersion) {
     auto& ctx = dm.Ctx();
-    std::vector<ExportCandidate> rows;
+    AccResult<std::vector<ExportCandidate>> result;
+    std::vector<ExportCandidate>& rows = result.Value;
     TDataSentakuListCtl ctl(dm);
+    ctl.Failures = &result.Messages;
     ctl.RunMode = ctx.RunMode;
     if (IsServerRun(ctx.RunMode)) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
     // The dialog's first load: list order, ascending.
-    if (!ctl.Execute(0, 1, "", false)) return rows;
+    if (!ctl.Execute(0, 1, "", false)) return result;
     std::vector<const TDataListRec*> offered;
     for (const auto& parent : ctl.DataSentakuRecArray) {
         // The dialog's fixed conditions: data kinds 1 and 3 of the exporter's major version.
@@ -86,19 +89,19 @@ std::vector<ExportCandidate> ExportDataCandidates(TDM& dm, std::int32_t majorVer
     for (const TDataListRec* row : offered)
         files.push_back(Considered(dm, *row) && !IsBlank(row->LocalPath) ? row->LocalPath + "/" + dm.Settings.DataFile
                                                                          : std::string());
-    const std::vector<bool> exists = dm.FilesExist(files, ctx.RunMode);
+    const std::vector<bool> exists = result.Take(dm.FilesExist(files, ctx.RunMode));
     for (std::size_t i = 0; i < offered.size(); ++i) {
-        const int acceptance = Acceptance(dm, *offered[i], exists[i]);
+        const int acceptance = Acceptance(dm, *offered[i], exists[i], result.Messages);
         if (acceptance != 0) rows.push_back({*offered[i], acceptance < 0});
     }
-    return rows;
+    return result;
 }
 
-std::vector<TDataListRec> SelectableExportData(TDM& dm, std::int32_t majorVersion) {
-    std::vector<TDataListRec> rows;
-    for (auto& c : ExportDataCandidates(dm, majorVersion))
-        if (!c.Blocked) rows.push_back(std::move(c.Row));
-    return rows;
+AccResult<std::vector<TDataListRec>> SelectableExportData(TDM& dm, std::int32_t majorVersion) {
+    AccResult<std::vector<TDataListRec>> result;
+    for (auto& c : result.Take(ExportDataCandidates(dm, majorVersion)))
+        if (!c.Blocked) result.Value.push_back(std::move(c.Row));
+    return result;
 }
 
 }  // namespace rendo

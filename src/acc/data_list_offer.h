@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acc/acc_result.h"
 #include "acc/data_list_rec.h"
 
 namespace rendo {
@@ -19,8 +20,9 @@ inline constexpr std::int32_t kExportMajorDataVersion = 13;
 // major version that the dialog would accept: not damaged, not a blank row, not shared data
 // still on the shared server (stand-alone, without shared automation), and whose folder holds
 // the company database in a usable state (stand-alone: free; client: free or in use).
-// Each row's LocalPath is the folder to open. Nothing is shown to the user.
-std::vector<TDataListRec> SelectableExportData(TDM& dm, std::int32_t majorVersion = kExportMajorDataVersion);
+// Each row's LocalPath is the folder to open. Nothing is shown to the user: failures on the way
+// come back with the rows.
+AccResult<std::vector<TDataListRec>> SelectableExportData(TDM& dm, std::int32_t majorVersion = kExportMajorDataVersion);
 
 // A row the batch export takes: one the dialog would accept, or one it refuses only for its state
 // (in use or locked, for example after a crash), which a batch must count rather than skip.
@@ -28,6 +30,7 @@ struct ExportCandidate {
     TDataListRec Row;
     bool Blocked = false;
 };
-std::vector<ExportCandidate> ExportDataCandidates(TDM& dm, std::int32_t majorVersion = kExportMajorDataVersion);
+AccResult<std::vector<ExportCandidate>> ExportDataCandidates(TDM& dm,
+                                                             std::int32_t majorVersion = kExportMajorDataVersion);
 
 }  // namespace rendo

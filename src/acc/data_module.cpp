@@ -433,18 +433,19 @@ AccStatus TDM::FileExists(const std::string& path, RunMode runMode) {
 
 bool TDM::FExist(const std::string& path, RunMode runMode) { return Shown(ctx_.Ui, FileExists(path, runMode)); }
 
-std::vector<bool> TDM::FilesExist(const std::vector<std::string>& paths, RunMode runMode) {
-    std::vector<bool> found(paths.size(), false);
+AccResult<std::vector<bool>> TDM::FilesExist(const std::vector<std::string>& paths, RunMode runMode) {
+    AccResult<std::vector<bool>> result{std::vector<bool>(paths.size(), false)};
+    std::vector<bool>& found = result.Value;
     if (!IsServerRun(runMode)) {
-        for (std::size_t i = 0; i < paths.size(); ++i) found[i] = FExist(paths[i], runMode);
-        return found;
+        for (std::size_t i = 0; i < paths.size(); ++i) found[i] = result.Take(FileExists(paths[i], runMode));
+        return result;
     }
     // The engine allows some 255 streams in one statement; each path is one.
     constexpr std::size_t kBatch = 200;
     bool connectedHere = false;
     try {
         if (!IBDatabaseDEF.Connected()) {
-            if (!Shown(ctx_.Ui, fnAccDefConnected(""))) return found;
+            if (!result.Take(fnAccDefConnected(""))) return result;
             connectedHere = true;
         }
         TransactionGuard guard(IBTransactionDEF);
@@ -472,11 +473,11 @@ std::vector<bool> TDM::FilesExist(const std::vector<std::string>& paths, RunMode
         guard.Commit();
     } catch (const std::exception& e) {
         IBSQLDEF.Close();
-        ReportFailure(e, "TDM.FilesExist", kFileOperationFailed);
+        result.Add(Failure(e, "TDM.FilesExist", kFileOperationFailed));
         std::fill(found.begin(), found.end(), false);
     }
     if (connectedHere) IBDatabaseDEF.Close();
-    return found;
+    return result;
 }
 
 bool TDM::FDel(const std::string& path, RunMode runMode) {

@@ -136,9 +136,9 @@ public:
     bool MkDir(const std::string& path, RunMode runMode);
     bool RmDir(const std::string& path, RunMode runMode);
     bool FExist(const std::string& path, RunMode runMode);
-    // FExist of each path; in the client modes the server is asked about a batch of paths in one
-    // statement instead of a round trip each. A failure is reported once and counts as absent.
-    std::vector<bool> FilesExist(const std::vector<std::string>& paths, RunMode runMode);
+    // FileExists of each path; in the client modes the server is asked about a batch of paths in
+    // one statement instead of a round trip each. A failure is told once and counts as absent.
+    AccResult<std::vector<bool>> FilesExist(const std::vector<std::string>& paths, RunMode runMode);
     bool FDel(const std::string& path, RunMode runMode);
     bool FCopy(const std::string& from, const std::string& to, RunMode runMode);
     bool FMove(const std::string& from, const std::string& to, RunMode runMode);

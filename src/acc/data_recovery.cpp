@@ -29,15 +29,16 @@ bool MayRecoverDataState(const AppContext& ctx, int state, std::int32_t holdingO
     return std::int64_t(holdingOpCode) % group == std::int64_t(ctx.Session.Operator.Code) % group;
 }
 
-bool RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* rowArg) {
+AccStatus RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* rowArg) {
     auto& ctx = dm.Ctx();
-    bool ok = true;
+    AccStatus result{true};
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     if (ctx.RunMode == RunMode::StandAlone || ctx.RunMode > RunMode::Third)
-        ok = info.WriteState(folder, DataState::Free);
+        result.Value = info.WriteState(folder, DataState::Free);
 
     TDataSentakuListCtl ctl(dm);
+    ctl.Failures = &result.Messages;
     ctl.RunMode = ctx.RunMode;
     if (IsServerRun(ctx.RunMode)) ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
     TDataListRec found;
@@ -45,29 +46,36 @@ bool RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* rowArg) 
     if (row == nullptr) {
         found.LocalPath = folder;
         // A folder without a data-list row has no lock to clear.
-        if (!ctl.GetDataListRecord(1, found)) return ok;
+        if (!ctl.GetDataListRecord(1, found)) return result;
         row = &found;
     }
-    if (row->DataLock == 0) return ok;
+    if (row->DataLock == 0) return result;
     row->DataLock = 0;
-    return ctl.UpdateDataListRecord(*row) && ok;
+    if (!ctl.UpdateDataListRecord(*row)) result.Value = false;
+    return result;
 }
 
-RecoverOutcome RecoverDataIfAllowed(TDM& dm, const std::string& folder) {
+AccResult<RecoverOutcome> RecoverDataIfAllowed(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
+    AccResult<RecoverOutcome> result{RecoverOutcome::Failed};
+    auto outcome = [&result](RecoverOutcome o) {
+        result.Value = o;
+        return std::move(result);
+    };
     try {
-        if (!Shown(ctx.Ui, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec))) return RecoverOutcome::NoData;
+        if (!result.Take(info.ReadIniFile(ctx.SysDef.ServerName, folder, rec))) return outcome(RecoverOutcome::NoData);
     } catch (const std::exception&) {
-        return RecoverOutcome::Failed;
+        return outcome(RecoverOutcome::Failed);
     }
-    if (rec.State == DataState::NoData) return RecoverOutcome::NoData;
-    if (rec.State == DataState::Damaged) return RecoverOutcome::Damaged;
-    if (IsSelectableDataState(ctx.RunMode, rec.State)) return RecoverOutcome::NotNeeded;
-    if (!MayRecoverDataState(ctx, rec.State, rec.OpCode)) return RecoverOutcome::NotPermitted;
-    return RecoverDataState(dm, folder) ? RecoverOutcome::Recovered : RecoverOutcome::Failed;
+    if (rec.State == DataState::NoData) return outcome(RecoverOutcome::NoData);
+    if (rec.State == DataState::Damaged) return outcome(RecoverOutcome::Damaged);
+    if (IsSelectableDataState(ctx.RunMode, rec.State)) return outcome(RecoverOutcome::NotNeeded);
+    if (!MayRecoverDataState(ctx, rec.State, rec.OpCode)) return outcome(RecoverOutcome::NotPermitted);
+    const bool recovered = result.Take(RecoverDataState(dm, folder));
+    return outcome(recovered ? RecoverOutcome::Recovered : RecoverOutcome::Failed);
 }
 
 }  // namespace rendo

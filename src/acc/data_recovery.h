@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acc/acc_result.h"
 #include "platform/run_mode.h"
 
 namespace rendo {
@@ -25,8 +26,9 @@ bool MayRecoverDataState(const AppContext& ctx, int state, std::int32_t holdingO
 
 // Clears the marks: state 1 without operator in the folder's information file (stand-alone) and
 // DATALOCK 0 in the data-list row. `row`, when given, is the row to write (it is updated);
-// otherwise the row of the folder is looked up. False when a write failed (already reported).
-bool RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* row = nullptr);
+// otherwise the row of the folder is looked up. False when a write failed; the failures of the
+// data list come back with it.
+AccStatus RecoverDataState(TDM& dm, const std::string& folder, TDataListRec* row = nullptr);
 
 enum class RecoverOutcome {
     Recovered,     // the marks were cleared
@@ -37,7 +39,8 @@ enum class RecoverOutcome {
     Failed,        // reading the state or writing the marks failed
 };
 
-// Reads the folder's state and, under the rule above, clears it.
-RecoverOutcome RecoverDataIfAllowed(TDM& dm, const std::string& folder);
+// Reads the folder's state and, under the rule above, clears it; failures on the way come back
+// with the outcome.
+AccResult<RecoverOutcome> RecoverDataIfAllowed(TDM& dm, const std::string& folder);
 
 }  // namespace rendo

@@ -760,7 +760,7 @@ void TDataSentakuBox::OpenDetails() {
         }
     }
     if (out.Recover) {
-        RecoverDataState(dm_, r.LocalPath, &r);
+        Shown(ctx_.Ui, RecoverDataState(dm_, r.LocalPath, &r));
     }
     list_.UpdateDataListRecord(r);
     if (syosai_->Rebuilt()) r.DataStatus = 0;

@@ -252,8 +252,8 @@ TEST_F(DataInfomationTest, DataFilesOfAListAskedInBatches) {
         paths.push_back(i % 7 == 6 ? "" : "/srv/" + std::string(there ? "有り" : "無し") + "/" + std::to_string(i));
         expected.push_back(there && !paths.back().empty());
     }
-    EXPECT_EQ(dm_->FilesExist(paths, RunMode::Client), expected);
-    EXPECT_TRUE(dm_->FilesExist({}, RunMode::Client).empty());
+    EXPECT_EQ(Shown(ctx_.Ui, dm_->FilesExist(paths, RunMode::Client)), expected);
+    EXPECT_TRUE(Shown(ctx_.Ui, dm_->FilesExist({}, RunMode::Client)).empty());
     EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages().front().text;
 }
 

@@ -614,7 +614,7 @@ TEST_F(DataListTest, SelectableExportDataFollowsTheDialogsRules) {
         Shown(ctx_.Ui, dm_.fnAccDatConnected("", sys + "/0006", DataMark::InUse)));  // in use: state 2 in its file
     dm_.IBDatabaseDAT.Close();
 
-    const auto rows = SelectableExportData(dm_);
+    const auto rows = Shown(ctx_.Ui, SelectableExportData(dm_));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].REC, 1);
     EXPECT_EQ(rows[0].LocalPath, sys + "/0001");

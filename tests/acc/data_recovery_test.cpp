@@ -105,15 +105,15 @@ TEST_F(DataRecoveryTest, CrashedRunIsRecoveredByItsOperatorOnly) {
     ASSERT_EQ(StateOnDisk(), DataState::InUse);
 
     LogOnAs(100000011, "佐藤 花子");
-    EXPECT_EQ(RecoverDataIfAllowed(*dm_, dataDir_), RecoverOutcome::NotPermitted);
+    EXPECT_EQ(Shown(ctx_.Ui, RecoverDataIfAllowed(*dm_, dataDir_)), RecoverOutcome::NotPermitted);
     EXPECT_EQ(StateOnDisk(), DataState::InUse);
 
     LogOnAs(100000010, "山田 太郎");
-    EXPECT_EQ(RecoverDataIfAllowed(*dm_, dataDir_), RecoverOutcome::Recovered);
+    EXPECT_EQ(Shown(ctx_.Ui, RecoverDataIfAllowed(*dm_, dataDir_)), RecoverOutcome::Recovered);
     const auto info = ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb"));
     EXPECT_EQ(info.State, DataState::Free);
     EXPECT_EQ(info.OpCode, 0);
-    EXPECT_EQ(RecoverDataIfAllowed(*dm_, dataDir_), RecoverOutcome::NotNeeded);
+    EXPECT_EQ(Shown(ctx_.Ui, RecoverDataIfAllowed(*dm_, dataDir_)), RecoverOutcome::NotNeeded);
     EXPECT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
     Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
     EXPECT_TRUE(ui_.Messages().empty());
@@ -121,18 +121,18 @@ TEST_F(DataRecoveryTest, CrashedRunIsRecoveredByItsOperatorOnly) {
 
 TEST_F(DataRecoveryTest, OtherOutcomesAndTheDataListLock) {
     LogOnAs(100000011, "管理者", 9);
-    EXPECT_EQ(RecoverDataIfAllowed(*dm_, tmp_.MakeDir("DATA/0009")), RecoverOutcome::NoData);
+    EXPECT_EQ(Shown(ctx_.Ui, RecoverDataIfAllowed(*dm_, tmp_.MakeDir("DATA/0009"))), RecoverOutcome::NoData);
 
     TDataInfomation info(*dm_);
     TDataInfomationRec damaged;
     damaged.State = DataState::Damaged;
     ASSERT_TRUE(info.WriteInfomation(dataDir_, "", damaged));
-    EXPECT_EQ(RecoverDataIfAllowed(*dm_, dataDir_), RecoverOutcome::Damaged);
+    EXPECT_EQ(Shown(ctx_.Ui, RecoverDataIfAllowed(*dm_, dataDir_)), RecoverOutcome::Damaged);
 
     // A lock left in the data-list row is cleared with the state.
     test::Exec(dm_->IBDatabaseDEF, "UPDATE DATALIST SET DATALOCK=12 WHERE REC=1");
     ASSERT_TRUE(info.WriteState(dataDir_, DataState::Locked));
-    EXPECT_EQ(RecoverDataIfAllowed(*dm_, dataDir_), RecoverOutcome::Recovered);
+    EXPECT_EQ(Shown(ctx_.Ui, RecoverDataIfAllowed(*dm_, dataDir_)), RecoverOutcome::Recovered);
     TDataSentakuListCtl ctl(*dm_);
     TDataListRec row;
     row.REC = 1;
