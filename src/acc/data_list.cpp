@@ -342,7 +342,7 @@ bool TDataSentakuListCtl::Guarded(const char* operation, const char* message, bo
             } else {
                 guard->Rollback();
             }
-        } catch (...) {  // the error is reported already; nothing more to undo
+        } catch (const db::DbError&) {  // the error is reported already; nothing more to undo
         }
     };
     try {
@@ -982,7 +982,8 @@ AccMessages TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::str
         ~CommitAtEnd() {
             try {
                 g.Commit();
-            } catch (...) {
+            } catch (const db::DbError&) {
+                // The row stays as it was; the data is released all the same.
             }
         }
     } commit{guard};

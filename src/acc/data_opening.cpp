@@ -159,7 +159,8 @@ SharedDataReads::~SharedDataReads() {
     // have after each read's own transaction.
     try {
         if (started_ && tr_.InTransaction()) tr_.Commit();
-    } catch (...) {
+    } catch (const db::DbError&) {
+        // The reads are done; a commit that fails leaves nothing they need.
     }
 }
 

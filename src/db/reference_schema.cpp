@@ -108,7 +108,7 @@ void CreateAndBuild(const std::string& path, const std::string& user, const std:
     }
     try {
         build(db);
-    } catch (...) {
+    } catch (const std::exception&) {
         // a half-built database is of no use to anybody
         try {
             db.DropDatabase();

@@ -682,7 +682,7 @@ std::unique_ptr<AtomicFileWriter> TXmlSaveDoc::CompleteFile(const std::string& f
     std::string tail;
     try {
         tail = Finish();
-    } catch (...) {
+    } catch (const std::exception&) {
         out->Discard();
         throw;
     }

@@ -75,7 +75,9 @@ std::string CurrentRole(::Firebird::IExternalContext* context) {
         att->execute(&status, tra, 0, "SELECT CURRENT_ROLE FROM RDB$DATABASE", SQL_DIALECT_V6, nullptr, nullptr,
                      msg.getMetadata(), msg.getData());
         if (!msg->roleNull) role.assign(msg->role.str, msg->role.length);
-    } catch (...) {
+    } catch (const ::Firebird::FbException&) {
+        role.clear();
+    } catch (const std::exception&) {
         role.clear();
     }
     if (tra) tra->release();

@@ -74,7 +74,7 @@ struct ExportSession::PreparedFile {
 ExportSession::~ExportSession() {
     try {
         End();
-    } catch (...) {
+    } catch (const std::exception&) {
         // Nothing is left to report to at the very end.
     }
     if (ctx_.DM == dm_.get()) ctx_.DM = nullptr;

@@ -555,7 +555,7 @@ void TForm1::EndWithoutDisplay() {
     ctx_.Ui.EndLongStepWithoutDisplay();
     try {
         ReleaseData();
-    } catch (...) {  // the process is ending; the caller must still be told
+    } catch (const std::exception&) {  // the process is ending; the caller must still be told
     }
     HandResultToCaller();
 }
@@ -952,7 +952,7 @@ void TForm1::Wizard1NextClick(bool finalState) {
     try {
         result = backend_.ExportFile(*exporter_);
         if (Kind().CorporateStatements) backend_.StoreLinkageMemo();
-    } catch (...) {
+    } catch (const std::exception&) {
         result = ExportOutcome::Failed;
     }
     exporting_ = false;
