@@ -108,12 +108,12 @@ PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOp
     AppContext& ctx = dm.Ctx();
     PickResult result;
     try {
-        result.Check = CheckDataFolder(dm, folder, &result.Messages, options);
+        result.Value = CheckDataFolder(dm, folder, &result.Messages, options);
     } catch (const std::exception&) {
         // The verification is a dialogue of its own (it may offer to rebuild the data).
         ShowAccMessages(ctx.Ui, result.Messages);
         result.Messages.clear();
-        result.Check =
+        result.Value =
             VerifyData(dm, ctx.SysDef.ServerName, folder, true, false) == 0 ? PickCheck::Damaged : PickCheck::Refused;
     }
     if (result.Usable()) {
@@ -124,9 +124,8 @@ PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOp
             ShowAccMessages(ctx.Ui, result.Messages);
             result.Messages.clear();
         }
-        const bool passed =
-            Told(ctx.Ui, &result.Messages, info.IsDataPasswordAuth(folder, options.Password, options.HandOver));
-        if (!passed) result.Check = PickCheck::Refused;
+        if (!result.Take(info.IsDataPasswordAuth(folder, options.Password, options.HandOver)))
+            result.Value = PickCheck::Refused;
     }
     return result;
 }

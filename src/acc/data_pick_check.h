@@ -41,10 +41,9 @@ inline constexpr const char* kNoDataMessage = "このフォルダには財務デ
 // order they arose. The checks show nothing themselves (but for the dialogues of the interactive
 // password and of the verification, before which they tell what came first): the face that
 // asked shows them (ShowAccMessages).
-struct PickResult {
-    PickCheck Check = PickCheck::Refused;
-    AccMessages Messages;
-    bool Usable() const { return Check == PickCheck::Usable; }
+struct PickResult : AccResult<PickCheck> {
+    PickResult() : AccResult<PickCheck>(PickCheck::Refused) {}
+    bool Usable() const { return Value == PickCheck::Usable; }
 };
 
 // The state of the folder's data. With `messages`: a missing data file and a state this run mode

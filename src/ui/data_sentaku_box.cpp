@@ -587,7 +587,7 @@ void TDataSentakuBox::SelectCurrent() {
     }
     chosenLocal_.clear();
     chosenRegistered_.clear();
-    RefreshRow(gridRow, picked.Check == PickCheck::Damaged);
+    RefreshRow(gridRow, picked.Value == PickCheck::Damaged);
 }
 
 void TDataSentakuBox::reject() {
