@@ -326,6 +326,7 @@ bool ExportRun::Logon() {
     LocalSettingsLogonStore settings(ctx_);
     const LogonResult result = LogonAttempt(dm, settings, runMode, args_.Operator, password);
     std::fill(password.begin(), password.end(), '\0');
+    ShowAccMessages(ui_, result.Messages);
     if (!result.Success()) {
         dm.IBDatabaseDEF.Close();
         return false;

@@ -21,7 +21,7 @@ constexpr const char* kConnectFailed = "財務システムデータベースの�
 constexpr const char* kAlreadyLoggedOn =
     "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。";
 
-void ShowLines(UserInterface& ui, const std::string& message, const std::vector<std::string>& details) {
+AccMessage Lines(const std::string& message, const std::vector<std::string>& details) {
     MessageRequest r;
     r.kind = MessageKind::Error;
     r.buttons = Buttons::Ok;
@@ -31,7 +31,14 @@ void ShowLines(UserInterface& ui, const std::string& message, const std::vector<
         r.text += "\r" + d;
         r.lines.push_back({d});
     }
-    ui.ShowMessage(r);
+    return Refusal(std::move(r));
+}
+
+AccMessage Error(const std::string& text) {
+    MessageRequest r;
+    r.kind = MessageKind::Error;
+    r.text = text;
+    return Refusal(std::move(r));
 }
 
 // A procedure's own exception could echo its input; the password never leaves this unit.
@@ -50,7 +57,7 @@ std::int32_t OperatorNumber(std::string_view digits) {
     return (ec == std::errc{} && end == digits.data() + digits.size() && v >= 0) ? v : 0;
 }
 
-void ShowConnectFailure(AppContext& ctx, const db::DbError& e, RunMode runMode) {
+AccMessage ConnectFailure(const db::DbError& e, RunMode runMode) {
     if (e.GdsCode() == db::kIoError || e.GdsCode() == db::kNetworkError) {
         std::vector<std::string> details;
         if (runMode == RunMode::StandAlone) {
@@ -61,12 +68,10 @@ void ShowConnectFailure(AppContext& ctx, const db::DbError& e, RunMode runMode) 
                        "３）Windowsファイヤーウォール(市販のセキュリティソフト含む)が有効の場合は、このアプリケーション"
                        "がサーバーと通信できる状態か確認して下さい。"};
         }
-        ShowLines(ctx.Ui, "ログイン処理に失敗しました。以下の理由が考えられます。", details);
-        return;
+        return Lines("ログイン処理に失敗しました。以下の理由が考えられます。", details);
     }
-    ShowLines(ctx.Ui, kConnectFailed,
-              {"[例外内容]", "(IBXエラーコード:" + std::to_string(e.GdsCode()) + ") " +
-                                 FbErrorExplanation(e.GdsCode(), e.SqlCode())});
+    return Lines(kConnectFailed, {"[例外内容]", "(IBXエラーコード:" + std::to_string(e.GdsCode()) + ") " +
+                                                    FbErrorExplanation(e.GdsCode(), e.SqlCode())});
 }
 
 // The operator row's name and flags; errors leave them empty.
@@ -141,20 +146,20 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
 
     const auto opNumber = OperatorNumber(opCodeText);
     if (opNumber < 10) {
-        ctx.Ui.Message(MessageKind::Error, kBadCode);
+        result.Messages.push_back(Error(kBadCode));
         result.Outcome = LogonOutcome::InvalidCode;
         return result;
     }
     if (runMode == RunMode::Client) {
         if (sd.ServerName.empty()) {
-            ctx.Ui.Message(MessageKind::Error,
-                           std::string("データサーバーのコンピュータ名が設定されていません。\r") + kSettingsHint);
+            result.Messages.push_back(
+                Error(std::string("データサーバーのコンピュータ名が設定されていません。\r") + kSettingsHint));
             result.Outcome = LogonOutcome::ServerNotSet;
             return result;
         }
         if (sd.SysDir.empty()) {
-            ctx.Ui.Message(MessageKind::Error,
-                           std::string("データサーバー上のデータパスが設定されていません。\r") + kSettingsHint);
+            result.Messages.push_back(
+                Error(std::string("データサーバー上のデータパスが設定されていません。\r") + kSettingsHint));
             result.Outcome = LogonOutcome::ServerNotSet;
             return result;
         }
@@ -163,16 +168,16 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
     try {
         dm.IBDatabaseDEF.Close();
         if (!dm.OpenAccDef(sd.ServerName)) {
-            ShowLines(ctx.Ui, kConnectFailed, {});
+            result.Messages.push_back(Lines(kConnectFailed, {}));
             result.Outcome = LogonOutcome::ConnectFailed;
             return result;
         }
     } catch (const db::DbError& e) {
-        ShowConnectFailure(ctx, e, runMode);
+        result.Messages.push_back(ConnectFailure(e, runMode));
         result.Outcome = LogonOutcome::ConnectFailed;
         return result;
     } catch (const std::exception& e) {
-        ShowLines(ctx.Ui, kConnectFailed, {"[例外内容]", Scrub(e.what(), password)});
+        result.Messages.push_back(Lines(kConnectFailed, {"[例外内容]", Scrub(e.what(), password)}));
         result.Outcome = LogonOutcome::ConnectFailed;
         return result;
     }
@@ -184,7 +189,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
     TLoggedOnOperator op;
     auto takeBackRecord = [&] {
         if (!recordMade) return;
-        Shown(ctx.Ui, DeleteLogonInfo(dm, op));
+        for (AccMessage& m : DeleteLogonInfo(dm, op).Messages) result.Messages.push_back(std::move(m));
         ctx.Session.LoggedOn = false;
         ctx.Session.Operator = {};
     };
@@ -215,11 +220,11 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
             case 1:
                 break;
             case -3:
-                ctx.Ui.Message(MessageKind::Error, kAlreadyLoggedOn);
+                result.Messages.push_back(Error(kAlreadyLoggedOn));
                 result.Outcome = LogonOutcome::AlreadyLoggedOn;
                 return result;
             case -1:
-                ctx.Ui.Message(MessageKind::Error, kBadCode);
+                result.Messages.push_back(Error(kBadCode));
                 result.Outcome = LogonOutcome::InvalidCode;
                 return result;
             default:
@@ -247,9 +252,9 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
             } catch (const std::exception&) {
             }
         }
-        dm.ReportDbError(db::DbError(e.GdsCode(), e.SqlCode(), Scrub(e.Message(), password)), "TLogonBox.OKBtnClick",
-                         "");
-        ctx.Ui.Message(MessageKind::Error, failedText);
+        result.Messages.push_back(dm.DbFailure(db::DbError(e.GdsCode(), e.SqlCode(), Scrub(e.Message(), password)),
+                                               "TLogonBox.OKBtnClick", ""));
+        result.Messages.push_back(Error(failedText));
         takeBackRecord();
     } catch (const std::exception& e) {
         if (guard) {
@@ -258,7 +263,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
             } catch (const std::exception&) {
             }
         }
-        dm.ShowErrorDetail(failedText, Scrub(e.what(), password));
+        result.Messages.push_back(TDM::ErrorDetail(failedText, Scrub(e.what(), password), "TLogonBox.OKBtnClick"));
         takeBackRecord();
     }
     result.Outcome = LogonOutcome::Failed;

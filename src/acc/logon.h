@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "acc/acc_result.h"
 #include "acc/session_info.h"
 #include "env/env_context.h"
 #include "env/local_settings.h"
@@ -30,6 +31,7 @@ struct LogonResult {
     LogonOutcome Outcome = LogonOutcome::Failed;
     std::int32_t Num = 0;        // the procedure's result when it ran
     TLoggedOnOperator Operator;  // who was let in; empty unless logged on
+    AccMessages Messages;        // what the face that asked is to show, in order
 
     bool Success() const { return Outcome == LogonOutcome::LoggedOn; }
     bool FocusCode() const { return Outcome == LogonOutcome::InvalidCode; }
@@ -60,7 +62,7 @@ private:
 };
 
 // One attempt (the OK button). `opCodeText`: the digits typed (empty: 0). The password goes
-// only to the logon procedure; it is never logged or shown.
+// only to the logon procedure; it is never logged or shown. Shows nothing itself.
 LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode, std::string_view opCodeText,
                          std::string_view password);
 

@@ -145,6 +145,7 @@ void TLogonBox::OKBtnClick() {
     SecretText password{txtPassword->text().toStdString()};
     const LogonResult result =
         LogonAttempt(dm_, store, ctx_.RunMode, txtOpCode->text().toStdString(), password.text);
+    ShowAccMessages(ctx_.Ui, result.Messages);
     if (result.Success()) {
         accept();
         return;

@@ -99,8 +99,11 @@ protected:
         if (started) dm_->IBTransactionDEF.Commit();
         return n;
     }
+    // The attempt as the logon dialog makes it, its messages shown.
     LogonResult Logon(const std::string& code, const std::string& password, RunMode runMode = RunMode::StandAlone) {
-        return LogonAttempt(*dm_, settings_, runMode, code, password);
+        LogonResult result = LogonAttempt(*dm_, settings_, runMode, code, password);
+        ShowAccMessages(ctx_.Ui, result.Messages);
+        return result;
     }
     std::string LogText() {
         return ReadAll(ctx_.SysDef.LogDir + "/ErrFbAccess.log") + ReadAll(ctx_.SysDef.LogDir + "/ErrFbAccess.txt");

@@ -70,7 +70,10 @@ protected:
         ASSERT_FALSE(session->InitApplication().has_value());
         SettingsStore settings(*ctx);
         if (arrange) arrange(settings);
-        if (!LogonAttempt(*session->DataModule(), settings, RunMode::StandAlone, "10", demo.Password).Success()) return;
+        const LogonResult logon =
+            LogonAttempt(*session->DataModule(), settings, RunMode::StandAlone, "10", demo.Password);
+        ShowAccMessages(ctx->Ui, logon.Messages);
+        if (!logon.Success()) return;
         session->SetLoggedOn();
         ASSERT_TRUE(session->LoadOperatorSettings());
     }
