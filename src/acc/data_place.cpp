@@ -29,7 +29,7 @@ std::size_t Characters(const std::string& utf8) {
 
 TDataPlaceList::TDataPlaceList(TDM& dm) : dm_(dm) {}
 
-bool TDataPlaceList::Read() {
+AccStatus TDataPlaceList::Read() {
     Items.clear();
     auto& ctx = dm_.Ctx();
     try {
@@ -70,9 +70,8 @@ bool TDataPlaceList::Read() {
         return true;
     } catch (const db::DbError& e) {
         Items.clear();
-        dm_.ReportDbError(e, "TDataPlaceBox.ReadPlaces", "データの場所の取得に失敗しました。");
+        return {false, {dm_.DbFailure(e, "TDataPlaceBox.ReadPlaces", "データの場所の取得に失敗しました。")}};
     }
-    return false;
 }
 
 void TDataPlaceList::Write() {
@@ -107,15 +106,16 @@ void TDataPlaceList::Write() {
     for (auto& p : Items) p.Change = 0;
 }
 
-bool TDataPlaceList::WriteReporting() {
+AccStatus TDataPlaceList::WriteOrReread() {
+    AccStatus result;
     try {
         Write();
         return true;
     } catch (const db::DbError& e) {
-        dm_.ReportDbError(e, "TDataPlaceBox.Write", "データの場所の更新に失敗しました。");
+        result.Add(dm_.DbFailure(e, "TDataPlaceBox.Write", "データの場所の更新に失敗しました。"));
     }
-    Read();
-    return false;
+    result.Take(Read());
+    return result;
 }
 
 std::vector<std::string> TDataPlaceList::NamedPlaces() const {
@@ -152,7 +152,7 @@ std::string TDataPlaceList::FolderOfPlace(int place) const {
     return {};
 }
 
-bool TDataPlaceList::NewPlace(int index) {
+AccStatus TDataPlaceList::NewPlace(int index) {
     if (index < 0 || index >= int(Items.size()) || !Items[std::size_t(index)].Name.empty()) return false;
     auto& ctx = dm_.Ctx();
     auto& p = Items[std::size_t(index)];
@@ -176,10 +176,10 @@ bool TDataPlaceList::NewPlace(int index) {
     }
     p.Name = Trimmed(*name);
     p.Change = 1;
-    return WriteReporting();
+    return WriteOrReread();
 }
 
-bool TDataPlaceList::RenamePlace(int index) {
+AccStatus TDataPlaceList::RenamePlace(int index) {
     if (index < 0 || index >= int(Items.size()) || Items[std::size_t(index)].Name.empty()) return false;
     auto& ctx = dm_.Ctx();
     auto& p = Items[std::size_t(index)];
@@ -197,10 +197,10 @@ bool TDataPlaceList::RenamePlace(int index) {
     }
     p.Name = Trimmed(*name);
     p.Change = 2;
-    return WriteReporting();
+    return WriteOrReread();
 }
 
-bool TDataPlaceList::DeletePlace(int index) {
+AccStatus TDataPlaceList::DeletePlace(int index) {
     if (index < 0 || index >= int(Items.size())) return false;
     auto& p = Items[std::size_t(index)];
     if (p.Rec == 0 || p.Name.empty()) return false;
@@ -234,10 +234,10 @@ bool TDataPlaceList::DeletePlace(int index) {
         return false;
     p.Name.clear();
     p.Change = 9;
-    return WriteReporting();
+    return WriteOrReread();
 }
 
-bool TDataPlaceList::MovePlace(int index, int delta) {
+AccStatus TDataPlaceList::MovePlace(int index, int delta) {
     const int other = index + delta;
     if (index < 0 || other < 0 || index >= int(Items.size()) || other >= int(Items.size())) return false;
     std::swap(Items[std::size_t(index)], Items[std::size_t(other)]);
@@ -248,7 +248,7 @@ bool TDataPlaceList::MovePlace(int index, int delta) {
             if (Items[i].Change == 0) Items[i].Change = 2;
         }
     }
-    return WriteReporting();
+    return WriteOrReread();
 }
 
 }  // namespace rendo

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "acc/acc_result.h"
+
 namespace rendo {
 
 class TDM;
@@ -23,9 +25,9 @@ class TDataPlaceList {
 public:
     explicit TDataPlaceList(TDM& dm);
 
-    // All places in display order; an empty table is first seeded with the 100 places. False
+    // All places in display order; an empty table is first seeded with the 100 places. Failed
     // (list empty) when the table cannot be read.
-    bool Read();
+    AccStatus Read();
     // Writes every changed place and resets the change marks. Throws the database error.
     void Write();
 
@@ -37,15 +39,16 @@ public:
     std::string FolderOfListItem(int n) const;
     std::string FolderOfPlace(int place) const;
 
-    // The user's operations on row `index` of Items; each asks and tells through the user
-    // interface and writes at once. True when something changed.
-    bool NewPlace(int index);
-    bool RenamePlace(int index);
-    bool DeletePlace(int index);
-    bool MovePlace(int index, int delta);
+    // The user's operations on row `index` of Items; each asks its questions through the user
+    // interface and writes at once. True when something changed; a failed write comes back.
+    AccStatus NewPlace(int index);
+    AccStatus RenamePlace(int index);
+    AccStatus DeletePlace(int index);
+    AccStatus MovePlace(int index, int delta);
 
 private:
-    bool WriteReporting();
+    // Write, and after a failure the list as it stands in the table.
+    AccStatus WriteOrReread();
 
     TDM& dm_;
 };

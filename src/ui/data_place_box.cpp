@@ -63,8 +63,10 @@ TDataPlaceBox::TDataPlaceBox(AppContext& ctx, TDM& dm, QWidget* parent)
     connect(Grid, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
 }
 
+void TDataPlaceBox::ReadPlaces() { Shown(ctx_.Ui, places_.Read()); }
+
 void TDataPlaceBox::FillGrid() {
-    places_.Read();
+    Shown(ctx_.Ui, places_.Read());
     Grid->setRowCount(int(places_.Items.size()));
     QStringList rowHeaders;
     int select = 0;
@@ -116,35 +118,35 @@ void TDataPlaceBox::Reselect(int index) {
 void TDataPlaceBox::NewPlace() {
     if (!btnF2->isEnabled()) return;
     const int row = Grid->currentRow();
-    places_.NewPlace(row);
+    Shown(ctx_.Ui, places_.NewPlace(row));
     Reselect(row);
 }
 
 void TDataPlaceBox::RenamePlace() {
     if (!btnF3->isEnabled()) return;
     const int row = Grid->currentRow();
-    places_.RenamePlace(row);
+    Shown(ctx_.Ui, places_.RenamePlace(row));
     Reselect(row);
 }
 
 void TDataPlaceBox::DeletePlace() {
     if (!btnF5->isEnabled()) return;
     const int row = Grid->currentRow();
-    places_.DeletePlace(row);
+    Shown(ctx_.Ui, places_.DeletePlace(row));
     Reselect(row);
 }
 
 void TDataPlaceBox::MoveUp() {
     const int row = Grid->currentRow();
     if (!btnUp->isEnabled()) return;
-    places_.MovePlace(row, -1);
+    Shown(ctx_.Ui, places_.MovePlace(row, -1));
     Reselect(row - 1);
 }
 
 void TDataPlaceBox::MoveDown() {
     const int row = Grid->currentRow();
     if (!btnDown->isEnabled()) return;
-    places_.MovePlace(row, 1);
+    Shown(ctx_.Ui, places_.MovePlace(row, 1));
     Reselect(row + 1);
 }
 

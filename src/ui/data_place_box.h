@@ -22,7 +22,7 @@ class TDataPlaceBox : public TBSDI {
 public:
     TDataPlaceBox(AppContext& ctx, TDM& dm, QWidget* parent);
 
-    void ReadPlaces() { places_.Read(); }
+    void ReadPlaces();
     std::vector<std::string> NamedPlaces() const { return places_.NamedPlaces(); }
     int PlaceOfListItem(int n) const { return places_.PlaceOfListItem(n); }
     int ListIndexOfPlace(int place) const { return places_.ListIndexOfPlace(place); }
