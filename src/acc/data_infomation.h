@@ -51,9 +51,10 @@ public:
     AccStatus UpdateDataInfomation(const std::string& host, const std::string& folder, const TDataInfomationRec& rec);
     // The operator may use the data; the refusal is handed back for the caller to show.
     AccStatus IsDataSiyouKengen(const std::string& folder);
-    // The operator knows the data's password: asked through the user interface, or the one given
-    // beforehand tried once. A refusal is handed back for the caller to show. With handOver, a data
-    // that passed stays attached for the connection that follows (TDM::HandOverAttachment).
+    // The operator knows the data's password: asked through the user interface (what arose before
+    // the question is shown first), or the one given beforehand tried once. A refusal is handed
+    // back for the caller to show. With handOver, a data that passed stays attached for the
+    // connection that follows (TDM::HandOverAttachment).
     AccStatus IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {},
                                  bool handOver = false);
 
