@@ -274,8 +274,11 @@ void TDataInfomation::ReadFromDataList(const std::string& host, const std::strin
             } catch (const db::DbError& e) {
                 dm_.ReportDbError(e, "TDataInfomation.ReadIniFile", "基本情報の取得に失敗しました。\r(iniファイル)");
             }
+            // Asked on the attachment just read through, which does not count itself: a list's or a
+            // batch's look at a folder attaches it once.
+            const bool inUse = dm_.AccDatInUseByOthers();
             dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip);
-            rec.State = dm_.AccDatInConnection(1, host, false, folder) ? DataState::InUse : DataState::Free;
+            rec.State = inUse ? DataState::InUse : DataState::Free;
         }
     }
     if (connectedHere) dm_.IBDatabaseDEF.Close();

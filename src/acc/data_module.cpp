@@ -304,18 +304,13 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
         db::Database probe;
         SetConnectionParams(probe, ConnectionString(h, folder, file));
         probe.Open();
-        const db::OtherAttachments others = db::CountOtherAttachments(probe);
+        const bool others = OthersAttached(probe);
         probe.Close();
-        if (!others.everyUser && !inUseRightReported_) {
-            // Said once; the attachments of the same user still count.
-            inUseRightReported_ = true;
-            ShowErrorDetail(kInUseRightMissing, "USER=" + ctx_.SysDef.DbUser);
-        }
         if (disconnected) {
             disconnected = false;
             own.Open();
         }
-        return others.count > 0;
+        return others;
     } catch (const db::DbError& e) {
         ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
     } catch (const std::exception& e) {
@@ -328,6 +323,28 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnect
             ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
         } catch (const std::exception&) {
         }
+    }
+    return false;
+}
+
+bool TDM::OthersAttached(db::Database& attached) {
+    const db::OtherAttachments others = db::CountOtherAttachments(attached);
+    if (!others.everyUser && !inUseRightReported_) {
+        // Said once; the attachments of the same user still count.
+        inUseRightReported_ = true;
+        ShowErrorDetail(kInUseRightMissing, "USER=" + ctx_.SysDef.DbUser);
+    }
+    return others.count > 0;
+}
+
+bool TDM::AccDatInUseByOthers() {
+    if (!IBDatabaseDAT.Connected()) return false;
+    try {
+        return OthersAttached(IBDatabaseDAT);
+    } catch (const db::DbError& e) {
+        ReportDbError(e, "TDM.AccDatInConnection", kInUseFailed);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(kInUseFailed, e.what());
     }
     return false;
 }

@@ -118,6 +118,9 @@ public:
     bool AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
     bool fnFileManConnected(const std::string& host);
     bool AccDatInConnection(int kind, const std::string& host, bool keepConnection, const std::string& folder);
+    // The same question asked on the company database this module has attached: attachments other
+    // than ours. False when none is attached or the question fails (reported).
+    bool AccDatInUseByOthers();
     bool AccDatDropDatabase(const std::string& host, const std::string& folder);
     const std::string& DatFolder() const { return datFolder_; }
 
@@ -156,6 +159,7 @@ private:
 
     AppContext& ctx_;
     bool inUseRightReported_ = false;
+    bool OthersAttached(db::Database& attached);
     std::string datFolder_;
 };
 
