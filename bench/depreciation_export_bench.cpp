@@ -18,7 +18,8 @@
 // runs every benchmark in a fresh child process of its own, so that each peak_rss_mib counter is
 // that benchmark's alone; with --benchmark_filter the matching benchmarks run in this process.
 //
-// RENDO_BENCH_KEEP=<file> keeps a copy of the exported file.
+// RENDO_BENCH_KEEP=<file> keeps a copy of the exported file; RENDO_BENCH_KEEP_BATCH=1 keeps the
+// demo environments of the --all benchmarks and prints their variables.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -247,6 +248,12 @@ struct BatchEnvironment {
         system->Close();
     }
     ~BatchEnvironment() {
+        // RENDO_BENCH_KEEP_BATCH leaves the environment for runs by hand, with its variables.
+        if (const char* keep = std::getenv("RENDO_BENCH_KEEP_BATCH"); keep != nullptr && *keep != '\0') {
+            std::cerr << "# " << dir.string() << "\n";
+            for (const auto& [name, value] : env.Variables) std::cerr << "export " << name << "='" << value << "'\n";
+            return;
+        }
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -324,24 +331,47 @@ class Pairs {
 public:
     void Time(const std::function<void()>& first, const std::function<void()>& second) {
         if (first_.size() % 2 == 0) {
-            first_.push_back(WallMs(first));
-            second_.push_back(WallMs(second));
+            first_.push_back(Measure(first));
+            second_.push_back(Measure(second));
         } else {
-            second_.push_back(WallMs(second));
-            first_.push_back(WallMs(first));
+            second_.push_back(Measure(second));
+            first_.push_back(Measure(first));
         }
     }
 
+    // ratio: second ÷ first, wall time. first_cores, second_cores: CPU time ÷ wall time, the cores
+    // each side kept busy. cpu_floor: the ratio the second side would reach if its CPU time were
+    // spread evenly over two cores, which no scheduling of that work can beat on this machine.
     void Report(benchmark::State& state) const {
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < first_.size(); ++i) ratios.push_back(second_[i] / first_[i]);
+        std::vector<double> ratios, firstWall, secondWall, firstCores, secondCores, floors;
+        for (std::size_t i = 0; i < first_.size(); ++i) {
+            ratios.push_back(second_[i].wall / first_[i].wall);
+            firstWall.push_back(first_[i].wall);
+            secondWall.push_back(second_[i].wall);
+            firstCores.push_back(first_[i].cpu / first_[i].wall);
+            secondCores.push_back(second_[i].cpu / second_[i].wall);
+            floors.push_back(second_[i].cpu / 2.0 / first_[i].wall);
+        }
         state.counters["ratio"] = Median(ratios);
-        state.counters["first_ms"] = Median(first_);
-        state.counters["second_ms"] = Median(second_);
+        state.counters["first_ms"] = Median(firstWall);
+        state.counters["second_ms"] = Median(secondWall);
+        state.counters["first_cores"] = Median(firstCores);
+        state.counters["second_cores"] = Median(secondCores);
+        state.counters["cpu_floor"] = Median(floors);
     }
 
 private:
-    std::vector<double> first_, second_;
+    struct Side {
+        double wall = 0, cpu = 0;
+    };
+    static Side Measure(const std::function<void()>& work) {
+        const double cpu = ProcessCpuMs();
+        Side side;
+        side.wall = WallMs(work);
+        side.cpu = ProcessCpuMs() - cpu;
+        return side;
+    }
+    std::vector<Side> first_, second_;
 };
 
 void BM_BareQueries(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <thread>
 
 #include "acc/data_module.h"
@@ -150,8 +151,15 @@ BatchWorkers::BatchWorkers(const AppContext& main, std::string exePath, SessionO
     step_ = options_.OnStep;
 }
 
+std::vector<std::size_t> LargestFirst(const std::vector<std::uintmax_t>& sizes) {
+    std::vector<std::size_t> order(sizes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    return order;
+}
+
 BatchResult BatchWorkers::Run(std::size_t count, unsigned jobs, DataRoad& main, const ExportOne& exportOne,
-                              BatchReport& report) {
+                              BatchReport& report, const std::vector<std::size_t>& order) {
     BatchResult result;
     std::vector<std::unique_ptr<WorkerRoad>> workers;
     for (unsigned k = 0; jobs > 1 && k < jobs && !Stopped(); ++k) {
@@ -178,8 +186,9 @@ BatchResult BatchWorkers::Run(std::size_t count, unsigned jobs, DataRoad& main, 
     auto work = [&](WorkerRoad& road) {
         for (;;) {
             if (Stopped() || terminated) return;
-            const std::size_t i = next++;
-            if (i >= count) return;
+            const std::size_t k = next++;
+            if (k >= count) return;
+            const std::size_t i = order.size() == count ? order[k] : k;
             try {
                 exportOne(i, road);
             } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 // files made in the order of the data.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,10 @@ private:
 // `count`, at least 1.
 unsigned BatchJobs(unsigned requested, std::size_t count);
 
+// The order in which several workers begin data of these sizes: largest first, equals in list
+// order. A large data begun last would run alone while the other workers have nothing left.
+std::vector<std::size_t> LargestFirst(const std::vector<std::uintmax_t>& sizes);
+
 struct BatchResult {
     // A road ended on a fatal database error; no data was begun after it.
     bool Terminated = false;
@@ -139,9 +144,11 @@ public:
     // The step callback the run's own road uses too.
     const StepFunction& Step() const { return step_; }
     // One data after another through `main` when `jobs` is 1 or no worker could connect, else on
-    // `jobs` threads with a worker road each. No data is begun once stopped or once a road is
-    // terminating; data begun are finished (a stop ends them at their next step).
-    BatchResult Run(std::size_t count, unsigned jobs, DataRoad& main, const ExportOne& exportOne, BatchReport& report);
+    // `jobs` threads with a worker road each, which begin the data in `order` (indices of the
+    // data; empty for list order). No data is begun once stopped or once a road is terminating;
+    // data begun are finished (a stop ends them at their next step).
+    BatchResult Run(std::size_t count, unsigned jobs, DataRoad& main, const ExportOne& exportOne, BatchReport& report,
+                    const std::vector<std::size_t>& order = {});
 
 private:
     bool Stopped() const { return options_.Stop != nullptr && *options_.Stop != 0; }

@@ -460,7 +460,17 @@ ExportOutcome ExportRun::ExportAll() {
         const ExportOutcome o = road.ExportData(row.LocalPath, file);
         report.Finished(i, o, file, road.TakeMessages());
     };
-    const BatchResult batch = workers.Run(n, BatchJobs(args_.Jobs, n), *this, exportOne, report);
+    // The company databases' sizes stand for the data's work; a client's paths are the server's.
+    std::vector<std::uintmax_t> sizes(n, 0);
+    if (ctx_.RunMode == RunMode::StandAlone) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(
+                rows[i].Row.LocalPath + "/" + session_.DataModule()->Settings.DataFile, ec);
+            if (!ec && !rows[i].Blocked) sizes[i] = size;
+        }
+    }
+    const BatchResult batch = workers.Run(n, BatchJobs(args_.Jobs, n), *this, exportOne, report, LargestFirst(sizes));
     // Workers leave the linkage settings to this run's exporter, as a batch on one thread leaves them.
     if (batch.LastCompany) exporter_->KomonsakiName = *batch.LastCompany;
     ExportOutcome worst = report.Worst();

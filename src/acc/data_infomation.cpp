@@ -276,8 +276,10 @@ AccStatus TDataInfomation::ReadFromDataList(const std::string& host, const std::
             } catch (const db::DbError& e) {
                 result.Add(dm_.DbFailure(e, "TDataInfomation.ReadIniFile", kInfoRecFailed));
             }
+            // Asked on the attachment just read through, which does not count itself: a list's or a
+            // batch's look at a folder attaches it once.
+            const bool inUse = result.Take(dm_.AccDatInUseByOthers());
             result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
-            const bool inUse = result.Take(dm_.AccDatInConnection(1, host, false, folder));
             rec.State = inUse ? DataState::InUse : DataState::Free;
         }
     }

@@ -309,18 +309,13 @@ AccResult<bool> TDM::AccDatInConnection(int kind, const std::string& host, bool 
         db::Database probe;
         SetConnectionParams(probe, ConnectionString(h, folder, file));
         probe.Open();
-        const db::OtherAttachments others = db::CountOtherAttachments(probe);
+        const bool others = result.Take(OthersAttached(probe));
         probe.Close();
-        if (!others.everyUser && !inUseRightReported_) {
-            // Said once; the attachments of the same user still count.
-            inUseRightReported_ = true;
-            result.Add(ErrorDetail(kInUseRightMissing, "USER=" + ctx_.SysDef.DbUser));
-        }
         if (disconnected) {
             disconnected = false;
             own.Open();
         }
-        result.Value = others.count > 0;
+        result.Value = others;
         return result;
     } catch (const db::DbError& e) {
         result.Add(DbFailure(e, "TDM.AccDatInConnection", kInUseFailed));
@@ -337,6 +332,28 @@ AccResult<bool> TDM::AccDatInConnection(int kind, const std::string& host, bool 
     }
     result.Value = false;
     return result;
+}
+
+AccResult<bool> TDM::OthersAttached(db::Database& attached) {
+    const db::OtherAttachments others = db::CountOtherAttachments(attached);
+    AccResult<bool> result{others.count > 0};
+    if (!others.everyUser && !inUseRightReported_) {
+        // Said once; the attachments of the same user still count.
+        inUseRightReported_ = true;
+        result.Add(ErrorDetail(kInUseRightMissing, "USER=" + ctx_.SysDef.DbUser));
+    }
+    return result;
+}
+
+AccResult<bool> TDM::AccDatInUseByOthers() {
+    if (!IBDatabaseDAT.Connected()) return false;
+    try {
+        return OthersAttached(IBDatabaseDAT);
+    } catch (const db::DbError& e) {
+        return {false, {DbFailure(e, "TDM.AccDatInConnection", kInUseFailed)}};
+    } catch (const std::exception& e) {
+        return {false, {ErrorDetail(kInUseFailed, e.what(), "TDM.AccDatInConnection")}};
+    }
 }
 
 bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {

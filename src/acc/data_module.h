@@ -122,6 +122,9 @@ public:
     // data); false as well when that cannot be asked.
     AccResult<bool> AccDatInConnection(int kind, const std::string& host, bool keepConnection,
                                        const std::string& folder);
+    // The same question asked on the company database this module has attached: attachments other
+    // than ours. False when none is attached or the question fails.
+    AccResult<bool> AccDatInUseByOthers();
     bool AccDatDropDatabase(const std::string& host, const std::string& folder);
     const std::string& DatFolder() const { return datFolder_; }
 
@@ -171,6 +174,7 @@ private:
 
     AppContext& ctx_;
     bool inUseRightReported_ = false;
+    AccResult<bool> OthersAttached(db::Database& attached);
     std::string datFolder_;
 };
 

@@ -18,11 +18,15 @@ std::string MessageTextToLines(const std::string& text) {
 
 MessageAnswer ConsoleUserInterface::ShowMessage(const MessageRequest& request) {
     if (!request.caption.empty()) out_ << request.caption << '\n';
+    std::string text;
     if (!request.text.empty()) {
-        out_ << MessageTextToLines(request.text) << '\n';
+        text = MessageTextToLines(request.text);
     } else {
-        for (const auto& line : request.lines) out_ << MessageTextToLines(line.text) << '\n';
+        for (const auto& line : request.lines) text += MessageTextToLines(line.text) + '\n';
     }
+    // A box's trailing breaks only space its buttons; on a terminal they are empty lines.
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty()) out_ << text << '\n';
     out_.flush();
     return MessageAnswer{SafeAnswer(request.buttons), false};
 }

@@ -636,6 +636,38 @@ TEST_F(HeadlessExport, RealProgramExitStatus) {
     ExpectCleanShutdown("real program");
 }
 
+// A large data begun last would run alone while the other worker has nothing left: workers begin
+// the largest first, and the files still reach standard output in list order.
+TEST_F(HeadlessExport, WorkersBeginTheLargestDataFirst) {
+    const auto grow = [&](int data, int rows) {
+        ExecDat(data, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
+                          ") DO BEGIN I = I + 1; INSERT INTO SIWAKE (REC) VALUES (:I); END END");
+    };
+    grow(2, 40000);
+    grow(3, 80000);
+    const std::string dir = tmp_.MakeDir("out");
+    const auto r = Run({"--operator", "10", "--all", "--output-dir", dir, "--jobs", "2"});
+    EXPECT_EQ(r.status, 2) << r.err;  // data 4 is in use
+    const auto begun = [&](const char* head) { return r.err.find(head); };
+    ASSERT_NE(begun("[1/4] "), std::string::npos) << r.err;
+    EXPECT_LT(begun("[3/4] "), begun("[1/4] ")) << r.err;
+    EXPECT_LT(begun("[2/4] "), begun("[1/4] ")) << r.err;
+    EXPECT_EQ(r.out, dir + "/0001_A001_12.xml\n" + dir + "/0002_M001_12.xml\n");
+    ExpectCleanShutdown("largest first");
+}
+
+TEST(LargestFirst, LargerDataFirstEqualsInListOrder) {
+    const struct {
+        std::vector<std::uintmax_t> sizes;
+        std::vector<std::size_t> order;
+    } cases[] = {
+        {{}, {}},
+        {{5, 5, 5}, {0, 1, 2}},
+        {{1, 9, 4, 9, 0}, {1, 3, 2, 0, 4}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::LargestFirst(c.sizes), c.order);
+}
+
 // Data finished out of order still reach standard output in list order, each as soon as the data
 // before it are done; a data never finished holds nothing back at the end.
 TEST(BatchReport, FilesInListOrderWhateverOrderTheyFinish) {

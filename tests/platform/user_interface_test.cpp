@@ -37,6 +37,14 @@ TEST(ConsoleUserInterface, PrintsCaptionAndLinesAndNeverWaits) {
     ui.HideProgress();
     EXPECT_FALSE(ui.ProgressCancelled());
     EXPECT_EQ(err.str(), "確認\n一行目\n二行目\n三行目\n");
+
+    // The breaks that space a box's buttons are no empty lines on a terminal; inner ones stay.
+    err.str({});
+    ui.Message(MessageKind::Information, "対象の減価償却資産が登録されていません。\r\r\r");
+    MessageRequest lines;
+    lines.lines = {{"一行目"}, {""}, {"三行目"}, {""}, {""}};
+    ui.ShowMessage(lines);
+    EXPECT_EQ(err.str(), "対象の減価償却資産が登録されていません。\n一行目\n\n三行目\n");
 }
 
 TEST(ScriptedUserInterface, RecordsRequestsAndAnswersFromQueues) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "acc/app_context.h"
+#include "acc/data_infomation.h"
 #include "acc/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
@@ -69,6 +70,16 @@ TEST_F(ServerTest, DataHeldByAnotherClientIsStillExportedAndSeenInUse) {
     ctx.SysDef.DbPassword = server_.Password;
     EXPECT_TRUE(Shown(ui, dm.AccDatInConnection(1, "", false, client_.Data.front().Folder)));
     EXPECT_FALSE(Shown(ui, dm.AccDatInConnection(1, "", false, client_.Data.at(1).Folder)));
+    // The state a list or a batch reads: asked on the one attachment that reads the data.
+    TDataInfomation info(dm);
+    info.RunMode = RunMode::Client;
+    TDataInfomationRec rec;
+    Shown(ui, info.ReadIniFile("", client_.Data.front().Folder, rec));
+    EXPECT_EQ(rec.State, DataState::InUse);
+    Shown(ui, info.ReadIniFile("", client_.Data.at(1).Folder, rec));
+    EXPECT_EQ(rec.State, DataState::Free);
+    EXPECT_EQ(rec.DataCode, client_.Data.at(1).Code);
+    EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
     other->Close();
     EXPECT_FALSE(Shown(ui, dm.AccDatInConnection(1, "", false, client_.Data.front().Folder)));
     const std::string sysdba = SysdbaPassword();
