@@ -125,7 +125,7 @@ struct Office {
         ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + demo::kDemoOperator;
         ctx.Session.Operator.Name = "デモ 太郎";
         ctx.Session.Operator.JobLevel = 5;
-        if (!fnGetSysDef(*dm)) throw std::runtime_error("operator settings");
+        if (!fnGetSysDef(*dm).Value) throw std::runtime_error("operator settings");
     }
     ~Office() {
         dm->IBDatabaseDEF.Close();

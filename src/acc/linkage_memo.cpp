@@ -20,14 +20,13 @@ constexpr const char* kMarker = "HJ_株主資本等変動計算書";
 constexpr const char* kFailed = "連動設定情報の保存に失敗しました。";
 
 template <class Body>
-bool Reported(TDM& dm, const char* where, Body&& body) {
+AccStatus Saved(TDM& dm, const char* where, Body&& body) {
     try {
         body();
         return true;
     } catch (const std::exception& e) {
-        dm.ReportFailure(e, where, kFailed);
+        return {false, {dm.Failure(e, where, kFailed)}};
     }
-    return false;
 }
 
 }  // namespace
@@ -38,8 +37,8 @@ std::string LinkageMemoFile(const TDM& dm) {
     return (dir.empty() ? std::string("/tmp") : dir) + "/HqRendo.ini";
 }
 
-bool SaveLinkageMemo(TDM& dm) {
-    return Reported(dm, "TForm1.SaveLinkageMemo", [&] {
+AccStatus SaveLinkageMemo(TDM& dm) {
+    return Saved(dm, "TForm1.SaveLinkageMemo", [&] {
         TransactionGuard guard(dm.IBTransactionDAT);
         auto& q = dm.IBQACC1;
         q.Close();
@@ -67,11 +66,11 @@ bool SaveLinkageMemo(TDM& dm) {
     });
 }
 
-bool StoreLinkageMemo(TDM& dm) {
+AccStatus StoreLinkageMemo(TDM& dm) {
     const std::string path = LinkageMemoFile(dm);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return true;
-    return Reported(dm, "TForm1.StoreLinkageMemo", [&] {
+    return Saved(dm, "TForm1.StoreLinkageMemo", [&] {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();

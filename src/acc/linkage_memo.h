@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "acc/acc_result.h"
+
 namespace rendo {
 
 class TDM;
@@ -13,10 +15,10 @@ class TDM;
 std::string LinkageMemoFile(const TDM& dm);
 
 // Moves a memo found in SISETUMST into the registry (group "匠星連動", key "設定情報"), then writes
-// the registry's memo to LinkageMemoFile (an empty file when there is none). Database errors
-// are reported through the data module; false when it failed.
-bool SaveLinkageMemo(TDM& dm);
+// the registry's memo to LinkageMemoFile (an empty file when there is none). A failure comes back
+// with its box for the caller to show.
+AccStatus SaveLinkageMemo(TDM& dm);
 // Stores the file's text back into the registry; nothing when the file is missing.
-bool StoreLinkageMemo(TDM& dm);
+AccStatus StoreLinkageMemo(TDM& dm);
 
 }  // namespace rendo

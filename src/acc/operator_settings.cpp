@@ -171,29 +171,30 @@ std::string TOperatorSettings::DataDir() const {
 
 namespace {
 
-// Runs `body` in a system-database transaction and commits it; after an error the error is shown
-// and the transaction rolled back.
+// Runs `body` in a system-database transaction and commits it; after an error the transaction is
+// rolled back and the error handed back.
 template <class Body>
-bool InSysDefTransaction(TDM& dm, const char* where, const char* message, Body&& body) {
+AccStatus InSysDefTransaction(TDM& dm, const char* where, const char* message, Body&& body) {
     std::optional<TransactionGuard> guard;
+    AccStatus result(false);
     try {
         guard.emplace(dm.IBTransactionDEF);
         body();
         guard->Commit();
         return true;
     } catch (const std::exception& e) {
-        dm.ReportFailure(e, where, message);
+        result.Add(dm.Failure(e, where, message));
     }
     try {
         if (guard) guard->Rollback();
     } catch (const std::exception&) {  // the connection may be gone; nothing left to undo
     }
-    return false;
+    return result;
 }
 
 }  // namespace
 
-bool fnGetSysDef(TDM& dm) {
+AccStatus fnGetSysDef(TDM& dm) {
     auto& ctx = dm.Ctx();
     auto& s = ctx.OpeSettings;
     return InSysDefTransaction(dm, "TDM.fnGetSysDef", kGetSysDefFailed, [&] {
@@ -227,7 +228,7 @@ bool fnGetSysDef(TDM& dm) {
     });
 }
 
-bool fnPutSysDef(TDM& dm) {
+AccStatus fnPutSysDef(TDM& dm) {
     auto& ctx = dm.Ctx();
     auto& s = ctx.OpeSettings;
     return InSysDefTransaction(dm, "TDM.fnPutSysDef", kPutSysDefFailed, [&] {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acc/acc_result.h"
 #include "acc/data_version.h"
 
 namespace rendo {
@@ -58,8 +59,9 @@ inline constexpr std::int32_t kDefaultGradColor2 = 12303291;
 
 // Loads the logged-on operator's settings into the context (SharedAuto, VerifyData, the settings record
 // with the last data folder, the system version). Inserts the default row when the operator has none.
-bool fnGetSysDef(TDM& dm);
+// A failure comes back with its box for the caller to show.
+AccStatus fnGetSysDef(TDM& dm);
 // Writes the SYSDEF columns back.
-bool fnPutSysDef(TDM& dm);
+AccStatus fnPutSysDef(TDM& dm);
 
 }  // namespace rendo

@@ -32,7 +32,7 @@ int TUserList::Find(std::int32_t opCode) const {
     return -1;
 }
 
-bool TUserList::Execute() {
+AccStatus TUserList::Execute() {
     Items.clear();
     Lines.clear();
     if (!FirstEntryName.empty()) {
@@ -45,6 +45,7 @@ bool TUserList::Execute() {
     }
     std::optional<TransactionGuard> guard;
     auto& q = sqlDef_;
+    AccStatus result(false);
     try {
         guard.emplace(tr_);
         auto conditions = [&] {
@@ -120,13 +121,13 @@ bool TUserList::Execute() {
         return true;
     } catch (const std::exception& e) {
         q.Close();
-        dm_.ReportFailure(e, "TUserList.Execute", kFailed);
+        result.Add(dm_.Failure(e, "TUserList.Execute", kFailed));
     }
     try {
         if (guard) guard->Commit();
     } catch (const std::exception&) {
     }
-    return false;
+    return result;
 }
 
 }  // namespace rendo

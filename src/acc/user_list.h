@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "acc/acc_result.h"
 #include "db/database.h"
 
 namespace rendo {
@@ -41,7 +42,8 @@ public:
     std::vector<TUserListRec> Items;
     std::vector<std::string> Lines;
 
-    bool Execute();
+    // A failure comes back with its box for the caller to show.
+    AccStatus Execute();
     int Find(std::int32_t opCode) const;
     int Count() const { return static_cast<int>(Lines.size()); }
 

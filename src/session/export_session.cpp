@@ -157,7 +157,7 @@ bool ExportSession::CreateDataModule() {
     return true;
 }
 
-bool ExportSession::GetSysDef() { return dm_ && fnGetSysDef(*dm_); }
+bool ExportSession::GetSysDef() { return dm_ && Shown(ctx_.Ui, fnGetSysDef(*dm_)); }
 
 void ExportSession::LoadGengo() {
     if (dm_) rendo::LoadGengo(*dm_);

@@ -103,7 +103,7 @@ void TDataListKensakuBox::FillLists() {
     if (dm_.IBDatabaseDEF.Connected()) {
         TUserList users(dm_);
         users.Group = ctx_.SysDef.GroupId;
-        if (users.Execute()) {
+        if (Shown(ctx_.Ui, users.Execute())) {
             for (const auto& u : users.Items) {
                 cmbTanto->addItem(QStringLiteral("%1 %2").arg(u.OpCode).arg(Q(u.Name)));
                 tantoCodes_.push_back(u.OpCode);

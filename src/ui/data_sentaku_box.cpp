@@ -621,7 +621,7 @@ void TDataSentakuBox::done(int result) {
     if (type != 5) {
         if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.UpdateRecordSortField(saved_);
         if (IsServerRun(ctx_.RunMode)) ctx_.OpeSettings.DataPlace = dataPlace_;
-        if (type != 2 && dm_.IBDatabaseDEF.Connected()) fnPutSysDef(dm_);
+        if (type != 2 && dm_.IBDatabaseDEF.Connected()) Shown(ctx_.Ui, fnPutSysDef(dm_));
     }
     TBSDI::done(result);
 }

@@ -261,11 +261,11 @@ std::optional<QStringList> ProductionBackend::PreviewExport(WizardExporter& expo
 DateTexts ProductionBackend::Dates() { return DateTexts(ctx_.Gengo, ctx_.OpeSettings.ShowWareki); }
 
 void ProductionBackend::SaveLinkageMemo() {
-    if (TDM* dm = session_.DataModule()) rendo::SaveLinkageMemo(*dm);
+    if (TDM* dm = session_.DataModule()) Shown(ctx_.Ui, rendo::SaveLinkageMemo(*dm));
 }
 
 void ProductionBackend::StoreLinkageMemo() {
-    if (TDM* dm = session_.DataModule()) rendo::StoreLinkageMemo(*dm);
+    if (TDM* dm = session_.DataModule()) Shown(ctx_.Ui, rendo::StoreLinkageMemo(*dm));
 }
 
 }  // namespace rendo::ui

@@ -194,7 +194,7 @@ TEST_F(RegistryTest, LinkageMemoMovesFromTheBranchRowToTheRegistryAndBack) {
         ss << in.rdbuf();
         return Cp932ToUtf8(ss.str());
     };
-    ASSERT_TRUE(SaveLinkageMemo(f.dm));
+    ASSERT_TRUE(Shown(f.ui, SaveLinkageMemo(f.dm)));
     EXPECT_EQ(LinkageMemoFile(f.dm), f.ctx.SysDef.WorkDir + "/HqRendo.ini");
     EXPECT_EQ(fileText(), "[HJ_株主資本等変動計算書]\n資本金=1000\n");
     EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());
@@ -211,7 +211,7 @@ TEST_F(RegistryTest, LinkageMemoMovesFromTheBranchRowToTheRegistryAndBack) {
     }
 
     // A second showing finds no new memo and keeps the stored one.
-    ASSERT_TRUE(SaveLinkageMemo(f.dm));
+    ASSERT_TRUE(Shown(f.ui, SaveLinkageMemo(f.dm)));
     EXPECT_EQ(fileText(), "[HJ_株主資本等変動計算書]\n資本金=1000\n");
 
     // What the export left in the file is stored back.
@@ -219,7 +219,7 @@ TEST_F(RegistryTest, LinkageMemoMovesFromTheBranchRowToTheRegistryAndBack) {
         std::ofstream out(LinkageMemoFile(f.dm), std::ios::binary | std::ios::trunc);
         out << Utf8ToCp932("[HJ_株主資本等変動計算書]\r\n資本金=2000\r\n");
     }
-    ASSERT_TRUE(StoreLinkageMemo(f.dm));
+    ASSERT_TRUE(Shown(f.ui, StoreLinkageMemo(f.dm)));
     EXPECT_EQ(GetAccRegBlob(f.dm, "匠星連動", "設定情報", "文字"), "[HJ_株主資本等変動計算書]\n資本金=2000\n");
 }
 

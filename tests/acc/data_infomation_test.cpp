@@ -206,7 +206,7 @@ TEST_F(DataInfomationTest, ReadIniFileInClientModeFromTheDataList) {
     // free data read from its own database is tested against the server).
     ctx_.Session.Operator.Code = 100000010;
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
-    ASSERT_TRUE(fnGetSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnGetSysDef(*dm_)));
     ctx_.RunMode = RunMode::Client;
     ctx_.SysDef.ServerName = "127.0.0.1";
     TDataInfomation info(*dm_);

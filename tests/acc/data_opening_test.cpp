@@ -20,7 +20,7 @@ TEST_F(DataOpeningTest, RightsAndVersionOfTheData) {
     ctx_.Session.Operator.Code = 100000010;
     ctx_.Session.Operator.JobLevel = 5;
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
-    ASSERT_TRUE(fnGetSysDef(*dm_));  // row 20 missing: restricted
+    ASSERT_TRUE(Shown(ctx_.Ui, fnGetSysDef(*dm_)));  // row 20 missing: restricted
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
     EXPECT_FALSE(Shown(ctx_.Ui, fnGetExistsOpeDefSisetu(*dm_)));
     ctx_.Session.Operator.JobLevel = 9;

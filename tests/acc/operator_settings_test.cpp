@@ -18,7 +18,7 @@ TEST_F(OperatorSettingsTest, DefaultSysDefRowAndValues) {
     ExecSys("INSERT INTO SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,SSTR) VALUES(10,4,5,6,"
             "'NAME=山田会計事務所' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'JYUSHO=東京都' || ASCII_CHAR(13) || "
             "ASCII_CHAR(10) || 'TEL=03-0000-0000')");
-    ASSERT_TRUE(fnGetSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnGetSysDef(*dm_)));
     const auto& s = ctx_.OpeSettings;
     // Theme colours in order, fixed colours and dictionary switches.
     EXPECT_EQ(s.Integer("ColHeaderColor"), static_cast<std::int64_t>(ctx_.Prd.ThemeColors[0]));
@@ -49,7 +49,7 @@ TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
     PutSysReg(*dm_, GroupWideOpCode(10000), "データ破損チェック区", SysRegType::Integer, "0");
     PutSysReg(*dm_, 100000010, "サーバのデータの場所", SysRegType::Integer, "3");
     PutSysReg(*dm_, 100000010, kShowWarekiKey, SysRegType::Integer, "1");
-    ASSERT_TRUE(fnGetSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnGetSysDef(*dm_)));
     const auto& s = ctx_.OpeSettings;
     EXPECT_EQ(s.DataDir(), "/data/0007");
     EXPECT_TRUE(s.Flag(1));
@@ -66,8 +66,8 @@ TEST_F(OperatorSettingsTest, SysDefRowIsCopiedAndFlagsDecoded) {
 
     // Writing back keeps every column, null or not.
     ctx_.OpeSettings.SetText("DataDir", "/data/0008");
-    ASSERT_TRUE(fnPutSysDef(*dm_));
-    ASSERT_TRUE(fnGetSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnPutSysDef(*dm_)));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnGetSysDef(*dm_)));
     EXPECT_EQ(ctx_.OpeSettings.DataDir(), "/data/0008");
     EXPECT_EQ(ctx_.OpeSettings.Find("FontName")->Text, "ＭＳ ゴシック");
     EXPECT_TRUE(ctx_.OpeSettings.Find("SSTR")->Null);
@@ -79,10 +79,10 @@ TEST_F(OperatorSettingsTest, LeanSysDefStillLoads) {
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     ExecSys("ALTER TABLE SYSDEF DROP FontName, DROP GridFontName, DROP ZenkaiDrive, DROP SSTR");
     ExecSys("INSERT INTO SYSDEF(OPCODE,DataDir) VALUES(100000010,'/data/0002')");
-    ASSERT_TRUE(fnGetSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnGetSysDef(*dm_)));
     EXPECT_EQ(ctx_.OpeSettings.DataDir(), "/data/0002");
     EXPECT_EQ(ctx_.OpeSettings.Find("FontName"), nullptr);
-    ASSERT_TRUE(fnPutSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnPutSysDef(*dm_)));
     EXPECT_TRUE(ui_.Messages().empty());
 }
 

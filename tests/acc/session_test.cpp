@@ -36,7 +36,7 @@ TEST_F(SessionTest, WholeSession) {
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST WHERE OPCODE=100000010"), 1);
 
     // Settings and eras: a new operator gets the default row and no last data.
-    ASSERT_TRUE(fnGetSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnGetSysDef(*dm_)));
     EXPECT_EQ(ctx_.OpeSettings.DataDir(), "");
     EXPECT_EQ(ctx_.SysDef.VerifyData, 1);
     EXPECT_EQ(ctx_.OpeSettings.SystemVersion.Text(), "13.0.0");
@@ -70,7 +70,7 @@ TEST_F(SessionTest, WholeSession) {
 
     // Settings written back keep the chosen folder.
     ctx_.OpeSettings.SetText("DataDir", dataDir_);
-    ASSERT_TRUE(fnPutSysDef(*dm_));
+    ASSERT_TRUE(Shown(ctx_.Ui, fnPutSysDef(*dm_)));
 
     Shown(ctx_.Ui, DeleteLogonInfo(*dm_, ctx_.Session.Operator));
     EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST WHERE OPCODE=100000010"), 0);

@@ -14,7 +14,7 @@ TEST_F(UserListTest, UserList) {
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     TUserList list(*dm_);
     list.FirstEntryName = "選択なし";
-    ASSERT_TRUE(list.Execute());
+    ASSERT_TRUE(Shown(ctx_.Ui, list.Execute()));
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Lines[0], "選択なし");
     EXPECT_EQ(list.Lines[1], "10:山田 太郎");
@@ -27,7 +27,7 @@ TEST_F(UserListTest, UserList) {
     list.FirstEntryName.clear();
     ExecSys("UPDATE OPERATOR SET SHONIN=1 WHERE OPCODE=11");
     list.ApproversOnly = true;
-    ASSERT_TRUE(list.Execute());
+    ASSERT_TRUE(Shown(ctx_.Ui, list.Execute()));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Lines[0], "\"11\"\t\"管理者\"");
     EXPECT_EQ(list.Items[0].Shonin, 1);

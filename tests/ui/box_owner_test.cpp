@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDefConnected("")));
         ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + demo::kDemoOperator;
         ctx.Session.Operator.JobLevel = 5;
-        ASSERT_TRUE(fnGetSysDef(*dm));
+        ASSERT_TRUE(Shown(ctx.Ui, fnGetSysDef(*dm)));
     }
     // Shown as the operator meets it: modal over the wizard.
     static void ShowModalNow(QDialog& dialog) {

@@ -87,7 +87,7 @@ protected:
         ctx.Session.Operator.Code = demo::kDemoGroup * 10000 + code;
         ctx.Session.Operator.Name = name;
         ctx.Session.Operator.JobLevel = jobLevel;
-        ASSERT_TRUE(fnGetSysDef(*dm));
+        ASSERT_TRUE(Shown(ctx.Ui, fnGetSysDef(*dm)));
     }
     std::unique_ptr<TDataSentakuBox> Prepared(const std::vector<std::string>& params = kWizardParams) {
         auto box = std::make_unique<TDataSentakuBox>(ctx, *dm, nullptr);
