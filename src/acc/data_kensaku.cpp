@@ -235,11 +235,12 @@ std::string WizardDataSentakuParams(int kindClass, const std::string& productNum
 TDataKensakuStore::TDataKensakuStore(TDM& dm) : stmt_(std::make_unique<ReportedStatement>(dm, dm.IBDatabaseDEF)) {}
 TDataKensakuStore::~TDataKensakuStore() = default;
 
-bool TDataKensakuStore::Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body) {
+AccStatus TDataKensakuStore::Run(const char* operation, const char* message,
+                                 const std::function<void(db::Query&)>& body) {
     return stmt_->Run("TDataListKensakuBox." + std::string(operation), message, body);
 }
 
-bool TDataKensakuStore::SelectRecord(TDataKensakuRec& rec) {
+AccStatus TDataKensakuStore::SelectRecord(TDataKensakuRec& rec) {
     return Run("SelectRecord", kSelectFailed, [&](db::Query& q) {
         q.Close();
         q.SQL.Clear();
@@ -280,7 +281,7 @@ bool TDataKensakuStore::SelectRecord(TDataKensakuRec& rec) {
     });
 }
 
-bool TDataKensakuStore::UpdateRecord(const TDataKensakuRec& rec) {
+AccStatus TDataKensakuStore::UpdateRecord(const TDataKensakuRec& rec) {
     return Run("UpdateRecord", kUpdateFailed, [&](db::Query& q) {
         q.Close();
         q.SQL.Clear();
@@ -305,7 +306,7 @@ bool TDataKensakuStore::UpdateRecord(const TDataKensakuRec& rec) {
     });
 }
 
-bool TDataKensakuStore::UpdateRecordSortField(const TDataKensakuRec& rec) {
+AccStatus TDataKensakuStore::UpdateRecordSortField(const TDataKensakuRec& rec) {
     return Run("UpdateRecordSortField", kUpdateFailed, [&](db::Query& q) {
         q.Close();
         q.SQL.Clear();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "acc/acc_result.h"
 #include "acc/data_list_rec.h"
 
 namespace rendo {
@@ -78,8 +79,8 @@ TDataSentakuParams ParseDataSentakuParams(const std::vector<std::string>& lines)
 // The wizard's parameter text for its exporter's kind class and product number.
 std::string WizardDataSentakuParams(int kindClass, const std::string& productNumber);
 
-// KENSAKUJYOKEN of one operator and list type, in a transaction of its own. Failures are
-// reported through the data module and give false.
+// KENSAKUJYOKEN of one operator and list type, in a transaction of its own. A failure gives false
+// and comes back with its box for the caller to show.
 class TDataKensakuStore {
 public:
     explicit TDataKensakuStore(TDM& dm);
@@ -87,12 +88,12 @@ public:
 
     // Reads the row into `rec` (its OpCode and ListType say which); inserts the defaults when
     // there is none.
-    bool SelectRecord(TDataKensakuRec& rec);
-    bool UpdateRecord(const TDataKensakuRec& rec);
-    bool UpdateRecordSortField(const TDataKensakuRec& rec);
+    AccStatus SelectRecord(TDataKensakuRec& rec);
+    AccStatus UpdateRecord(const TDataKensakuRec& rec);
+    AccStatus UpdateRecordSortField(const TDataKensakuRec& rec);
 
 private:
-    bool Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body);
+    AccStatus Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body);
 
     std::unique_ptr<ReportedStatement> stmt_;
 };

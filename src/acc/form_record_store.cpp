@@ -21,7 +21,7 @@ constexpr const char* kSizeWriteFailed = "画面の位置とサイズの保存�
 TFormRecordDb::TFormRecordDb(TDM& dm) : dm_(dm), stmt_(std::make_unique<ReportedStatement>(dm, dm.IBDatabaseDAT)) {}
 TFormRecordDb::~TFormRecordDb() = default;
 
-bool TFormRecordDb::Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body) {
+AccStatus TFormRecordDb::Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body) {
     return stmt_->Run(operation, message, body);
 }
 
@@ -39,7 +39,7 @@ void CloseOpenRows(db::Query& q, std::int32_t opCode, const std::string& job, co
 
 }  // namespace
 
-bool TFormRecordDb::RecordOpen(const std::string& jobName) {
+AccStatus TFormRecordDb::RecordOpen(const std::string& jobName) {
     const auto& sd = dm_.Ctx().SysDef;
     const std::int32_t opCode = dm_.Ctx().Session.Operator.Code;
     return Run("TBSDI.PutProcRirekiInfo", kHistoryFailed, [&](db::Query& q) {
@@ -55,15 +55,15 @@ bool TFormRecordDb::RecordOpen(const std::string& jobName) {
     });
 }
 
-bool TFormRecordDb::RecordClose(const std::string& jobName) {
+AccStatus TFormRecordDb::RecordClose(const std::string& jobName) {
     const std::int32_t opCode = dm_.Ctx().Session.Operator.Code;
     return Run("TBSDI.PutProcRirekiInfo", kHistoryFailed,
                [&](db::Query& q) { CloseOpenRows(q, opCode, jobName, "正常終了"); });
 }
 
-std::optional<TFormPlace> TFormRecordDb::GetFormSize(const std::string& formName, bool* failed) {
+AccResult<std::optional<TFormPlace>> TFormRecordDb::GetFormSize(const std::string& formName, bool* failed) {
     std::optional<TFormPlace> place;
-    const bool ok = Run("TBSDI.GetFormSize", kSizeReadFailed, [&](db::Query& q) {
+    AccStatus read = Run("TBSDI.GetFormSize", kSizeReadFailed, [&](db::Query& q) {
         q.Close();
         q.SQL.Clear();
         q.SQL.Add("SELECT FMTOP,FMLEFT,FMHEIGHT,FMWIDTH FROM FORMRSIZE");
@@ -76,12 +76,12 @@ std::optional<TFormPlace> TFormRecordDb::GetFormSize(const std::string& formName
                                q.FieldByName("FMHEIGHT").AsInteger(), q.FieldByName("FMWIDTH").AsInteger()};
         }
     });
-    if (failed != nullptr) *failed = !ok;
-    return place;
+    if (failed != nullptr) *failed = !read.Value;
+    return {place, std::move(read.Messages)};
 }
 
-bool TFormRecordDb::InsertFormSize(const std::string& formName, const TFormPlace& p, std::int32_t defHeight,
-                                   std::int32_t defWidth) {
+AccStatus TFormRecordDb::InsertFormSize(const std::string& formName, const TFormPlace& p, std::int32_t defHeight,
+                                        std::int32_t defWidth) {
     return Run("TBSDI.GetFormSize", kSizeReadFailed, [&](db::Query& q) {
         q.Close();
         q.SQL.Clear();
@@ -99,7 +99,7 @@ bool TFormRecordDb::InsertFormSize(const std::string& formName, const TFormPlace
     });
 }
 
-bool TFormRecordDb::PutFormSize(const std::string& formName, const TFormPlace& p) {
+AccStatus TFormRecordDb::PutFormSize(const std::string& formName, const TFormPlace& p) {
     return Run("TBSDI.PutFormSize", kSizeWriteFailed, [&](db::Query& q) {
         q.Close();
         q.SQL.Clear();

@@ -1,13 +1,16 @@
 #pragma once
 // What the library's base dialog keeps in the company database: the process history of its
 // openings (OPINF) and each operator's place and size of a form (FORMRSIZE). Statements run in
-// a read-committed, no-wait transaction of their own; failures are reported and give false.
+// a read-committed, no-wait transaction of their own; a failure gives false and comes back with
+// its box for the caller to show.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "acc/acc_result.h"
 
 namespace rendo {
 
@@ -30,17 +33,17 @@ public:
     ~TFormRecordDb();
 
     // Opening: rows the operator left open for the job become "エラー終了", then a new row.
-    bool RecordOpen(const std::string& jobName);
+    AccStatus RecordOpen(const std::string& jobName);
     // Closing: the open rows become "正常終了".
-    bool RecordClose(const std::string& jobName);
+    AccStatus RecordClose(const std::string& jobName);
     // nullopt when there is no row (or it cannot be read: `failed` then says so).
-    std::optional<TFormPlace> GetFormSize(const std::string& formName, bool* failed = nullptr);
-    bool InsertFormSize(const std::string& formName, const TFormPlace& place, std::int32_t defHeight,
-                        std::int32_t defWidth);
-    bool PutFormSize(const std::string& formName, const TFormPlace& place);
+    AccResult<std::optional<TFormPlace>> GetFormSize(const std::string& formName, bool* failed = nullptr);
+    AccStatus InsertFormSize(const std::string& formName, const TFormPlace& place, std::int32_t defHeight,
+                             std::int32_t defWidth);
+    AccStatus PutFormSize(const std::string& formName, const TFormPlace& place);
 
 private:
-    bool Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body);
+    AccStatus Run(const char* operation, const char* message, const std::function<void(db::Query&)>& body);
 
     TDM& dm_;
     std::unique_ptr<ReportedStatement> stmt_;

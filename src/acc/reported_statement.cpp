@@ -13,8 +13,8 @@ ReportedStatement::ReportedStatement(TDM& dm, db::Database& db) : dm_(dm), tr_(d
     tr_.Params.Add("nowait");
 }
 
-bool ReportedStatement::Run(const std::string& operation, const char* message,
-                            const std::function<void(db::Query&)>& body) {
+AccStatus ReportedStatement::Run(const std::string& operation, const char* message,
+                                 const std::function<void(db::Query&)>& body) {
     std::optional<TransactionGuard> guard;
     try {
         guard.emplace(tr_);
@@ -25,9 +25,8 @@ bool ReportedStatement::Run(const std::string& operation, const char* message,
     } catch (const std::exception& e) {
         q_.Close();
         if (guard) guard->Rollback();
-        dm_.ReportFailure(e, operation, message);
+        return {false, {dm_.Failure(e, operation, message)}};
     }
-    return false;
 }
 
 }  // namespace rendo

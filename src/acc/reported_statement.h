@@ -1,10 +1,11 @@
 #pragma once
 // A statement on a no-wait transaction of its own, for stores that must not disturb the data
-// module's shared transactions. Database errors go to the data module's reporter.
+// module's shared transactions. An error is put into words by the data module and handed back.
 
 #include <functional>
 #include <string>
 
+#include "acc/acc_result.h"
 #include "db/database.h"
 
 namespace rendo {
@@ -16,8 +17,8 @@ public:
     ReportedStatement(TDM& dm, db::Database& db);
 
     // Runs `body` in a transaction started when none is active and committed when it succeeds.
-    // False after an error, which is reported as `operation` with `message`.
-    bool Run(const std::string& operation, const char* message, const std::function<void(db::Query&)>& body);
+    // False after an error, which comes back as `operation` with `message` for the caller to show.
+    AccStatus Run(const std::string& operation, const char* message, const std::function<void(db::Query&)>& body);
 
 private:
     TDM& dm_;

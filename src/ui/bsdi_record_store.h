@@ -8,15 +8,17 @@ namespace rendo::ui {
 
 class TBSDIRecordStore : public FormRecordStore {
 public:
-    explicit TBSDIRecordStore(TDM& dm) : db_(dm) {}
+    explicit TBSDIRecordStore(TDM& dm);
 
-    void RecordOpen(const QString& jobName) override { db_.RecordOpen(jobName.toStdString()); }
-    void RecordClose(const QString& jobName) override { db_.RecordClose(jobName.toStdString()); }
+    // Each shows its own failure.
+    void RecordOpen(const QString& jobName) override;
+    void RecordClose(const QString& jobName) override;
     std::optional<QRect> GetFormSize(const QString& formName) override;
     void InsertFormSize(const QString& formName, const QRect& place, const QSize& defaultSize) override;
     void PutFormSize(const QString& formName, const QRect& place) override;
 
 private:
+    UserInterface& ui_;
     TFormRecordDb db_;
     bool readFailed_ = false;
 };

@@ -390,7 +390,7 @@ void TDataSentakuBox::Prepare() {
     }
     saved_ = TDataKensakuRec{};
     saved_.OpCode = ctx_.Session.Operator.Code;
-    if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.SelectRecord(saved_);
+    if (dm_.IBDatabaseDEF.Connected()) Shown(ctx_.Ui, kensakuStore_.SelectRecord(saved_));
     sortCol_ = ColumnOfSortKind(saved_.SortKind);
     descending_ = saved_.SortDesc != 0;
     if (saved_.JyokenUse == 0) saved_.ClearConditions();
@@ -619,7 +619,7 @@ void TDataSentakuBox::done(int result) {
     saved_.SortKind = SortKindOfColumn(sortCol_);
     saved_.SortDesc = descending_ ? 1 : 0;
     if (type != 5) {
-        if (dm_.IBDatabaseDEF.Connected()) kensakuStore_.UpdateRecordSortField(saved_);
+        if (dm_.IBDatabaseDEF.Connected()) Shown(ctx_.Ui, kensakuStore_.UpdateRecordSortField(saved_));
         if (IsServerRun(ctx_.RunMode)) ctx_.OpeSettings.DataPlace = dataPlace_;
         if (type != 2 && dm_.IBDatabaseDEF.Connected()) Shown(ctx_.Ui, fnPutSysDef(dm_));
     }
@@ -775,7 +775,7 @@ void TDataSentakuBox::OpenKensaku() {
     rec.SortDesc = descending_ ? 1 : 0;
     if (!kensaku_->Execute(rec)) return;
     saved_ = rec;
-    kensakuStore_.UpdateRecord(rec);
+    Shown(ctx_.Ui, kensakuStore_.UpdateRecord(rec));
     filter_ = rec;
     LoadList();
     btnKensakuKaijo->setEnabled(true);

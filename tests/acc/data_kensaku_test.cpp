@@ -121,7 +121,7 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
         TDataKensakuRec rec;
         rec.OpCode = 100000010;
         rec.DataCode = "stale";
-        ASSERT_TRUE(store.SelectRecord(rec));  // first use: the empty row is inserted
+        ASSERT_TRUE(Shown(ui, store.SelectRecord(rec)));  // first use: the empty row is inserted
         EXPECT_EQ(rec.DataCode, "");
         EXPECT_EQ(rec.OpCode, 100000010);
         rec.JyokenUse = 1;
@@ -134,20 +134,20 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
         rec.SeihinName = "21版";
         rec.SortKind = 5;  // folder
         rec.SortDesc = 1;
-        ASSERT_TRUE(store.UpdateRecord(rec));
+        ASSERT_TRUE(Shown(ui, store.UpdateRecord(rec)));
         saved = rec;
         TDataKensakuRec other;
         other.OpCode = 100000020;
-        ASSERT_TRUE(store.SelectRecord(other));
+        ASSERT_TRUE(Shown(ui, store.SelectRecord(other)));
         other.SortKind = 3;
-        ASSERT_TRUE(store.UpdateRecordSortField(other));
+        ASSERT_TRUE(Shown(ui, store.UpdateRecordSortField(other)));
     }
     TDM dm(ctx);
     ASSERT_TRUE(Shown(ui, dm.fnAccDefConnected("")));
     TDataKensakuStore store(dm);
     TDataKensakuRec back;
     back.OpCode = 100000010;
-    ASSERT_TRUE(store.SelectRecord(back));
+    ASSERT_TRUE(Shown(ui, store.SelectRecord(back)));
     EXPECT_EQ(back.DataName, saved.DataName);
     EXPECT_EQ(back.DataCode, "M0");
     EXPECT_EQ(back.DataType, 3);
@@ -160,14 +160,14 @@ TEST(DataKensaku, RecordPerOperatorSurvivesReopening) {
     EXPECT_EQ(back.JyokenUse, 1);
     TDataKensakuRec other;
     other.OpCode = 100000020;
-    ASSERT_TRUE(store.SelectRecord(other));
+    ASSERT_TRUE(Shown(ui, store.SelectRecord(other)));
     EXPECT_EQ(other.SortKind, 3);
     EXPECT_FALSE(other.HasConditions());
     EXPECT_TRUE(ui.Messages().empty());
 
     // A database error is reported with the operation's name and gives false.
     dm.IBDatabaseDEF.Close();
-    EXPECT_FALSE(store.UpdateRecordSortField(other));
+    EXPECT_FALSE(Shown(ui, store.UpdateRecordSortField(other)));
     ASSERT_FALSE(ui.Messages().empty());
     EXPECT_NE(ui.Messages().back().text.find("検索条件レコードの更新に失敗しました。"), std::string::npos);
 }
