@@ -278,17 +278,22 @@ AccStatus TDM::AccDatRelease(const std::string& folder, DataUnmark unmark, DataL
     return released;
 }
 
-bool TDM::fnFileManConnected(const std::string& host) {
+AccStatus TDM::fnFileManConnected(const std::string& host) {
+    AccStatus result(false);
     try {
         const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
-        if (!FExist(ctx_.SysDef.SysDir + "/" + kFileManFile, ctx_.RunMode)) return false;
-        if (IBFileMan.Connected()) return true;
+        if (!result.Take(FileExists(ctx_.SysDef.SysDir + "/" + kFileManFile, ctx_.RunMode))) return result;
+        if (IBFileMan.Connected()) {
+            result.Value = true;
+            return result;
+        }
         SetConnectionParams(IBFileMan, ConnectionString(h, ctx_.SysDef.SysDir, kFileManFile));
         IBFileMan.Open();
-        return IBFileMan.Connected();
+        result.Value = IBFileMan.Connected();
     } catch (const std::exception&) {
-        return false;
+        result.Value = false;
     }
+    return result;
 }
 
 AccResult<bool> TDM::AccDatInConnection(int kind, const std::string& host, bool keepConnection,
@@ -356,23 +361,24 @@ AccResult<bool> TDM::AccDatInUseByOthers() {
     }
 }
 
-bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {
+AccStatus TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {
     const std::string h = host.empty() ? ctx_.SysDef.ServerName : host;
     const std::string f = folder.empty() ? datFolder_ : folder;
+    AccStatus result(false);
     try {
         const std::string connection = ConnectionString(h, f, Settings.DataFile);
         // Our own connection to that file would keep the drop from happening.
         if (IBDatabaseDAT.Connected() && IBDatabaseDAT.DatabaseName == connection)
-            ShowAccMessages(ctx_.Ui, AccDatRelease(f, DataUnmark::Keep, DataListUpdate::Skip).Messages);
+            result.Take(AccDatRelease(f, DataUnmark::Keep, DataListUpdate::Skip));
         db::Database target;
         SetConnectionParams(target, connection);
         target.Open();
         target.DropDatabase();
-        return true;
+        result.Value = true;
     } catch (const std::exception& e) {
-        ReportFailure(e, "TDM.AccDatDropDatabase", kDropFailed);
+        result.Add(Failure(e, "TDM.AccDatDropDatabase", kDropFailed));
     }
-    return false;
+    return result;
 }
 
 AccStatus TDM::ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2) {
@@ -411,31 +417,31 @@ AccStatus TDM::ServerFileOperation(const std::string& mode, const std::string& p
     return result;
 }
 
-bool TDM::DExist(const std::string& path, RunMode runMode) {
+AccStatus TDM::DExist(const std::string& path, RunMode runMode) {
     if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         return fs::is_directory(path, ec);
     }
-    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("DExist", path, ""));
+    if (IsServerRun(runMode)) return ServerFileOperation("DExist", path, "");
     return false;
 }
 
-bool TDM::MkDir(const std::string& path, RunMode runMode) {
+AccStatus TDM::MkDir(const std::string& path, RunMode runMode) {
     if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         return !path.empty() && fs::create_directory(path, ec) && !ec;
     }
-    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("MkDir", path, ""));
+    if (IsServerRun(runMode)) return ServerFileOperation("MkDir", path, "");
     return false;
 }
 
-bool TDM::RmDir(const std::string& path, RunMode runMode) {
+AccStatus TDM::RmDir(const std::string& path, RunMode runMode) {
     if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (path.empty() || !fs::is_directory(path, ec)) return false;
         return fs::remove(path, ec) && !ec;
     }
-    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("RmDir", path, ""));
+    if (IsServerRun(runMode)) return ServerFileOperation("RmDir", path, "");
     return false;
 }
 
@@ -447,8 +453,6 @@ AccStatus TDM::FileExists(const std::string& path, RunMode runMode) {
     if (IsServerRun(runMode)) return ServerFileOperation("FExist", path, "");
     return false;
 }
-
-bool TDM::FExist(const std::string& path, RunMode runMode) { return Shown(ctx_.Ui, FileExists(path, runMode)); }
 
 AccResult<std::vector<bool>> TDM::FilesExist(const std::vector<std::string>& paths, RunMode runMode) {
     AccResult<std::vector<bool>> result{std::vector<bool>(paths.size(), false)};
@@ -497,46 +501,48 @@ AccResult<std::vector<bool>> TDM::FilesExist(const std::vector<std::string>& pat
     return result;
 }
 
-bool TDM::FDel(const std::string& path, RunMode runMode) {
+AccStatus TDM::FDel(const std::string& path, RunMode runMode) {
     if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (path.empty() || fs::is_directory(path, ec)) return false;
         return fs::remove(path, ec) && !ec;
     }
-    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("FDel", path, ""));
+    if (IsServerRun(runMode)) return ServerFileOperation("FDel", path, "");
     return false;
 }
 
-bool TDM::FCopy(const std::string& from, const std::string& to, RunMode runMode) {
+AccStatus TDM::FCopy(const std::string& from, const std::string& to, RunMode runMode) {
     if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (from.empty() || to.empty()) return false;
         fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
         return !ec;
     }
-    if (IsServerRun(runMode)) return Shown(ctx_.Ui, ServerFileOperation("FCopy", from, to));
+    if (IsServerRun(runMode)) return ServerFileOperation("FCopy", from, to);
     return false;
 }
 
-bool TDM::FMove(const std::string& from, const std::string& to, RunMode runMode) {
+AccStatus TDM::FMove(const std::string& from, const std::string& to, RunMode runMode) {
     if (runMode == RunMode::StandAlone) {
         std::error_code ec;
         if (from.empty() || to.empty()) return false;
         fs::rename(from, to, ec);
         return !ec;
     }
-    if (IsServerRun(runMode)) return FCopy(from, to, runMode) && FDel(from, runMode);
-    return false;
+    if (!IsServerRun(runMode)) return false;
+    AccStatus result(false);
+    result.Value = result.Take(FCopy(from, to, runMode)) && result.Take(FDel(from, runMode));
+    return result;
 }
 
-std::string TDM::ServerLongToShortFileName(const std::string& longPath, RunMode runMode) {
+AccResult<std::string> TDM::ServerLongToShortFileName(const std::string& longPath, RunMode runMode) {
     // A path is its own short name on this platform's disks.
     if (!IsServerRun(runMode)) return longPath;
-    std::string result = longPath;
+    AccResult<std::string> result{longPath};
     bool connectedHere = false;
     try {
         if (!IBDatabaseDEF.Connected()) {
-            if (!Shown(ctx_.Ui, fnAccDefConnected(""))) return longPath;
+            if (!result.Take(fnAccDefConnected(""))) return result;
             connectedHere = true;
         }
         TransactionGuard guard(IBTransactionDEF);
@@ -545,13 +551,13 @@ std::string TDM::ServerLongToShortFileName(const std::string& longPath, RunMode 
         IBSQLDEF.SQL.Add("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
         IBSQLDEF.ParamByName("LONGNAME").SetString(longPath);
         IBSQLDEF.Open();
-        if (!IBSQLDEF.Eof()) result = IBSQLDEF.FieldByName("SHORTNAME").AsString();
+        if (!IBSQLDEF.Eof()) result.Value = IBSQLDEF.FieldByName("SHORTNAME").AsString();
         IBSQLDEF.Close();
         guard.Commit();
     } catch (const std::exception& e) {
         IBSQLDEF.Close();
-        ReportFailure(e, "TDM.ServerLongToShortFileName", kLongToShortFailed);
-        result = longPath;
+        result.Add(Failure(e, "TDM.ServerLongToShortFileName", kLongToShortFailed));
+        result.Value = longPath;
     }
     if (connectedHere) IBDatabaseDEF.Close();
     return result;
@@ -646,14 +652,6 @@ AccMessage TDM::ErrorDetail(const std::string& message, const std::string& detai
 
 void TDM::ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message) {
     ShowAccMessages(ctx_.Ui, {DbFailure(error, operation, message)});
-}
-
-void TDM::ReportFailure(const std::exception& error, const std::string& operation, const std::string& message) {
-    ShowAccMessages(ctx_.Ui, {Failure(error, operation, message)});
-}
-
-void TDM::ShowErrorDetail(const std::string& message, const std::string& details) {
-    ctx_.Ui.ShowMessage(ErrorDetail(message, details).Box);
 }
 
 }  // namespace rendo

@@ -117,7 +117,8 @@ public:
     bool TookOverAttachment() const { return tookOver_; }
     // Failed when the in-use mark stays (the data is disconnected all the same).
     AccStatus AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
-    bool fnFileManConnected(const std::string& host);
+    // A failure of the server to say whether the file is there comes back with its box.
+    AccStatus fnFileManConnected(const std::string& host);
     // Whether others are attached to the database (kind 0 the system database, else the company
     // data); false as well when that cannot be asked.
     AccResult<bool> AccDatInConnection(int kind, const std::string& host, bool keepConnection,
@@ -125,27 +126,26 @@ public:
     // The same question asked on the company database this module has attached: attachments other
     // than ours. False when none is attached or the question fails.
     AccResult<bool> AccDatInUseByOthers();
-    bool AccDatDropDatabase(const std::string& host, const std::string& folder);
+    AccStatus AccDatDropDatabase(const std::string& host, const std::string& folder);
     const std::string& DatFolder() const { return datFolder_; }
 
     // File operations on the database server: "FEXIST", "FCOPY", "FDEL", "DEXIST", "MKDIR", "RMDIR"
     // (any letter case). Other words, an empty path, or FCOPY without a second path: false.
     AccStatus ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);
-    // FExist with a failure of the server handed back instead of shown.
-    AccStatus FileExists(const std::string& path, RunMode runMode);
     // By run mode: stand-alone the local disk, client and third mode the server, other values false.
-    // A failure of the server is shown.
-    bool DExist(const std::string& path, RunMode runMode);
-    bool MkDir(const std::string& path, RunMode runMode);
-    bool RmDir(const std::string& path, RunMode runMode);
-    bool FExist(const std::string& path, RunMode runMode);
+    // A failure of the server comes back with its box.
+    AccStatus DExist(const std::string& path, RunMode runMode);
+    AccStatus MkDir(const std::string& path, RunMode runMode);
+    AccStatus RmDir(const std::string& path, RunMode runMode);
+    AccStatus FileExists(const std::string& path, RunMode runMode);
     // FileExists of each path; in the client modes the server is asked about a batch of paths in
     // one statement instead of a round trip each. A failure is told once and counts as absent.
     AccResult<std::vector<bool>> FilesExist(const std::vector<std::string>& paths, RunMode runMode);
-    bool FDel(const std::string& path, RunMode runMode);
-    bool FCopy(const std::string& from, const std::string& to, RunMode runMode);
-    bool FMove(const std::string& from, const std::string& to, RunMode runMode);
-    std::string ServerLongToShortFileName(const std::string& longPath, RunMode runMode);
+    AccStatus FDel(const std::string& path, RunMode runMode);
+    AccStatus FCopy(const std::string& from, const std::string& to, RunMode runMode);
+    AccStatus FMove(const std::string& from, const std::string& to, RunMode runMode);
+    // The path itself when the server cannot say.
+    AccResult<std::string> ServerLongToShortFileName(const std::string& longPath, RunMode runMode);
 
     // Company information into Ctx().AccInf.
     AccStatus fnGetAccInfo();
@@ -161,10 +161,8 @@ public:
     // Error box: the message, and after two line breaks "[詳細情報]" and the details when given.
     static AccMessage ErrorDetail(const std::string& message, const std::string& details,
                                   const std::string& operation = {});
-    // The same, shown at once, for the steps that tell the user themselves.
+    // DbFailure shown at once.
     void ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message);
-    void ReportFailure(const std::exception& error, const std::string& operation, const std::string& message);
-    void ShowErrorDetail(const std::string& message, const std::string& details);
 
 private:
     std::string handedOver_;  // the connection of the attachment kept by HandOverAttachment

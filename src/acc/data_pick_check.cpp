@@ -83,7 +83,9 @@ PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messa
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
     if (ctx.RunMode == RunMode::StandAlone) {
         const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
-        if (state == 1) return dm.FExist(dataFile, RunMode::StandAlone) ? PickCheck::Usable : PickCheck::NoData;
+        if (state == 1)
+            return Told(ctx.Ui, messages, dm.FileExists(dataFile, RunMode::StandAlone)) ? PickCheck::Usable
+                                                                                        : PickCheck::NoData;
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
     if (IsServerRun(ctx.RunMode)) {

@@ -18,6 +18,13 @@ constexpr int kMaxListRows = 120;
 
 std::string Trimmed(std::string_view s) { return std::string(TrimControls(s)); }
 
+AccMessage Notice(MessageKind kind, const char* text) {
+    MessageRequest box;
+    box.kind = kind;
+    box.text = text;
+    return Refusal(std::move(box));
+}
+
 std::size_t Characters(const std::string& utf8) {
     std::size_t n = 0;
     for (unsigned char c : utf8)
@@ -167,16 +174,19 @@ AccStatus TDataPlaceList::NewPlace(int index) {
         ctx.Ui.Message(MessageKind::Warning, "名称が入力されていません。");
         return false;
     }
+    // From here on nothing is asked: what there is to tell goes back in order.
     const RunMode runMode = ctx.RunMode;
-    if (dm_.DExist(p.Path, runMode)) {
-        ctx.Ui.Message(MessageKind::Information, "既にデータサーバーにフォルダが作成されています。");
-    } else if (!dm_.MkDir(p.Path, runMode)) {
-        ctx.Ui.Message(MessageKind::Error, "データサーバーへフォルダの作成に失敗しました。");
-        return false;
+    AccStatus result(false);
+    if (result.Take(dm_.DExist(p.Path, runMode))) {
+        result.Add(Notice(MessageKind::Information, "既にデータサーバーにフォルダが作成されています。"));
+    } else if (!result.Take(dm_.MkDir(p.Path, runMode))) {
+        result.Add(Notice(MessageKind::Error, "データサーバーへフォルダの作成に失敗しました。"));
+        return result;
     }
     p.Name = Trimmed(*name);
     p.Change = 1;
-    return WriteOrReread();
+    result.Value = result.Take(WriteOrReread());
+    return result;
 }
 
 AccStatus TDataPlaceList::RenamePlace(int index) {
@@ -216,7 +226,8 @@ AccStatus TDataPlaceList::DeletePlace(int index) {
         q.Open();
         for (; !q.Eof() && !holdsData; q.Next()) {
             const std::string folder = Trimmed(q.Fields(0).AsString());
-            if (!folder.empty() && dm_.DExist(folder, ctx.RunMode)) holdsData = true;
+            // Shown at once: the question below must come after it.
+            if (!folder.empty() && Shown(ctx.Ui, dm_.DExist(folder, ctx.RunMode))) holdsData = true;
         }
         q.Close();
         guard.Commit();

@@ -32,8 +32,9 @@ RebuildResult RebuildData(TDM& dm, const std::string& folder) {
         ~Hide() { ui.HideProgress(); }
     } hide{ctx.Ui};
 
-    dm.FDel(copy, runMode);
-    if (!dm.FCopy(data, copy, runMode)) return RebuildResult::CopyFailed;
+    // A failed file operation is shown at once, over the progress.
+    Shown(ctx.Ui, dm.FDel(copy, runMode));
+    if (!Shown(ctx.Ui, dm.FCopy(data, copy, runMode))) return RebuildResult::CopyFailed;
     db::ServiceTarget target;
     if (IsServerRun(runMode)) {
         target.host = ctx.SysDef.ServerName;
@@ -45,17 +46,17 @@ RebuildResult RebuildData(TDM& dm, const std::string& folder) {
                                    : TDM::ConnectionString(RunMode::StandAlone, "", folder, dm.Settings.DataFile);
     RebuildResult result = RebuildResult::Done;
     try {
-        dm.FDel(intermediate, runMode);
+        Shown(ctx.Ui, dm.FDel(intermediate, runMode));
         db::BackupDatabase(target, served, WithExtension(served, ".fb_"));
         db::RestoreDatabase(target, WithExtension(served, ".fb_"), served);
     } catch (const std::exception&) {
         result = RebuildResult::Failed;
         // The data as it was before.
-        dm.FDel(data, runMode);
-        dm.FCopy(copy, data, runMode);
+        Shown(ctx.Ui, dm.FDel(data, runMode));
+        Shown(ctx.Ui, dm.FCopy(copy, data, runMode));
     }
-    dm.FDel(intermediate, runMode);
-    dm.FDel(copy, runMode);
+    Shown(ctx.Ui, dm.FDel(intermediate, runMode));
+    Shown(ctx.Ui, dm.FDel(copy, runMode));
     return result;
 }
 

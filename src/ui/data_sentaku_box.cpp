@@ -666,7 +666,8 @@ void TDataSentakuBox::RefreshRow(int gridRow, bool markDamaged) {
     TDataListRec* row = RowAt(gridRow);
     if (row == nullptr) return;
     if (markDamaged) row->DataStatus = 1;
-    if (row->DataStatus == 0 && dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode) &&
+    if (row->DataStatus == 0 &&
+        Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) &&
         ReadRowFromData(*row))
         list_.UpdateDataListRecord(*row);
     model_->LineChanged(gridRow);
@@ -701,7 +702,7 @@ void TDataSentakuBox::RefreshList() {
             model_->LineChanged(r);
             continue;
         }
-        if (dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) {
+        if (Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode))) {
             RefreshRow(r, false);
             continue;
         }
@@ -733,7 +734,7 @@ void TDataSentakuBox::OpenDetails() {
     if (row == nullptr || syosai_ == nullptr) return;
     // A data that cannot be verified is marked damaged before its details are shown.
     if (row->Kishu.ok() && row->DataStatus == 0 &&
-        dm_.FExist(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode) &&
+        Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) &&
         VerifyData(dm_, ctx_.SysDef.ServerName, row->LocalPath, false, false) == 0) {
         row->DataStatus = 1;
         model_->LineChanged(gridRow);

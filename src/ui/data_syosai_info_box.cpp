@@ -160,7 +160,7 @@ void TDataSyosaiInfoBox::ReadFields() {
     TDataInfomation info(dm_);
     info.RunMode = ctx_.RunMode;
     info_ = TDataInfomationRec{};
-    hasData_ = dm_.FExist(folder + "/" + dm_.Settings.DataFile, ctx_.RunMode);
+    hasData_ = Shown(ctx_.Ui, dm_.FileExists(folder + "/" + dm_.Settings.DataFile, ctx_.RunMode));
     if (hasData_) {
         Shown(ctx_.Ui, info.ReadIniFile(ctx_.SysDef.ServerName, folder, info_));
     } else {

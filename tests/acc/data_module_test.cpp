@@ -308,7 +308,7 @@ TEST(DataModule, ServerFileOperationModeWords) {
     EXPECT_FALSE(Shown(f.ui, f.dm.ServerFileOperation("COPY", "/srv/a", "/srv/b")));
     EXPECT_FALSE(Shown(f.ui, f.dm.ServerFileOperation("FEXIST", "", "")));
     EXPECT_FALSE(Shown(f.ui, f.dm.ServerFileOperation("FCOPY", "/srv/a", "")));
-    EXPECT_FALSE(f.dm.DExist("/srv/data", static_cast<RunMode>(3)));  // no such run mode
+    EXPECT_FALSE(Shown(f.ui, f.dm.DExist("/srv/data", static_cast<RunMode>(3))));  // no such run mode
     EXPECT_TRUE(f.ui.Messages().empty());
 }
 
@@ -361,21 +361,21 @@ TEST(DataModule, LocalFileWrappers) {
     using enum RunMode;
     DataModuleFixture f;
     const std::string dir = f.tmp.File("d");
-    EXPECT_TRUE(f.dm.MkDir(dir, StandAlone));
-    EXPECT_TRUE(f.dm.DExist(dir, StandAlone));
+    EXPECT_TRUE(Shown(f.ui, f.dm.MkDir(dir, StandAlone)));
+    EXPECT_TRUE(Shown(f.ui, f.dm.DExist(dir, StandAlone)));
     std::ofstream(dir + "/a.txt") << "abc";
-    EXPECT_TRUE(f.dm.FExist(dir + "/a.txt", StandAlone));
-    EXPECT_FALSE(f.dm.FExist(dir, StandAlone));
-    EXPECT_TRUE(f.dm.FCopy(dir + "/a.txt", dir + "/b.txt", StandAlone));
-    EXPECT_TRUE(f.dm.FMove(dir + "/b.txt", dir + "/c.txt", StandAlone));
-    EXPECT_FALSE(f.dm.FExist(dir + "/b.txt", StandAlone));
-    EXPECT_FALSE(f.dm.RmDir(dir, StandAlone));  // not empty
-    EXPECT_TRUE(f.dm.FDel(dir + "/a.txt", StandAlone));
-    EXPECT_TRUE(f.dm.FDel(dir + "/c.txt", StandAlone));
-    EXPECT_TRUE(f.dm.RmDir(dir, StandAlone));
-    EXPECT_FALSE(f.dm.DExist(dir, StandAlone));
-    EXPECT_FALSE(f.dm.MkDir(dir, static_cast<RunMode>(7)));
-    EXPECT_EQ(f.dm.ServerLongToShortFileName("/a b/c", RunMode::StandAlone), "/a b/c");
+    EXPECT_TRUE(Shown(f.ui, f.dm.FileExists(dir + "/a.txt", StandAlone)));
+    EXPECT_FALSE(Shown(f.ui, f.dm.FileExists(dir, StandAlone)));
+    EXPECT_TRUE(Shown(f.ui, f.dm.FCopy(dir + "/a.txt", dir + "/b.txt", StandAlone)));
+    EXPECT_TRUE(Shown(f.ui, f.dm.FMove(dir + "/b.txt", dir + "/c.txt", StandAlone)));
+    EXPECT_FALSE(Shown(f.ui, f.dm.FileExists(dir + "/b.txt", StandAlone)));
+    EXPECT_FALSE(Shown(f.ui, f.dm.RmDir(dir, StandAlone)));  // not empty
+    EXPECT_TRUE(Shown(f.ui, f.dm.FDel(dir + "/a.txt", StandAlone)));
+    EXPECT_TRUE(Shown(f.ui, f.dm.FDel(dir + "/c.txt", StandAlone)));
+    EXPECT_TRUE(Shown(f.ui, f.dm.RmDir(dir, StandAlone)));
+    EXPECT_FALSE(Shown(f.ui, f.dm.DExist(dir, StandAlone)));
+    EXPECT_FALSE(Shown(f.ui, f.dm.MkDir(dir, static_cast<RunMode>(7))));
+    EXPECT_EQ(Shown(f.ui, f.dm.ServerLongToShortFileName("/a b/c", RunMode::StandAlone)), "/a b/c");
 }
 
 TEST(DataModule, ReleaseRunsItsStepsThenDisconnects) {
@@ -417,18 +417,18 @@ TEST(DataModule, DropDatabaseRemovesTheFile) {
     DataModuleFixture f;
     const std::string path = f.MakeCompany();
     ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
-    EXPECT_TRUE(f.dm.AccDatDropDatabase("", f.dataDir));
+    EXPECT_TRUE(Shown(f.ui, f.dm.AccDatDropDatabase("", f.dataDir)));
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(f.dm.AccDatDropDatabase("", f.dataDir));
+    EXPECT_FALSE(Shown(f.ui, f.dm.AccDatDropDatabase("", f.dataDir)));
     ASSERT_EQ(f.ui.Messages().size(), 1u);
 }
 
 TEST(DataModule, FileManagerDatabaseOnlyWhenItsFileExists) {
     DataModuleFixture f;
-    EXPECT_FALSE(f.dm.fnFileManConnected(""));
+    EXPECT_FALSE(Shown(f.ui, f.dm.fnFileManConnected("")));
     EXPECT_TRUE(f.ui.Messages().empty());
     test::MakeCompanyDatabase(f.ctx.SysDef.SysDir, false, "ovfileman.fdb");
-    EXPECT_TRUE(f.dm.fnFileManConnected(""));
+    EXPECT_TRUE(Shown(f.ui, f.dm.fnFileManConnected("")));
     EXPECT_EQ(f.dm.IBFileMan.DatabaseName, f.ctx.SysDef.SysDir + "/ovfileman.fdb");
 }
 

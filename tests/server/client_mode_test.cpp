@@ -169,31 +169,32 @@ TEST_F(ServerTest, FileProceduresOnTheServersDisk) {
     const std::string base = client_.ServerFolder;
     const std::string data = client_.Data.front().Folder;
 
-    EXPECT_TRUE(dm.FExist(data + "/ovacc.fdb", RunMode::Client));
-    EXPECT_FALSE(dm.FExist(data + "/none.fdb", RunMode::Client));
-    EXPECT_TRUE(dm.DExist(data, RunMode::Client));
-    EXPECT_TRUE(dm.MkDir(base + "/新しいフォルダ", RunMode::Client));  // CP932 on the wire, UTF-8 on the disk
+    EXPECT_TRUE(Shown(ui, dm.FileExists(data + "/ovacc.fdb", RunMode::Client)));
+    EXPECT_FALSE(Shown(ui, dm.FileExists(data + "/none.fdb", RunMode::Client)));
+    EXPECT_TRUE(Shown(ui, dm.DExist(data, RunMode::Client)));
+    // CP932 on the wire, UTF-8 on the disk.
+    EXPECT_TRUE(Shown(ui, dm.MkDir(base + "/新しいフォルダ", RunMode::Client)));
     EXPECT_TRUE(fs::is_directory(base + "/新しいフォルダ"));
-    EXPECT_TRUE(dm.FCopy(data + "/ovacc.fdb", base + "/新しいフォルダ/copy.fdb", RunMode::Client));
+    EXPECT_TRUE(Shown(ui, dm.FCopy(data + "/ovacc.fdb", base + "/新しいフォルダ/copy.fdb", RunMode::Client)));
     EXPECT_EQ(ReadFileBytes(base + "/新しいフォルダ/copy.fdb"), ReadFileBytes(data + "/ovacc.fdb"));
-    EXPECT_FALSE(dm.RmDir(base + "/新しいフォルダ", RunMode::Client));  // not empty
-    EXPECT_TRUE(dm.FMove(base + "/新しいフォルダ/copy.fdb", base + "/moved.fdb", RunMode::Client));
+    EXPECT_FALSE(Shown(ui, dm.RmDir(base + "/新しいフォルダ", RunMode::Client)));  // not empty
+    EXPECT_TRUE(Shown(ui, dm.FMove(base + "/新しいフォルダ/copy.fdb", base + "/moved.fdb", RunMode::Client)));
     EXPECT_TRUE(fs::exists(base + "/moved.fdb"));
-    EXPECT_TRUE(dm.FDel(base + "/moved.fdb", RunMode::Client));
+    EXPECT_TRUE(Shown(ui, dm.FDel(base + "/moved.fdb", RunMode::Client)));
     EXPECT_FALSE(fs::exists(base + "/moved.fdb"));
-    EXPECT_TRUE(dm.RmDir(base + "/新しいフォルダ", RunMode::Client));
-    EXPECT_FALSE(dm.DExist(base + "/新しいフォルダ", RunMode::Client));
-    EXPECT_EQ(dm.ServerLongToShortFileName(data + "//./ovacc.fdb", RunMode::Client), data + "/ovacc.fdb");
+    EXPECT_TRUE(Shown(ui, dm.RmDir(base + "/新しいフォルダ", RunMode::Client)));
+    EXPECT_FALSE(Shown(ui, dm.DExist(base + "/新しいフォルダ", RunMode::Client)));
+    EXPECT_EQ(Shown(ui, dm.ServerLongToShortFileName(data + "//./ovacc.fdb", RunMode::Client)), data + "/ovacc.fdb");
 
     // Refusals: the server's own files, "..", and a symlink leading out of the root.
     TempDir outside;
     WriteBytes(outside / "secret.txt", "secret");
     fs::create_directory_symlink(outside.Path(), base + "/out");
-    EXPECT_FALSE(dm.FExist("/etc/passwd", RunMode::Client));
-    EXPECT_FALSE(dm.FCopy(data + "/ovacc.fdb", "/tmp/stolen.fdb", RunMode::Client));
-    EXPECT_FALSE(dm.FExist(data + "/../0001/ovacc.fdb", RunMode::Client));
-    EXPECT_FALSE(dm.FDel(base + "/out/secret.txt", RunMode::Client));
-    EXPECT_FALSE(dm.MkDir(base + "/out/new", RunMode::Client));
+    EXPECT_FALSE(Shown(ui, dm.FileExists("/etc/passwd", RunMode::Client)));
+    EXPECT_FALSE(Shown(ui, dm.FCopy(data + "/ovacc.fdb", "/tmp/stolen.fdb", RunMode::Client)));
+    EXPECT_FALSE(Shown(ui, dm.FileExists(data + "/../0001/ovacc.fdb", RunMode::Client)));
+    EXPECT_FALSE(Shown(ui, dm.FDel(base + "/out/secret.txt", RunMode::Client)));
+    EXPECT_FALSE(Shown(ui, dm.MkDir(base + "/out/new", RunMode::Client)));
     EXPECT_EQ(ReadFileBytes(outside / "secret.txt"), "secret");
     EXPECT_FALSE(fs::exists("/tmp/stolen.fdb"));
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
