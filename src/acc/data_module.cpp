@@ -650,8 +650,4 @@ AccMessage TDM::ErrorDetail(const std::string& message, const std::string& detai
     return failure;
 }
 
-void TDM::ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message) {
-    ShowAccMessages(ctx_.Ui, {DbFailure(error, operation, message)});
-}
-
 }  // namespace rendo

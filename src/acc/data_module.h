@@ -161,8 +161,6 @@ public:
     // Error box: the message, and after two line breaks "[詳細情報]" and the details when given.
     static AccMessage ErrorDetail(const std::string& message, const std::string& details,
                                   const std::string& operation = {});
-    // DbFailure shown at once.
-    void ReportDbError(const db::DbError& error, const std::string& operation, const std::string& message);
 
 private:
     std::string handedOver_;  // the connection of the attachment kept by HandOverAttachment

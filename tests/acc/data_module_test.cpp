@@ -14,6 +14,11 @@ namespace {
 
 using test::DataModuleFixture;
 
+// A database error put into words and shown at once, as a face does with it.
+void Report(DataModuleFixture& f, const db::DbError& error, const std::string& operation, const std::string& message) {
+    ShowAccMessages(f.ui, {f.dm.DbFailure(error, operation, message)});
+}
+
 constexpr const char* kDatFailed =
     "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または "
     "使用中の可能性がありますので接続パスを確認して下さい。";
@@ -202,7 +207,7 @@ TEST(DataModule, UpdateConflictUnderNowaitIsReportedAtOnce) {
     } catch (const db::DbError& e) {
         EXPECT_EQ(e.GdsCode(), db::kUpdateConflict);
         EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());  // rolled back by the operation
-        f.dm.ReportDbError(e, "TDM.PutAccReg", "書き込みに失敗しました。");
+        Report(f, e, "TDM.PutAccReg", "書き込みに失敗しました。");
     }
     tr.Rollback();
     ASSERT_EQ(f.ui.Messages().size(), 1u);
@@ -216,7 +221,7 @@ TEST(DataModule, UnknownErrorCodeLogsABlankExplanationAndShowsTheCallersMessage)
     f.dm.Settings.AppVersionText = "13.0.1";
     f.ctx.SysDef.DataVersionText = "13.0.0";
     f.ctx.SysDef.ServerName = "srv";
-    f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "失敗しました。");
+    Report(f, db::DbError(123456, -999, "boom"), "TDM.Something", "失敗しました。");
 
     ASSERT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_EQ(f.LastMessage().text, "失敗しました。\r\r[詳細情報]\rIBXエラーコード:123456\rboom\r ");
@@ -227,7 +232,7 @@ TEST(DataModule, UnknownErrorCodeLogsABlankExplanationAndShowsTheCallersMessage)
         << log;
 
     // An empty message is logged only; the text file holds the latest error alone.
-    f.dm.ReportDbError(db::DbError(335544345, -901, "lock"), "TDM.Other", "");
+    Report(f, db::DbError(335544345, -901, "lock"), "TDM.Other", "");
     EXPECT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_EQ(CountLines(f.ReadFile("ErrFbAccess.log")), 4);
     const std::string txt = f.ReadFile("ErrFbAccess.txt");
@@ -240,8 +245,7 @@ TEST(DataModule, NetworkLossEntersTheFatalStateAndSilencesLaterErrors) {
     DataModuleFixture f;
     int terminate = 0;
     f.dm.Hooks.Terminate = [&] { ++terminate; };
-    f.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.fnGetAccInfo",
-                       "基本情報の取得に失敗しました。\r");
+    Report(f, db::DbError(db::kNetworkError, -902, "net down"), "TDM.fnGetAccInfo", "基本情報の取得に失敗しました。\r");
 
     EXPECT_TRUE(f.ctx.DbFatal);
     EXPECT_TRUE(f.ctx.TerminateRequested);
@@ -255,7 +259,7 @@ TEST(DataModule, NetworkLossEntersTheFatalStateAndSilencesLaterErrors) {
             kRestart + "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r");
     const std::string log = f.ReadFile("ErrFbAccess.log");
 
-    f.dm.ReportDbError(db::DbError(335544344, -902, "io"), "TDM.fnAccDatConnected", "x");
+    Report(f, db::DbError(335544344, -902, "io"), "TDM.fnAccDatConnected", "x");
     EXPECT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_EQ(f.ReadFile("ErrFbAccess.log"), log);
     EXPECT_EQ(terminate, 2);
@@ -266,8 +270,8 @@ TEST(DataModule, NetworkLossEntersTheFatalStateAndSilencesLaterErrors) {
 TEST(DataModule, NetworkLossIsToldOncePerRun) {
     DataModuleFixture first, second;
     second.ctx.RunFatal = first.ctx.RunFatal;
-    first.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.X", "msg");
-    second.dm.ReportDbError(db::DbError(db::kNetworkError, -902, "net down"), "TDM.Y", "msg");
+    Report(first, db::DbError(db::kNetworkError, -902, "net down"), "TDM.X", "msg");
+    Report(second, db::DbError(db::kNetworkError, -902, "net down"), "TDM.Y", "msg");
     EXPECT_EQ(first.ui.Messages().size(), 1u);
     EXPECT_TRUE(second.ui.Messages().empty());
     EXPECT_TRUE(second.ctx.DbFatal);
@@ -279,8 +283,8 @@ TEST(DataModule, ConnectionLossCodesOverTcpAreTheNetworkLoss) {
     for (const std::int64_t code : {db::kNetworkRead, db::kNetworkWrite, db::kConnectionShutdown}) {
         SCOPED_TRACE(code);
         DataModuleFixture f;
-        f.dm.ReportDbError(db::DbError(code, -902, "gone"), "TDM.X", "msg");
-        f.dm.ReportDbError(db::DbError(code, -902, "gone"), "TDM.Y", "msg");
+        Report(f, db::DbError(code, -902, "gone"), "TDM.X", "msg");
+        Report(f, db::DbError(code, -902, "gone"), "TDM.Y", "msg");
         EXPECT_TRUE(f.ctx.DbFatal);
         EXPECT_TRUE(f.ctx.TerminateRequested);
         ASSERT_EQ(f.ui.Messages().size(), 1u);
@@ -291,7 +295,7 @@ TEST(DataModule, ConnectionLossCodesOverTcpAreTheNetworkLoss) {
 TEST(DataModule, ConsistencyCheckIsFatalWithItsExplanation) {
     DataModuleFixture f;
     f.ctx.RunMode = RunMode::Client;  // the shared-data note belongs to stand-alone only
-    f.dm.ReportDbError(db::DbError(db::kConsistencyCheck, -902, "bug"), "TDM.X", "msg");
+    Report(f, db::DbError(db::kConsistencyCheck, -902, "bug"), "TDM.X", "msg");
     EXPECT_TRUE(f.ctx.DbFatal);
     ASSERT_EQ(f.ui.Messages().size(), 1u);
     EXPECT_EQ(f.LastMessage().text, std::string("（isc 内部のソフトウェア一貫性チェック）") + kRestart);
@@ -334,10 +338,10 @@ TEST(DataModule, LogNamesTheServerOnce) {
     f.ctx.RunMode = RunMode::Client;
     f.ctx.SysDef.ServerName = "localhost";
     f.dm.IBDatabaseDAT.DatabaseName = "localhost:/srv/DATA/0001/ovacc.fdb";
-    f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "");
+    Report(f, db::DbError(123456, -999, "boom"), "TDM.Something", "");
     f.ctx.SysDef.ServerName = "127.0.0.1";
     f.dm.IBDatabaseDAT.DatabaseName = "/srv/DATA/0001/ovacc.fdb";
-    f.dm.ReportDbError(db::DbError(123456, -999, "boom"), "TDM.Something", "");
+    Report(f, db::DbError(123456, -999, "boom"), "TDM.Something", "");
     const std::string log = f.ReadFile("ErrFbAccess.log");
     EXPECT_NE(log.find(",DBName=localhost:/srv/DATA/0001/ovacc.fdb,"), std::string::npos) << log;
     EXPECT_NE(log.find(",DBName=127.0.0.1:/srv/DATA/0001/ovacc.fdb,"), std::string::npos) << log;
