@@ -25,6 +25,11 @@ struct AccMessage {
 
 using AccMessages = std::vector<AccMessage>;
 
+// Moves `from` behind what `to` holds, in order.
+inline void Append(AccMessages& to, AccMessages&& from) {
+    for (AccMessage& m : from) to.push_back(std::move(m));
+}
+
 // A step's value with its messages. A step may succeed and still have something to tell (a name it
 // could not read, a right the in-use check lacks), or fail with nothing left to tell.
 template <typename T>
@@ -43,9 +48,7 @@ struct [[nodiscard]] AccResult {
         return std::move(step.Value);
     }
     void Add(AccMessage message) { Messages.push_back(std::move(message)); }
-    void Add(AccMessages messages) {
-        for (AccMessage& m : messages) Messages.push_back(std::move(m));
-    }
+    void Add(AccMessages messages) { Append(Messages, std::move(messages)); }
     bool Fatal() const {
         for (const AccMessage& m : Messages)
             if (m.Fatal) return true;

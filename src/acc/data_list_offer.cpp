@@ -29,8 +29,7 @@ PickCheck CheckDataFolderQuietly(TDM& dm, const std::string& folder, bool hasDat
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
-    AccStatus read = info.ReadIniFile(ctx.SysDef.ServerName, folder, rec);
-    for (AccMessage& m : read.Messages) failures.push_back(std::move(m));
+    Append(failures, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec).Messages);
     if (rec.State == DataState::Damaged) return PickCheck::Damaged;
     if (runMode == RunMode::StandAlone) return rec.State == DataState::Free ? PickCheck::Usable : PickCheck::Refused;
     return rec.State == DataState::Free || rec.State == DataState::InUse ? PickCheck::Usable : PickCheck::Refused;

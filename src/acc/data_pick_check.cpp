@@ -27,7 +27,7 @@ AccMessage Box(MessageKind kind, const std::string& text) {
 template <typename T>
 T Told(UserInterface& ui, AccMessages* messages, AccResult<T>&& step) {
     if (messages == nullptr) return Shown(ui, std::move(step));
-    for (AccMessage& m : step.Messages) messages->push_back(std::move(m));
+    Append(*messages, std::move(step.Messages));
     return std::move(step.Value);
 }
 

@@ -189,7 +189,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
     TLoggedOnOperator op;
     auto takeBackRecord = [&] {
         if (!recordMade) return;
-        for (AccMessage& m : DeleteLogonInfo(dm, op).Messages) result.Messages.push_back(std::move(m));
+        Append(result.Messages, DeleteLogonInfo(dm, op).Messages);
         ctx.Session.LoggedOn = false;
         ctx.Session.Operator = {};
     };
