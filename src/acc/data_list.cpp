@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "acc/app_context.h"
@@ -355,6 +356,7 @@ bool TDataSentakuListCtl::Guarded(const char* operation, const char* message, bo
     } catch (const db::DbError& e) {
         q1_.Close();
         q2_.Close();
+        ConflictMet = ConflictMet || db::IsConcurrentUpdate(e);
         Tell(dm_.DbFailure(e, std::string("TDataSentakuListCtl.") + operation, message));
         finishAfterError();
     } catch (const std::exception& e) {
@@ -971,38 +973,46 @@ std::vector<std::string> TDataSentakuListCtl::ListSubFolders(const std::string& 
     return names;
 }
 
+std::chrono::milliseconds TDataSentakuListCtl::ReleaseRetryWait(int failedTries) {
+    // 50, 100, 200, 400, 800 ms: about 1.5 s in all, longer than another release takes.
+    return std::chrono::milliseconds(50) * (1 << std::min(failedTries - 1, 4));
+}
+
 AccMessages TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::string& folder,
                                                          const TDataInfomationRec& rec) {
     auto& ctx = dm.Ctx();
     if (!dm.IBDatabaseDEF.Connected()) return {};
-    // The lookup and the update share one transaction of the system database.
-    TransactionGuard guard(dm.IBTransactionDEF);
-    struct CommitAtEnd {
-        TransactionGuard& g;
-        ~CommitAtEnd() {
-            try {
-                g.Commit();
-            } catch (const db::DbError&) {
-                // The row stays as it was; the data is released all the same.
+    for (int tries = 1;; ++tries) {
+        AccMessages failures;
+        TDataSentakuListCtl ctl(dm);
+        ctl.RunMode = ctx.RunMode;
+        ctl.Failures = &failures;
+        {
+            // The lookup and the update share one transaction of the system database, begun anew
+            // for each try so that it sees what the other release committed.
+            TransactionGuard guard(dm.IBTransactionDEF);
+            ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
+            TDataListRec row;
+            row.PasName = folder;
+            row.LocalPath = folder;
+            if (!ctl.GetDataListRecord(1, row)) return failures;
+            row.GroupId = ctx.SysDef.GroupId;
+            CopyDataFacts(row, rec);
+            // A child row stays a child: its merge kind says where the row lives.
+            if (!row.IsChild()) row.Gassan = rec.GassanKind;
+            row.Cloud = rec.CloudShare;
+            if (ctl.UpdateDataListRecord(row)) {
+                try {
+                    guard.Commit();
+                    return failures;
+                } catch (const db::DbError& e) {
+                    ctl.ConflictMet = db::IsConcurrentUpdate(e);
+                    failures.push_back(dm.DbFailure(e, "TDataSentakuListCtl.UpdateDataListRecord", kUpdateFailed));
+                }
             }
         }
-    } commit{guard};
-    AccMessages failures;
-    TDataSentakuListCtl ctl(dm);
-    ctl.RunMode = ctx.RunMode;
-    ctl.Failures = &failures;
-    ctl.SetDataPlace(ctx.OpeSettings.DataPlace);
-    TDataListRec row;
-    row.PasName = folder;
-    row.LocalPath = folder;
-    if (!ctl.GetDataListRecord(1, row)) return failures;
-    row.GroupId = ctx.SysDef.GroupId;
-    CopyDataFacts(row, rec);
-    // A child row stays a child: its merge kind says where the row lives.
-    if (!row.IsChild()) row.Gassan = rec.GassanKind;
-    row.Cloud = rec.CloudShare;
-    ctl.UpdateDataListRecord(row);
-    return failures;
+        if (!ctl.ConflictMet || tries >= kReleaseTries || ctx.DbFatal) return failures;
+        std::this_thread::sleep_for(ReleaseRetryWait(tries));
+    }
 }
-
 }  // namespace rendo

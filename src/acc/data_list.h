@@ -2,6 +2,7 @@
 // The data list of the system database: reading it in the orders the selection dialog offers,
 // keeping its rows in step with the data folders, and the shared server lists.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,6 +43,8 @@ public:
     // Where the failures of its operations go: shown at once when none, else handed over there
     // for the caller to show.
     AccMessages* Failures = nullptr;
+    // Set when an operation failed because another attachment was changing the same rows at once.
+    bool ConflictMet = false;
 
     // List filters of Execute.
     std::int32_t ListFilterKind = 0;  // 0 all rows, 1 named rows, 2 blank rows
@@ -109,8 +112,12 @@ public:
     static std::vector<std::string> ListSubFolders(const std::string& folder);
 
     // Copies a released data's facts into its data-list row (AccDatRelease's update-list step).
-    // Its failures are handed back.
+    // Another workstation releasing at the same moment is waited out a few times; what still fails
+    // is handed back.
     static AccMessages UpdateDataListOnRelease(TDM& dm, const std::string& folder, const TDataInfomationRec& rec);
+    // How often, and how long between tries, a release's row update meets another's before it fails.
+    static constexpr int kReleaseTries = 6;
+    static std::chrono::milliseconds ReleaseRetryWait(int failedTries);
 
 private:
     AppContext& Ctx() const;

@@ -1,5 +1,6 @@
 #include "acc/data_opening.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "acc/app_context.h"
@@ -125,16 +126,33 @@ AccStatus ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, b
     // Once the mark is gone somebody else may change the data.
     if (unmark && result.Value && dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
     if (updateList && filled && updateDataList) {
-        // The data-list row is bookkeeping: its failure is logged and leaves the mark's result alone.
+        // A row left as it was fails the release too: the list would show stale facts as current.
         try {
-            result.Add(updateDataList(dm, folder, rec));
+            AccMessages failures = updateDataList(dm, folder, rec);
+            if (!failures.empty()) result.Value = false;
+            result.Add(std::move(failures));
         } catch (const db::DbError& e) {
+            result.Value = false;
             result.Add(dm.DbFailure(e, "TDM.AccDatRelease", ""));
         } catch (const std::exception&) {
             // As any other failure of a release step: the data is disconnected all the same.
+            result.Value = false;
         }
     }
     return result;
+}
+
+bool MarkedInUseByThisRun(TDM& dm, const std::string& folder) {
+    auto& ctx = dm.Ctx();
+    if (ctx.RunMode != RunMode::StandAlone) return false;  // the server's attachments show the use
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    const std::string path = info.InfoFilePath(folder);
+    std::error_code ec;
+    // A file that cannot be read may still hold the mark.
+    if (!std::filesystem::is_regular_file(path, ec)) return true;
+    const TDataInfomationRec rec = ReadDataInfoFile(path);
+    return rec.State == DataState::InUse && rec.OpCode == ctx.Session.Operator.Code;
 }
 
 AccStatus ClearInUseState(TDM& dm, const std::string& folder) {

@@ -25,13 +25,16 @@ void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList = {});
 // information file in stand-alone. Failed, with its message, when the file could not be written.
 AccStatus MarkDataInUse(TDM& dm, const std::string& folder);
 // AccDatRelease's steps while the data is still connected: state 1 (stand-alone file) and the
-// data-list row. Failed, with its message, when the state could not be written: the data stays
-// marked.
+// data-list row. Failed, with its message, when the state could not be written (the data stays
+// marked) or the row could not be updated.
 AccStatus ReleaseDataSteps(TDM& dm, const std::string& folder, bool unmark, bool updateList,
                            const UpdateDataListStep& updateDataList);
 // This operator's in-use state of a data that can no longer be connected, cleared in its
 // information file (stand-alone). Failed, with its message, when the file could not be written.
 AccStatus ClearInUseState(TDM& dm, const std::string& folder);
+// The folder's data may still carry this operator's in-use mark (stand-alone; a client run marks
+// nothing): its information file says so, or cannot be read.
+bool MarkedInUseByThisRun(TDM& dm, const std::string& folder);
 
 // Read steps of the connected data that follow one another (the company information, the
 // operator's right, the data version) share one read-committed transaction of the company data

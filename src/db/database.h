@@ -44,6 +44,10 @@ constexpr std::int64_t kUniqueViolation = 335544665;  // primary or unique key t
 inline bool LostInsertRace(const DbError& e) {
     return e.GdsCode() == kUniqueViolation || e.GdsCode() == kLockConflict || e.GdsCode() == kUpdateConflict;
 }
+// Another attachment was changing the same rows at the same moment: trying again later may work.
+inline bool IsConcurrentUpdate(const DbError& e) {
+    return e.GdsCode() == kUpdateConflict || e.GdsCode() == kLockConflict;
+}
 constexpr std::int64_t kNetworkRead = 335544726;      // error reading data from the connection
 constexpr std::int64_t kNetworkWrite = 335544727;     // error writing data to the connection
 constexpr std::int64_t kConnectionShutdown = 335544856; // connection shut down

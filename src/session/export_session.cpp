@@ -585,7 +585,8 @@ bool ExportSession::ReleaseData() {
     else
         released = Shown(ctx_.Ui, ClearInUseState(*dm_, folder));  // the data-list row waits for the next release
     dataConnected_ = false;
-    if (!released) {
+    // A release that could only not update the data-list row leaves nothing in use.
+    if (!released && MarkedInUseByThisRun(*dm_, folder)) {
         ctx_.Ui.Message(MessageKind::Error, "データの使用状態を解除できませんでした。このデータは使用中のままです。\r" +
                                                 folder + "\r" + options_.ReleaseHint);
     }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
@@ -117,6 +119,54 @@ TEST_F(DataOpeningTest, SharedReadsUseOneTransaction) {
     }
     EXPECT_FALSE(dm_->IBTransactionDAT.InTransaction());
     Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip));
+    EXPECT_TRUE(ui_.Messages().empty());
+}
+
+// Two workstations releasing at once: the row update that meets the other's waits it out, and one
+// that cannot get through fails the release with the data-list message, told once.
+TEST_F(DataOpeningTest, ReleaseWaitsOutAnotherReleaseOfTheSameRow) {
+    ctx_.Session.Operator.Code = 100000010;
+    ctx_.SysDef.GroupId = 10000;
+    ExecSys("INSERT INTO DATALIST(GROUPID,REC,ENTTEXT,PASNAME,NETDRIVE) VALUES(10000,1,'連動商事','" + dataDir_ + "',0)");
+    ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
+    auto other = test::OpenDatabase(sysDir_ + "/ovaccdef.fdb");
+    db::Transaction holding(*other);
+    holding.Params.Add("read_committed");
+    holding.Params.Add("rec_version");
+    holding.Params.Add("nowait");
+    auto hold = [&] {
+        holding.StartTransaction();
+        db::Query q(*other, holding);
+        q.SQL.Add("UPDATE DATALIST SET SHOUGOU='他の端末' WHERE REC=1");
+        q.ExecSQL();
+    };
+    auto release = [&] {
+        EXPECT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
+        return dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Update);
+    };
+
+    // The other release commits once this one has met it.
+    hold();
+    std::thread other_release([&] {
+        for (int i = 0; i < 400 && LogText().find("UpdateDataListRecord") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        holding.Commit();
+    });
+    AccStatus waited = release();
+    other_release.join();
+    EXPECT_NE(LogText().find("UpdateDataListRecord"), std::string::npos);  // it did meet the other
+    EXPECT_TRUE(waited.Value);
+    EXPECT_TRUE(waited.Messages.empty());
+    // Written after the other's: the data's own company name, not the other's text.
+    EXPECT_EQ(test::QueryInt64(sysDir_ + "/ovaccdef.fdb", "SELECT COUNT(*) FROM DATALIST WHERE REC=1 AND SHOUGOU='他の端末'"), 0);
+
+    // One that never lets go: the release fails, saying so once.
+    hold();
+    AccStatus failed = release();
+    holding.Rollback();
+    EXPECT_FALSE(failed.Value);
+    ASSERT_EQ(failed.Messages.size(), 1u);
+    EXPECT_EQ(failed.Messages[0].Box.text.rfind("データリストの更新に失敗しました。", 0), 0u) << failed.Messages[0].Box.text;
     EXPECT_TRUE(ui_.Messages().empty());
 }
 
