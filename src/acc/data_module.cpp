@@ -226,7 +226,7 @@ AccStatus TDM::fnAccDatConnected(const std::string& host, const std::string& fol
         } catch (const std::exception&) {
         }
         result.Value = false;
-        result.Add(DbFailure(e, "TDM.fnAccDatConnected", kDatConnectFailed));
+        result.Add(DbFailure(e, kDatConnectOperation, kDatConnectFailed));
         // A file that cannot even be opened says nothing about damage; once the process is
         // ending nothing more is checked.
         if (e.GdsCode() != db::kIoError && !ctx_.DbFatal && Hooks.VerifyData) Hooks.VerifyData(h, f, false, true);
@@ -237,7 +237,7 @@ AccStatus TDM::fnAccDatConnected(const std::string& host, const std::string& fol
         } catch (const std::exception&) {
         }
         result.Value = false;
-        result.Add(ErrorDetail(kDatConnectFailed, e.what(), "TDM.fnAccDatConnected"));
+        result.Add(ErrorDetail(kDatConnectFailed, e.what(), kDatConnectOperation));
         return result;
     }
 }

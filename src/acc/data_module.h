@@ -51,6 +51,9 @@ struct TDMHooks {
     std::function<void()> Terminate;
 };
 
+// The operation a failed attachment of the company database is reported under.
+inline constexpr const char* kDatConnectOperation = "TDM.fnAccDatConnected";
+
 class TDM {
 public:
     explicit TDM(AppContext& ctx);

@@ -31,6 +31,13 @@ T Told(UserInterface& ui, AccMessages* messages, AccResult<T>&& step) {
     return std::move(step.Value);
 }
 
+// The company database could not be attached (rather than a refusal or a failure after it).
+bool OpeningFailed(const AccMessages& messages) {
+    for (const AccMessage& m : messages)
+        if (m.Operation == kDatConnectOperation) return true;
+    return false;
+}
+
 }  // namespace
 
 int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint) {
@@ -48,9 +55,9 @@ int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, co
     TDataInfomationRec rec;
     Told(ctx.Ui, messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
     const int state = rec.State;
-    if (state == DataState::NoData || state == DataState::Damaged || messages == nullptr ||
-        IsSelectableDataState(ctx.RunMode, state))
-        return state;
+    // A damaged data is said too: a folder named on the command line, or a row the list does not
+    // show damaged yet, would otherwise be refused without a word.
+    if (state == DataState::NoData || messages == nullptr || IsSelectableDataState(ctx.RunMode, state)) return state;
     const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
     const std::int64_t holder = group > 0 ? rec.OpCode % group : rec.OpCode;
     MessageRequest box;
@@ -63,11 +70,14 @@ int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, co
     line("【データフォルダ】");
     line("　" + folder);
     line("");
-    line("【オペレータ】");
-    line("　" + std::to_string(holder));
-    line("");
-    line("【オペレータ名】");
-    line("　" + rec.OpName);
+    // Nobody holds a damaged data.
+    if (state != DataState::Damaged) {
+        line("【オペレータ】");
+        line("　" + std::to_string(holder));
+        line("");
+        line("【オペレータ名】");
+        line("　" + rec.OpName);
+    }
     line("このデータは" + DataStateName(state) + "のため処理が行えません。", 0x0000FF);
     if (state == DataState::InUse) line(recoverHint, 0x0000FF);
     messages->push_back(Refusal(std::move(box)));
@@ -126,8 +136,15 @@ PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOp
             ShowAccMessages(ctx.Ui, result.Messages);
             result.Messages.clear();
         }
-        if (!result.Take(info.IsDataPasswordAuth(folder, options.Password, options.HandOver)))
-            result.Value = PickCheck::Refused;
+        AccStatus auth = info.IsDataPasswordAuth(folder, options.Password, options.HandOver);
+        result.Unopened = !auth.Value && OpeningFailed(auth.Messages) && !ctx.DbFatal;
+        // A database that cannot be opened is put to the verification, as any check that fails on
+        // an error: damage found is its box alone, the connection's failure would only repeat it.
+        if (result.Unopened && VerifyData(dm, ctx.SysDef.ServerName, folder, true, false) == 0) {
+            result.Value = PickCheck::Damaged;
+            return result;
+        }
+        if (!result.Take(std::move(auth))) result.Value = PickCheck::Refused;
     }
     return result;
 }

@@ -44,6 +44,8 @@ inline constexpr const char* kNoDataMessage = "このフォルダには財務デ
 struct PickResult : AccResult<PickCheck> {
     PickResult() : AccResult<PickCheck>(PickCheck::Refused) {}
     bool Usable() const { return Value == PickCheck::Usable; }
+    // The company database could not be opened: reading the data again would only fail again.
+    bool Unopened = false;
 };
 
 // The state of the folder's data. With `messages`: a missing data file and a state this run mode
@@ -54,7 +56,8 @@ int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, co
 // processing type 3 and an error (thrown) in the others.
 PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messages, const PickCheckOptions& options);
 // Everything picking a data checks, in order: the folder and its state, then the data password.
-// An error while checking is put to the verification: a failed one is Damaged, else Refused.
+// An error while checking, or a company database that cannot be opened, is put to the
+// verification: a failed one is Damaged, else Refused.
 PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options);
 
 }  // namespace rendo

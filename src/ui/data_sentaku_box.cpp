@@ -587,7 +587,7 @@ void TDataSentakuBox::SelectCurrent() {
     }
     chosenLocal_.clear();
     chosenRegistered_.clear();
-    RefreshRow(gridRow, picked.Value == PickCheck::Damaged);
+    RefreshRow(gridRow, picked.Value == PickCheck::Damaged, !picked.Unopened);
 }
 
 void TDataSentakuBox::reject() {
@@ -662,11 +662,11 @@ bool TDataSentakuBox::ReadRowFromData(TDataListRec& row) {
     return true;
 }
 
-void TDataSentakuBox::RefreshRow(int gridRow, bool markDamaged) {
+void TDataSentakuBox::RefreshRow(int gridRow, bool markDamaged, bool readData) {
     TDataListRec* row = RowAt(gridRow);
     if (row == nullptr) return;
     if (markDamaged) row->DataStatus = 1;
-    if (row->DataStatus == 0 &&
+    if (readData && row->DataStatus == 0 &&
         Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) &&
         ReadRowFromData(*row))
         list_.UpdateDataListRecord(*row);
@@ -707,7 +707,8 @@ void TDataSentakuBox::RefreshList() {
             continue;
         }
         // The data is gone: its settings file goes, a parent becomes a blank row, a child is removed.
-        if (row->NetDrive == 0) {
+        // Only stand-alone keeps such a file; a client's folder lies on the server's disk.
+        if (ctx_.RunMode == RunMode::StandAlone && row->NetDrive == 0) {
             std::error_code ec;
             std::filesystem::remove(DataInfoFilePath(row->LocalPath, dm_.Settings.DataFile), ec);
         }

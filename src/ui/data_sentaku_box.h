@@ -121,7 +121,7 @@ private:
     bool ReadRowFromData(TDataListRec& row);
     void UpdateF12Caption();
     void UpdateHint(QWidget* focused);
-    void RefreshRow(int gridRow, bool markDamaged);
+    void RefreshRow(int gridRow, bool markDamaged, bool readData = true);
     void FillPlaceList();
     bool ListReady();
     bool SharedOnServer(const TDataListRec& row) const;

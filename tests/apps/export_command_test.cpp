@@ -440,6 +440,28 @@ TEST_F(HeadlessExport, ProtectedDataNeedsItsPasswordWithoutAWindow) {
     }
 }
 
+// A data that cannot be used because of its database file says so once, and nothing is left marked.
+TEST_F(HeadlessExport, DamagedOrUnopenableDataIsRefusedWithOneMessage) {
+    fs::resize_file(Folder(2) + "/ovacc.fdb", 8192);
+    const struct {
+        std::string folder;
+        const char* says;
+    } cases[] = {
+        {demo_.Root + "/DATA/0005", "このデータは破損のため処理が行えません。"},  // marked damaged in the list
+        {Folder(2), "ユーザーデータベースの接続処理に失敗しました。"},            // its file cut short
+    };
+    for (const auto& c : cases) {
+        const std::string out = tmp_.File("damaged.xml");
+        const auto r = Run({"--operator", "10", "--data", c.folder, "--output", out});
+        EXPECT_EQ(r.status, 2) << c.folder << ": " << r.err;
+        const auto at = r.err.find(c.says);
+        EXPECT_NE(at, std::string::npos) << c.folder << ": " << r.err;
+        EXPECT_EQ(r.err.find(c.says, at + 1), std::string::npos) << "said twice: " << r.err;
+        EXPECT_FALSE(fs::exists(out));
+        ExpectCleanShutdown(c.folder);
+    }
+}
+
 // A data whose in-use mark cannot be removed fails the run although its file is complete, and says
 // how to recover it; a linkage settings file that cannot be written is a warning only.
 TEST_F(HeadlessExport, FailedReleaseAndFailedSettingsWrite) {

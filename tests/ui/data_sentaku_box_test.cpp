@@ -22,6 +22,7 @@
 #include "acc/data_info_file.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
+#include "acc/data_verification.h"
 #include "acc/operator_settings.h"
 #include "demo_builder.h"
 #include "env/app_info.h"
@@ -388,6 +389,53 @@ TEST_F(DataSentakuTest, RefusedRowsKeepTheDialogOpen) {
 
     EXPECT_EQ(box->result(), 0);
     EXPECT_FALSE(chosen.has_value());
+}
+
+// A company database that cannot be opened is put to the verification: one box whatever it finds,
+// the dialog stays open, and a damaged data's row is marked so.
+TEST_F(DataSentakuTest, DatabaseThatCannotBeOpenedIsVerifiedOneBoxOnly) {
+    const std::string file = Folder(2) + "/ovacc.fdb";
+    const std::string kept = tmp_->File("ovacc.kept");
+    fs::copy_file(file, kept, fs::copy_options::overwrite_existing);
+    const std::string info = DataInfoFilePath(Folder(2), "ovacc.fdb");
+    const std::string keptInfo = tmp_->File("ovacc.ini.kept");
+    fs::copy_file(info, keptInfo, fs::copy_options::overwrite_existing);
+    struct Restore {
+        std::vector<std::pair<std::string, std::string>> files;
+        ~Restore() {
+            std::error_code ec;
+            for (const auto& [from, to] : files) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        }
+    } restore{{{kept, file}, {keptInfo, info}}};
+    InstallDataCheckProc(*dm);  // as the wizard does at start-up
+    ctx.SysDef.GroupId = demo::kDemoGroup;  // as the logon sets it
+
+    const struct {
+        const char* label;
+        std::function<void()> spoil;
+        const char* box;  // the start of the one box
+        bool damaged;
+    } cases[] = {
+        // An I/O error says nothing about damage (a file held elsewhere gives it too).
+        {"truncated", [&] { fs::resize_file(file, 8192); }, "ユーザーデータベースの接続処理に失敗しました。", false},
+        {"overwritten", [&] { test::WriteBytes(file, std::string(16384, 'x')); },
+         "データ検証の結果、このデータは破損している恐れがあります。", true},
+    };
+    for (const auto& c : cases) {
+        fs::copy_file(kept, file, fs::copy_options::overwrite_existing);
+        c.spoil();
+        const std::size_t before = ui.Messages().size();
+        auto box = Prepared();
+        Pick(*box, "M001");
+        ASSERT_EQ(ui.Messages().size(), before + 1) << c.label;
+        const MessageRequest& said = ui.Messages().back();
+        EXPECT_EQ(said.kind, MessageKind::Error) << c.label;
+        EXPECT_EQ(said.text.rfind(c.box, 0), 0u) << c.label << ": " << said.text;
+        EXPECT_EQ(box->result(), 0) << c.label;
+        EXPECT_FALSE(chosen.has_value()) << c.label;
+        EXPECT_EQ(SysCount("SELECT COUNT(*) FROM DATALIST WHERE REC=2 AND DATA_STATUS=1"), c.damaged ? 1 : 0) << c.label;
+        EXPECT_EQ(ReadDataInfoFile(info).State == DataState::Damaged, c.damaged) << c.label;
+    }
 }
 
 TEST_F(DataSentakuTest, PasswordIsAskedAndTheChoiceStored) {
