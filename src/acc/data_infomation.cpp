@@ -374,13 +374,21 @@ AccStatus TDataInfomation::UpdateDataInfomation(const std::string& host, const s
     return result;
 }
 
+AccStatus TDataInfomation::DataFileThere(const std::string& folder) {
+    // A workstation does not see the server's disk: there, only the server can say.
+    if (IsServerRun(dm_.Ctx().RunMode)) return dm_.FileExists(DataFilePath(folder), dm_.Ctx().RunMode);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(DataFilePath(folder), ec);
+}
+
 AccStatus TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
     constexpr const char* kFailed = "データ使用権限の問い合わせに失敗しました。";
     auto& ctx = dm_.Ctx();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
-    if (ctx.OpeSettings.NoRestriction == 1 || ctx.Session.Operator.JobLevel == 9) return true;
     AccStatus result;
+    const bool there = result.Take(DataFileThere(folder));
+    if (!result.Messages.empty()) return result;
+    if (!there) return true;
+    if (ctx.OpeSettings.NoRestriction == 1 || ctx.Session.Operator.JobLevel == 9) return true;
     if (!result.Take(dm_.fnAccDatConnected({}, folder, DataMark::Leave))) return result;
     bool granted = false;
     try {
@@ -424,9 +432,10 @@ AccStatus TDataInfomation::IsDataPasswordAuth(const std::string& folder, const D
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
     constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(DataFilePath(folder), ec)) return true;
     AccStatus result;
+    const bool there = result.Take(DataFileThere(folder));
+    if (!result.Messages.empty()) return result;
+    if (!there) return true;
     if (!result.Take(dm_.fnAccDatConnected({}, folder, DataMark::Leave))) return result;
     bool ok = false;
     try {

@@ -62,6 +62,8 @@ public:
     std::string DataFilePath(const std::string& folder) const;
 
 private:
+    // The folder holds the data's database file (false with the failure when it cannot be told).
+    AccStatus DataFileThere(const std::string& folder);
     bool UsesInfoFile() const { return RunMode == RunMode::StandAlone || RunMode > RunMode::Third; }
     AccStatus ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
 

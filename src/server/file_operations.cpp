@@ -158,6 +158,11 @@ int FileOperation(std::string_view mode, std::string_view path1, std::string_vie
     return CopyFile(source.path, target.path);
 }
 
+bool InsideRoots(std::string_view path, const std::vector<std::string>& roots) {
+    const Resolved r = Resolve(path, roots);
+    return r.code == kFileDone && !r.isRoot;
+}
+
 int DirectoryTest(std::string_view mode, std::string_view path, const std::vector<std::string>& roots) {
     const std::string word = UpperAscii(mode);
     if (word != "DEXIST" && word != "MKDIR" && word != "RMDIR") return kFileBadRequest;

@@ -26,6 +26,9 @@ int FileOperation(std::string_view mode, std::string_view path1, std::string_vie
 // DEXIST, MKDIR (one level), RMDIR (an empty folder).
 int DirectoryTest(std::string_view mode, std::string_view path, const std::vector<std::string>& roots);
 
+// Whether `path` resolves to something strictly below one of the roots (not a root itself).
+bool InsideRoots(std::string_view path, const std::vector<std::string>& roots);
+
 // A path is its own short name here; "." and doubled "/" are dropped so that names compare.
 // Only the text is looked at, never the disk.
 std::string ShortFileName(std::string_view path);

@@ -1,11 +1,13 @@
 #include "server/file_roots.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/text_trim.h"
+#include "server/file_operations.h"
 
 namespace rendo::server {
 
@@ -72,12 +74,17 @@ std::vector<std::string> ReadFileCallers(const std::string& configPath) {
     return ParseFileCallers(ReadConfig(configPath));
 }
 
-bool CallerAllowed(const std::vector<std::string>& callers, std::string_view user, std::string_view role) {
-    const std::string u = Upper(Trim(user, Padding::WhiteSpace));
-    const std::string r = Upper(Trim(role, Padding::WhiteSpace));
-    for (const std::string& c : callers)
-        if ((!u.empty() && c == u) || (!r.empty() && c == r)) return true;
-    return false;
+bool CallerAllowed(const std::vector<std::string>& callers, const FileCaller& caller,
+                   const std::vector<std::string>& roots) {
+    auto listed = [&](const std::string& name) {
+        return !name.empty() && std::find(callers.begin(), callers.end(), name) != callers.end();
+    };
+    if (listed(Upper(Trim(caller.User, Padding::WhiteSpace)))) return true;
+    // The server keeps a role's name as it was spelt in quotes: "Orvane" is not ORVANE.
+    if (!listed(std::string(Trim(caller.Role, Padding::WhiteSpace)))) return false;
+    const std::string owner = Upper(Trim(caller.Owner, Padding::WhiteSpace));
+    if (owner != "SYSDBA" && !listed(owner)) return false;
+    return InsideRoots(caller.Database, roots);
 }
 
 }  // namespace rendo::server

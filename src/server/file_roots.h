@@ -30,7 +30,19 @@ std::vector<std::string> ReadFileRoots(const std::string& configPath);
 // The names of a callers file, upper-cased as the server keeps names given without quotes.
 std::vector<std::string> ParseFileCallers(std::string_view text);
 std::vector<std::string> ReadFileCallers(const std::string& configPath);
-// Whether `user` or `role` (either may be empty) is one of `callers`, letter case aside.
-bool CallerAllowed(const std::vector<std::string>& callers, std::string_view user, std::string_view role);
+// Who calls a file procedure, and from which database.
+struct FileCaller {
+    std::string_view User;
+    std::string_view Role;      // empty when none
+    std::string_view Database;  // the file of the database the call comes from
+    std::string_view Owner;     // that database's owner
+};
+
+// A caller named by its user may call from anywhere. A role counts only in one of the tool's
+// databases: below a data root and owned by a user of `callers` or the server's administrator,
+// because whoever may create a database may create a role of any name in it. A user's name is
+// compared letter case aside, a role's as the server spells it.
+bool CallerAllowed(const std::vector<std::string>& callers, const FileCaller& caller,
+                   const std::vector<std::string>& roots);
 
 }  // namespace rendo::server

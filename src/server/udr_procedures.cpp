@@ -5,8 +5,8 @@
 // call, so editing them needs no restart.
 //
 // The procedures act with the server's rights, so only the package's user (or a role of the
-// callers file) may use them, whatever an administrator later grants: anyone else is refused
-// before a path is looked at.
+// callers file, in one of the tool's own databases) may use them, whatever an administrator later
+// grants: anyone else is refused before a path is looked at.
 
 #include <firebird/Interface.h>
 #define FB_UDR_STATUS_TYPE ::Firebird::ThrowStatusWrapper
@@ -60,38 +60,55 @@ std::string Bytes(const VarChar& value, ISC_SHORT null) {
     return null ? std::string() : std::string(value.str, value.length);
 }
 
-// The caller's role, empty when none or when it cannot be asked.
-std::string CurrentRole(::Firebird::IExternalContext* context) {
+// What the caller's attachment says of itself: its role, and its database's file and owner.
+struct CallerFacts {
+    std::string role, database, owner;
+};
+
+// Empty facts when they cannot be asked: a role then counts for nothing.
+CallerFacts AskCaller(::Firebird::IExternalContext* context) {
     using namespace ::Firebird;
     ThrowStatusWrapper status(context->getMaster()->getStatus());
     IAttachment* att = nullptr;
     ITransaction* tra = nullptr;
-    std::string role;
+    CallerFacts facts;
     try {
-        FB_MESSAGE(RoleMessage, ThrowStatusWrapper, (FB_INTL_VARCHAR(63 * 4, kOctets), role));
-        RoleMessage msg(&status, context->getMaster());
+        FB_MESSAGE(FactsMessage, ThrowStatusWrapper,
+                   (FB_INTL_VARCHAR(63 * 4, kOctets), role)
+                   (FB_INTL_VARCHAR(255 * 4, kOctets), database)
+                   (FB_INTL_VARCHAR(63 * 4, kOctets), owner));
+        FactsMessage msg(&status, context->getMaster());
         att = context->getAttachment(&status);
         tra = context->getTransaction(&status);
-        att->execute(&status, tra, 0, "SELECT CURRENT_ROLE FROM RDB$DATABASE", SQL_DIALECT_V6, nullptr, nullptr,
-                     msg.getMetadata(), msg.getData());
-        if (!msg->roleNull) role.assign(msg->role.str, msg->role.length);
+        att->execute(&status, tra, 0, "SELECT CURRENT_ROLE, MON$DATABASE_NAME, TRIM(MON$OWNER) FROM MON$DATABASE",
+                     SQL_DIALECT_V6, nullptr, nullptr, msg.getMetadata(), msg.getData());
+        if (!msg->roleNull) facts.role.assign(msg->role.str, msg->role.length);
+        if (!msg->databaseNull) facts.database.assign(msg->database.str, msg->database.length);
+        if (!msg->ownerNull) facts.owner.assign(msg->owner.str, msg->owner.length);
     } catch (const ::Firebird::FbException&) {
-        role.clear();
+        facts = {};
     } catch (const std::exception&) {
-        role.clear();
+        facts = {};
     }
     if (tra) tra->release();
     if (att) att->release();
     status.dispose();
-    return role;
+    return facts;
 }
 
 bool CallerAllowed(::Firebird::IExternalContext* context) {
     const auto callers = rendo::server::ReadFileCallers(rendo::server::kFileCallersConfig);
     if (callers.empty()) return false;
     const char* user = context->getUserName();
-    if (rendo::server::CallerAllowed(callers, user ? user : "", {})) return true;
-    return rendo::server::CallerAllowed(callers, {}, CurrentRole(context));
+    rendo::server::FileCaller caller;
+    caller.User = user ? user : "";
+    if (rendo::server::CallerAllowed(callers, caller, {})) return true;
+    const CallerFacts facts = AskCaller(context);
+    caller.Role = facts.role;
+    caller.Database = facts.database;
+    caller.Owner = facts.owner;
+    return rendo::server::CallerAllowed(callers, caller,
+                                        rendo::server::ReadFileRoots(rendo::server::kFileRootsConfig));
 }
 
 }  // namespace

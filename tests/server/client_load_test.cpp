@@ -2,8 +2,6 @@
 // each as its own operator with its own runtime folder (its own single-instance locks).
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +10,6 @@
 
 #include "server_fixture.h"
 #include "support/schema_fixture.h"
-
-extern char** environ;
 
 namespace rendo::test {
 namespace {
@@ -69,39 +65,27 @@ TEST_F(ServerTest, EightClientsAtOnceOverFourData) {
         reference.push_back(ReadFileBytes(file));
     }
 
-    std::vector<std::string> env;
+    std::vector<std::pair<std::string, std::string>> env;
     for (const auto& [name, value] : client_.Variables)
-        if (name != "RENDO_RUNTIME_DIR") env.push_back(name + "=" + value);
+        if (name != "RENDO_RUNTIME_DIR") env.emplace_back(name, value);
     const std::string out = tmp_.MakeDir("load");
     std::vector<pid_t> pids;
     std::vector<std::string> outputs;
     for (int i = 0; i < kProcesses; ++i) {
         const std::string runtime = tmp_.MakeDir("runtime" + std::to_string(i));
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        std::vector<std::string> envi = env;
-        envi.push_back("RENDO_RUNTIME_DIR=" + runtime);
-        if (const char* path = std::getenv("PATH")) envi.push_back(std::string("PATH=") + path);
+        auto envi = env;
+        envi.emplace_back("RENDO_RUNTIME_DIR", runtime);
         outputs.push_back(out + "/" + std::to_string(i) + ".xml");
-        std::vector<std::string> args = {RENDO_EXPORT_BINARY, "--operator", std::to_string(kFirstOperator + i), "--client",
-                                         "--data", data.at(static_cast<std::size_t>(i % 4)), "--output", outputs.back()};
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : envi) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const std::string log = out + "/" + std::to_string(i) + ".log";
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        pids.push_back(pid);
+        pids.push_back(SpawnAtWorkstation({RENDO_EXPORT_BINARY, "--operator", std::to_string(kFirstOperator + i),
+                                           "--client", "--data", data.at(static_cast<std::size_t>(i % 4)), "--output",
+                                           outputs.back()},
+                                          envi, log + ".out", log));
+        ASSERT_GT(pids.back(), 0);
     }
     for (int i = 0; i < kProcesses; ++i) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pids[static_cast<std::size_t>(i)], &status, 0), pids[static_cast<std::size_t>(i)]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        EXPECT_EQ(WaitExit(pids[static_cast<std::size_t>(i)]), 0)
             << "process " << i << ": " << ReadFileBytes(out + "/" + std::to_string(i) + ".log");
         EXPECT_EQ(ReadFileBytes(outputs[static_cast<std::size_t>(i)]), reference.at(static_cast<std::size_t>(i % 2)))
             << "process " << i;

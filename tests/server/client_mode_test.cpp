@@ -1,15 +1,19 @@
 // rendo-export and the data module in client mode, over TCP against the real Firebird server.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "acc/app_context.h"
 #include "acc/data_infomation.h"
 #include "acc/data_module.h"
+#include "acc/data_pick_check.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
+#include "platform/text_case.h"
 #include "server/file_operations.h"
 #include "server_fixture.h"
 
@@ -155,6 +159,185 @@ TEST_F(ServerTest, AnotherServerUserGetsNothing) {
     auto own = Connect(sysDb);
     EXPECT_EQ(Select(*own, probes[1]), "1");
     EXPECT_THROW(Execute(*own, "CREATE USER RENDO_SECOND PASSWORD 'x' USING PLUGIN Srp"), db::DbError);
+}
+
+// A workstation sees nothing of the server's data roots, so every check of a data must ask the
+// server: the data password, the operator's rights, a batch over data with and without them.
+TEST_F(ServerTest, ChecksHoldAtAWorkstationThatCannotSeeTheServersDisk) {
+    const std::string companyDb = client_.Data.front().Folder + "/ovacc.fdb";
+    ASSERT_TRUE(fs::exists(companyDb));
+    const std::string probeOut = tmp_ / "probe.out", probeErr = tmp_ / "probe.err";
+    EXPECT_EQ(WaitExit(SpawnAtWorkstation({"/usr/bin/test", "-e", companyDb}, {}, probeOut, probeErr)), 1)
+        << "the workstation still sees the server's files: " << ReadFileBytes(probeErr);
+
+    const std::string protectedData = client_.Data.at(2).Folder;  // Z001: a data password, no assets
+    const std::string out = tmp_.MakeDir("ws");
+    const struct {
+        std::string password;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"", 2, "このデータにはパスワードが設定されています。"},
+        {"wrong", 2, "このデータに設定されている「パスワード」と一致しませんでした。"},
+        {demo::kDemoDataPassword, 1, "対象の減価償却資産が登録されていません。"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunAtWorkstation(
+            client_, {"--operator", "10", "--client", "--data", protectedData, "--output", out + "/z.xml"},
+            {{"RENDO_DATA_PASSWORD", c.password}});
+        EXPECT_EQ(r.status, c.status) << "password \"" << c.password << "\": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << "password \"" << c.password << "\": " << r.err;
+        EXPECT_EQ(r.err.find(demo::kDemoDataPassword), std::string::npos);
+        EXPECT_FALSE(fs::exists(out + "/z.xml"));
+    }
+
+    // An operator of the office with no right to the data.
+    {
+        auto sys = Connect(client_.SysDir + "/ovaccdef.fdb");
+        Execute(*sys, std::string("INSERT INTO OPERATOR (GROUPID,OPCODE,OPNAME,JOBLEVEL,PASWORD,JIMUSHO) VALUES "
+                                  "(10000,40,'NORIGHTS',5,'") + kOperatorPassword + "',1)");
+    }
+    const auto refused = RunAtWorkstation(
+        client_, {"--operator", "40", "--client", "--data", client_.Data.front().Folder, "--output", out + "/a.xml"});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("このデータを扱う権限がありません。"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(out + "/a.xml"));
+
+    // A batch without the data password: the protected data fails, the others are made.
+    const std::string all = tmp_.MakeDir("ws-all");
+    const auto batch = RunAtWorkstation(client_, {"--operator", "10", "--client", "--all", "--output-dir", all},
+                                        {{"RENDO_DATA_PASSWORD", ""}});
+    EXPECT_EQ(batch.status, 2) << batch.err;
+    EXPECT_NE(batch.err.find("このデータにはパスワードが設定されています。"), std::string::npos) << batch.err;
+    EXPECT_NE(batch.err.find("失敗 1 件"), std::string::npos) << batch.err;
+    EXPECT_EQ(Files(all).size(), 2u);
+    EXPECT_EQ(CountSys("SELECT COUNT(*) FROM LOGONUSERLIST"), 0);
+}
+
+// The selection dialog's check of a pick, as a workstation runs it: a child of this binary in the
+// workstation's namespace (ServerTest.PickOfProtectedDataAtAWorkstation starts it).
+TEST(WorkstationPick, ProtectedDataAsksForItsPassword) {
+    const char* folder = std::getenv("RENDO_TEST_WS_PICK");
+    if (folder == nullptr) GTEST_SKIP() << "the child of ServerTest.PickOfProtectedDataAtAWorkstation";
+    ASSERT_FALSE(fs::exists(std::string(folder) + "/ovacc.fdb")) << "not a workstation's view";
+    // The key of the data passwords, from the demo's program folder (test binaries start without
+    // the tool's variables).
+    setenv("RENDO_PROGRAM_DIR", std::getenv("RENDO_TEST_WS_PROGRAM_DIR"), 1);
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    TDM dm{ctx};
+    ctx.RunMode = RunMode::Client;
+    ctx.SysDef.ServerName = std::getenv("RENDO_TEST_WS_HOST");
+    ctx.SysDef.SysDir = std::getenv("RENDO_TEST_WS_SYSDIR");
+    ctx.SysDef.DbUser = std::getenv("RENDO_TEST_WS_USER");
+    ctx.SysDef.DbPassword = std::getenv("RENDO_TEST_WS_PASSWORD");
+    PickCheckOptions options;
+    for (const char* entry : {"wrong1", "wrong2", "wrong3"}) ui.QueueInput(std::string(entry));
+    const PickResult wrong = CheckPickedData(dm, folder, options);
+    EXPECT_EQ(wrong.Value, PickCheck::Refused);
+    EXPECT_EQ(ui.Inputs().size(), 3u);
+    ASSERT_EQ(wrong.Messages.size(), 1u);
+    EXPECT_EQ(wrong.Messages[0].Box.lines.at(0).text, "このデータに設定されている「パスワード」と一致しませんでした。");
+    ui.QueueInput(std::string(demo::kDemoDataPassword));
+    const PickResult right = CheckPickedData(dm, folder, options);
+    EXPECT_EQ(right.Value, PickCheck::Usable);
+    EXPECT_EQ(ui.Inputs().size(), 4u);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
+    EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
+}
+
+TEST_F(ServerTest, PickOfProtectedDataAtAWorkstation) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string out = tmp_ / "pick.out", err = tmp_ / "pick.err";
+    const std::vector<std::pair<std::string, std::string>> env{{"RENDO_TEST_WS_PICK", client_.Data.at(2).Folder},
+                           {"RENDO_TEST_WS_HOST", server_.Host},
+                           {"RENDO_TEST_WS_SYSDIR", client_.SysDir},
+                           {"RENDO_TEST_WS_USER", server_.User},
+                           {"RENDO_TEST_WS_PASSWORD", server_.Password},
+                           {"RENDO_TEST_WS_PROGRAM_DIR", client_.ProgramDir}};
+    const pid_t pid =
+        SpawnAtWorkstation({self, "--gtest_filter=WorkstationPick.ProtectedDataAsksForItsPassword"}, env, out, err);
+    EXPECT_EQ(WaitExit(pid), 0) << ReadFileBytes(out) << ReadFileBytes(err);
+    EXPECT_NE(ReadFileBytes(out).find("[  PASSED  ] 1 test"), std::string::npos) << ReadFileBytes(out);
+}
+
+// Whoever may create a database on the server may create a role of a caller's name in it: the file
+// procedures take a role only in the tool's own databases.
+TEST_F(ServerTest, ARoleOfACallersNameCountsOnlyInTheToolsOwnDatabases) {
+    const std::string sysdba = SysdbaPassword();
+    ASSERT_FALSE(sysdba.empty()) << "the SYSDBA password of scripts/firebird-server.sh is not readable";
+    const std::string sysDb = client_.SysDir + "/ovaccdef.fdb";
+    const std::string companyDb = client_.Data.front().Folder + "/ovacc.fdb";
+    const std::string intruder = "RENDO_INTRUDER2";
+    const std::string intruderPassword = "Intr9der";
+    auto admin = ConnectAs("SYSDBA", sysdba, sysDb);
+    Execute(*admin, "CREATE OR ALTER USER " + intruder + " PASSWORD '" + intruderPassword + "' USING PLUGIN Srp");
+    Execute(*admin, "GRANT CREATE DATABASE TO USER " + intruder);
+    // Databases the server makes need a folder of its own user.
+    char evilTemplate[] = "/tmp/rendo-intruder-XXXXXX";
+    ASSERT_NE(::mkdtemp(evilTemplate), nullptr);
+    const std::string evilDir = evilTemplate;
+    const passwd* firebird = ::getpwnam("firebird");
+    ASSERT_NE(firebird, nullptr);
+    ASSERT_EQ(::chown(evilDir.c_str(), firebird->pw_uid, firebird->pw_gid), 0);
+    struct CleanUp {
+        db::Database& admin;
+        std::string user, dir;
+        ~CleanUp() {
+            try {
+                Execute(admin, "DROP USER " + user + " USING PLUGIN Srp");
+            } catch (const db::DbError&) {
+            }
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanUp{*admin, intruder, evilDir};
+
+    auto connect = [&](const std::string& user, const std::string& password, const std::string& path,
+                       const std::string& role) {
+        auto db = std::make_unique<db::Database>();
+        db->DatabaseName = server_.Host + ":" + path;
+        db->Params.Add("user_name=" + user);
+        db->Params.Add("password=" + password);
+        if (!role.empty()) db->Params.Add("sql_role_name=" + role);
+        return db;
+    };
+    auto wbool = [](db::Database& db, const std::string& procedure, const std::string& mode, const std::string& path1,
+                    const std::string& path2) {
+        db::Transaction tr(db);
+        db::Query q(db, tr);
+        q.SQL.Add("SELECT WBOOL FROM " + procedure + "(:M,:P1,:P2)");
+        q.ParamByName("M").SetString(mode);
+        q.ParamByName("P1").SetString(path1);
+        q.ParamByName("P2").SetString(path2);
+        tr.StartTransaction();
+        q.Open();
+        const int value = q.Fields(0).AsInteger();
+        q.Close();
+        tr.Commit();
+        return value;
+    };
+    // The intruder's own database and a role of the package user's name in it (the server refuses a
+    // role spelt as the user is, but takes it in other letter case), outside the data roots and
+    // below one.
+    const std::string role = "\"" + server_.User.substr(0, 1) + LowerAscii(server_.User.substr(1)) + "\"";
+    const std::string stolen = evilDir + "/stolen.fdb";
+    for (const std::string& own : {evilDir + "/evil.fdb", client_.ServerFolder + "/evil.fdb"}) {
+        {
+            auto db = connect(intruder, intruderPassword, own, "");
+            db->CreateDatabase("NONE");
+            Execute(*db, "CREATE ROLE " + role);
+            Execute(*db, "GRANT " + role + " TO USER " + intruder);
+            Execute(*db, "CREATE PROCEDURE FO (M VARCHAR(10), P1 VARCHAR(500), P2 VARCHAR(500)) RETURNS (WBOOL INTEGER) "
+                         "EXTERNAL NAME 'rendo_udr!fileoperation' ENGINE UDR");
+        }
+        auto db = connect(intruder, intruderPassword, own, role);
+        db->Open();
+        EXPECT_EQ(wbool(*db, "FO", "FEXIST", companyDb, ""), server::kFileRefused) << own;
+        EXPECT_EQ(wbool(*db, "FO", "FCOPY", companyDb, stolen), server::kFileRefused) << own;
+        db->DropDatabase();
+    }
+    EXPECT_FALSE(fs::exists(stolen));
 }
 
 TEST_F(ServerTest, FileProceduresOnTheServersDisk) {

@@ -130,22 +130,47 @@ TEST_F(FileOperationsTest, BadRequestsAndMissingRoots) {
     EXPECT_EQ(ReadFileRoots(tmp / "roots.conf"), std::vector<std::string>{root});
 }
 
-TEST(FileCallers, OnlyTheNamedUserOrRoleAndNobodyWithoutAFile) {
+TEST(FileCallers, TheNamedUserAnywhereARoleOnlyInTheToolsOwnDatabases) {
     TempDir tmp;
     WriteBytes(tmp / "callers.conf", "# callers\norvane  # the package user\n\n RENDO_FILES \n");
     const auto callers = ReadFileCallers(tmp / "callers.conf");
     EXPECT_EQ(callers, (std::vector<std::string>{"ORVANE", "RENDO_FILES"}));
+    const std::string root = fs::canonical(tmp.MakeDir("root")).string();
+    const std::vector<std::string> roots{root};
+    const std::string inside = root + "/DATA/0001/ovacc.fdb";
+    const std::string outside = fs::canonical(tmp.Path()).string() + "/evil.fdb";
     const struct {
         const char* user;
         const char* role;
+        std::string database;
+        const char* owner;
         bool allowed;
     } cases[] = {
-        {"ORVANE", "", true},       {"orvane", "NONE", true}, {"EVIL", "RENDO_FILES", true},
-        {"EVIL", "", false},        {"SYSDBA", "RDB$ADMIN", false}, {"", "", false},
-        {"ORVANE2", "NONE", false}, {"#", "", false},
+        {"ORVANE", "", outside, "EVIL", true},  // the package user, wherever it calls from
+        {"orvane", "NONE", inside, "ORVANE", true},
+        {"OPS", "RENDO_FILES", inside, "ORVANE", true},  // a listed role in the tool's database
+        {"OPS", "RENDO_FILES", inside, "SYSDBA", true},
+        {"OPS", "Rendo_Files", inside, "ORVANE", false},  // a quoted role of other letter case is another role
+        // A user who made a database and a role of a listed name in it.
+        {"EVIL", "RENDO_FILES", outside, "EVIL", false},
+        {"EVIL", "ORVANE", outside, "EVIL", false},
+        {"EVIL", "RENDO_FILES", inside, "EVIL", false},  // even below a root
+        {"EVIL", "RENDO_FILES", outside, "ORVANE", false},
+        {"EVIL", "RENDO_FILES", root, "ORVANE", false},  // the root itself is no database of the tool's
+        {"EVIL", "RENDO_FILES", root + "/../evil.fdb", "ORVANE", false},
+        {"EVIL", "RENDO_FILES", "", "ORVANE", false},  // facts that could not be asked
+        {"EVIL", "", inside, "ORVANE", false},
+        {"SYSDBA", "RDB$ADMIN", inside, "SYSDBA", false},
+        {"", "", inside, "ORVANE", false},
+        {"ORVANE2", "NONE", inside, "ORVANE", false},
+        {"#", "", inside, "ORVANE", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(CallerAllowed(callers, c.user, c.role), c.allowed) << c.user << "/" << c.role;
-    EXPECT_FALSE(CallerAllowed(ReadFileCallers(tmp / "no-such.conf"), "ORVANE", ""));
+    for (const auto& c : cases) {
+        const FileCaller caller{c.user, c.role, c.database, c.owner};
+        EXPECT_EQ(CallerAllowed(callers, caller, roots), c.allowed)
+            << c.user << "/" << c.role << " in " << c.database << " of " << c.owner;
+    }
+    EXPECT_FALSE(CallerAllowed(ReadFileCallers(tmp / "no-such.conf"), FileCaller{"ORVANE", "", inside, "ORVANE"}, roots));
 }
 
 TEST(ShortFileName, DropsOnlyEmptyAndDotParts) {

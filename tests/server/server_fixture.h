@@ -9,6 +9,9 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +28,8 @@
 #include "server/file_roots.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
+
+extern "C" char** environ;
 
 namespace rendo::test {
 
@@ -60,6 +65,43 @@ struct ExportRun {
     std::string err;
 };
 
+// Starts `args` (args[0] a program path) as a workstation: without a view of the server's data
+// roots. `env` is added to this process's environment (a name with an empty value is taken out of
+// it); standard output and error go to the files.
+inline pid_t SpawnAtWorkstation(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env,
+                                const std::string& outFile, const std::string& errFile) {
+    args.insert(args.begin(), RENDO_WORKSTATION_BINARY);
+    std::vector<std::string> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string var = *e;
+        const std::string name = var.substr(0, var.find('='));
+        bool replaced = false;
+        for (const auto& [n, v] : env) replaced = replaced || n == name;
+        if (!replaced) vars.push_back(var);
+    }
+    for (const auto& [n, v] : env)
+        if (!v.empty()) vars.push_back(n + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+inline int WaitExit(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 inline std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -94,8 +136,11 @@ protected:
         return *standAlone_;
     }
 
+    // A client-mode demo's export runs as a workstation runs it (RunAtWorkstation); the stand-alone
+    // demo's, and one that needs a hook between its steps, in this process.
     ExportRun Run(const demo::DemoEnvironment& env, const std::vector<std::string>& args,
                   std::function<void(std::string_view)> onStep = {}) {
+        if (!env.ServerFolder.empty() && !onStep) return RunAtWorkstation(env, args);
         for (const auto& [name, value] : env.Variables) setenv(name.c_str(), value.c_str(), 1);
         std::ostringstream out, err;
         cli::ExportRunOptions options;
@@ -105,6 +150,28 @@ protected:
         r.status = cli::RunExport(args, out, err, options);
         r.out = out.str();
         r.err = err.str();
+        return r;
+    }
+
+    // rendo-export in a process that sees nothing of the server's data roots.
+    // `extraEnv` replaces the demo's variables of the same name; one with an empty value is left out.
+    ExportRun RunAtWorkstation(const demo::DemoEnvironment& env, const std::vector<std::string>& args,
+                               const std::vector<std::pair<std::string, std::string>>& extraEnv = {}) {
+        std::vector<std::pair<std::string, std::string>> vars;
+        for (const auto& [name, value] : env.Variables) {
+            bool replaced = false;
+            for (const auto& [n, v] : extraEnv) replaced = replaced || n == name;
+            if (!replaced) vars.emplace_back(name, value);
+        }
+        vars.insert(vars.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<std::string> argv{RENDO_EXPORT_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string out = tmp_ / ".workstation.out", err = tmp_ / ".workstation.err";
+        ExportRun r;
+        r.status = WaitExit(SpawnAtWorkstation(argv, vars, out, err));
+        r.out = ReadFileBytes(out);
+        r.err = ReadFileBytes(err);
+        EXPECT_NE(r.status, 125) << "no workstation namespace (run the server tests as root): " << r.err;
         return r;
     }
 
