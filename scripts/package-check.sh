@@ -12,7 +12,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "package-check: $*" >&2; exit 1; }
 
-contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+contents=$(dpkg-deb -c "$deb" | sed 's/ -> .*//' | awk '{print $NF}')  # a link by its own name
 for path in ./usr/bin/rendo-export ./usr/bin/rendo-demo ./usr/bin/rendo-wizard ./etc/rendo/rendo.ini \
   ./usr/share/rendo/progress.png ./usr/share/applications/rendo-wizard.desktop \
   ./usr/share/icons/hicolor/scalable/apps/rendo-wizard.svg \
@@ -32,11 +32,26 @@ mode=$(dpkg-deb -c "$deb" | awk '$NF == "./etc/rendo/rendo.ini" {print $1}')
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst |
   grep -q 'dpkg-statoverride --update --add root rendo 0640 /etc/rendo/rendo.ini' || fail "postinst does not give rendo.ini to the group rendo"
 grep -q adduser <<<"$depends" || fail "Depends lacks adduser (postinst adds the group rendo)"
+# The one lock folder of the embedded engines of every account: in the package, and postinst gives
+# it to the group rendo (setgid, 2770) with a default ACL that keeps the engine's files the group's
+# even when it gives them to the database server's account.
+grep -qxF ./var/lib/rendo/lock/ <<<"$contents" || fail "missing the lock folder /var/lib/rendo/lock"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst |
+  grep -q 'dpkg-statoverride --update --add root rendo 2770 /var/lib/rendo/lock' || fail "postinst does not give the lock folder to the group rendo, 2770"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst |
+  grep -q 'setfacl -m g:rendo:rwx -d -m g:rendo:rw /var/lib/rendo/lock' || fail "postinst sets no default ACL on the lock folder"
+grep -qw acl <<<"$depends" || fail "Depends lacks acl (postinst runs setfacl)"
+# The engine's own settings: databases shared between the sessions of one computer.
+engine=$(grep -E '^\./usr/lib/[^/]+/rendo/firebird/$' <<<"$contents") || fail "missing the engine's settings folder"
+for name in firebird.conf firebird.msg plugins.conf intl/libfbintl.so; do
+  grep -qxF "$engine$name" <<<"$contents" || fail "missing $engine$name"
+done
 
 lintian --fail-on error "$deb" >&2 || fail "lintian reports errors"
 
 root=$tmp/root
 dpkg -x "$deb" "$root"
+grep -qx 'ServerMode = SuperClassic' "$root/${engine#./}firebird.conf" || fail "the engine's settings do not share the databases"
 desktop-file-validate "$root/usr/share/applications/rendo-wizard.desktop" || fail "desktop entry"
 for program in rendo-export rendo-demo rendo-wizard; do
   version=$("$root/usr/bin/$program" --version) || fail "$program --version"

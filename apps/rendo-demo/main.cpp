@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/embedded_engine.h"
 #include "demo_builder.h"
 #include "standard_options.h"
 
@@ -30,6 +31,7 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-demo", kHelp, std::cout)) return *status;
+    rendo::db::PrepareEmbeddedEngine();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return rendo::demo::RunDemoCommand(args, std::cout, std::cerr);
 }

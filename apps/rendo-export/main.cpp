@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db/embedded_engine.h"
 #include "export_command.h"
 #include "platform/stop_signals.h"
 #include "standard_options.h"
@@ -44,6 +45,8 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-export", kHelp, std::cout)) return *status;
+    // Before any thread: it sets the engine's variables.
+    rendo::db::PrepareEmbeddedEngine();
     static volatile std::sig_atomic_t stop = 0;
     rendo::cli::InstallStopSignals(stop);
     rendo::cli::ExportRunOptions options;

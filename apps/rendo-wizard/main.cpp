@@ -7,6 +7,7 @@
 
 #include "acc/app_context.h"
 #include "db/database.h"
+#include "db/embedded_engine.h"
 #include "platform/known_folders.h"
 #include "platform/stop_signals.h"
 #include "ui/production_backend.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-wizard", kHelp, std::cout)) return *status;
     // SIGINT, SIGTERM and SIGHUP end the wizard like a confirmed Cancel (ui/program_endings);
     // the database client must not shut the connections down on them first.
+    // Before any thread: it sets the engine's variables.
+    rendo::db::PrepareEmbeddedEngine();
     static volatile std::sig_atomic_t stop = 0;
     rendo::StopSignals::Install(stop);
     rendo::db::KeepConnectionsOnSignals();

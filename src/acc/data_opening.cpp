@@ -1,7 +1,14 @@
 #include "acc/data_opening.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "acc/app_context.h"
 #include "acc/data_info_file.h"
@@ -83,6 +90,52 @@ std::string Folder(TDM& dm, const std::string& folder) {
     return folder.empty() ? dm.DatFolder() : folder;
 }
 
+// An exclusive lock of a folder among the processes of this computer, held while it lives.
+class FolderLock {
+public:
+    FolderLock() = default;
+    explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // A folder that cannot be opened is refused by the write that follows.
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FolderLock& operator=(FolderLock&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The state box of the pick check, for a data another session marked after the check.
+AccMessage TakenMeanwhile(const AppContext& ctx, const std::string& folder, const TDataInfomationRec& now) {
+    const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
+    const std::int64_t holder = group > 0 ? now.OpCode % group : now.OpCode;
+    MessageRequest box;
+    box.kind = MessageKind::Warning;
+    box.caption = "選択データの状態";
+    auto line = [&](const std::string& text, std::uint32_t color = 0) {
+        box.lines.push_back({text, color, {}});
+        box.text += (box.text.empty() ? "" : "\r") + text;
+    };
+    line("【データフォルダ】");
+    line("　" + folder);
+    line("");
+    line("【オペレータ】");
+    line("　" + std::to_string(holder));
+    line("");
+    line("【オペレータ名】");
+    line("　" + now.OpName);
+    line("このデータは使用中のため処理が行えません。", 0x0000FF);
+    return Refusal(std::move(box));
+}
+
 }  // namespace
 
 void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList) {
@@ -97,9 +150,20 @@ void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList) {
     };
 }
 
-AccStatus MarkDataInUse(TDM& dm, const std::string& folder) {
-    AccStatus marked = WriteStateRecord(dm, Folder(dm, folder), DataState::InUse);
-    if (!marked.Value) marked.Add(TDM::ErrorDetail(kMarkFailed, Folder(dm, folder), "TDM.MarkDataInUse"));
+AccStatus MarkDataInUse(TDM& dm, const std::string& folderArg) {
+    const std::string folder = Folder(dm, folderArg);
+    auto& ctx = dm.Ctx();
+    // Two sessions of this computer may both have found the data free a moment ago: its state is
+    // read again and written under one lock of the folder, so only the first of them takes it.
+    FolderLock lock;
+    if (ctx.RunMode == RunMode::StandAlone) {
+        lock = FolderLock(folder);
+        const TDataInfomationRec now = ReadDataInfoFile(DataInfoFilePath(folder, dm.Settings.DataFile));
+        if (now.State == DataState::InUse && now.OpCode != ctx.Session.Operator.Code)
+            return {false, {TakenMeanwhile(ctx, folder, now)}};
+    }
+    AccStatus marked = WriteStateRecord(dm, folder, DataState::InUse);
+    if (!marked.Value) marked.Add(TDM::ErrorDetail(kMarkFailed, folder, "TDM.MarkDataInUse"));
     return marked;
 }
 

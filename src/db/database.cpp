@@ -33,6 +33,7 @@ int OnClientShutdown(const int reason, const int mask, void*) {
 void KeepConnectionsOnSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
+        PrepareEmbeddedEngine();
         ISC_STATUS_ARRAY status{};
         if (fb_shutdown_callback(status, OnClientShutdown, fb_shut_confirmation | fb_shut_preproviders, nullptr) != 0)
             throw DbError(status[1], 0, "cannot register the client library's shutdown callback");

@@ -9,10 +9,14 @@
 #include <utility>
 
 #include "db/database.h"
+#include "db/embedded_engine.h"
 
 namespace rendo::db::fb {
 
-inline Firebird::IMaster* Master() { return Firebird::fb_get_master_interface(); }
+inline Firebird::IMaster* Master() {
+    PrepareEmbeddedEngine();
+    return Firebird::fb_get_master_interface();
+}
 inline Firebird::IUtil* Util() { return Master()->getUtilInterface(); }
 
 // One status object per call sequence; failures throw Firebird::FbException.

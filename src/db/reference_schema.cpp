@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "db/database.h"
+#include "db/fb_common.h"
 #include "db/sql_script.h"
 
 namespace rendo::db {
@@ -68,7 +69,7 @@ void Run(Database& db, SchemaScript script) { RunSqlScript(db, ReferenceScript(s
 // file gets them back.
 void SetForcedWrites(const std::string& path, const std::string& user, bool on) {
     using namespace Firebird;
-    IMaster* master = fb_get_master_interface();
+    IMaster* master = fb::Master();
     ThrowStatusWrapper st(master->getStatus());
     IXpbBuilder* dpb = nullptr;
     IProvider* prov = nullptr;

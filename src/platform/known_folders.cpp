@@ -62,6 +62,12 @@ std::string UserFolder(const char* override, std::string_view xdgName) {
 #ifndef RENDO_DATA_FROM_BIN
 #define RENDO_DATA_FROM_BIN "../share/rendo"
 #endif
+#ifndef RENDO_ENGINE_FROM_BIN
+#define RENDO_ENGINE_FROM_BIN "../lib/rendo/firebird"
+#endif
+#ifndef RENDO_BUILD_ENGINE_DIR
+#define RENDO_BUILD_ENGINE_DIR ""
+#endif
 
 std::string InstalledFolder(const char* fromBin) {
     const std::string exe = ExecutableFolder();
@@ -89,6 +95,11 @@ std::string ProgramFolder() {
 std::string ProgramDataFolder() {
     const std::string dir = InstalledFolder(RENDO_DATA_FROM_BIN);
     return ExcludeTrailingPathDelimiter(dir.empty() ? ExecutableFolder() : dir);
+}
+
+std::string EngineSettingsFolder() {
+    const std::string dir = InstalledFolder(RENDO_ENGINE_FROM_BIN);
+    return ExcludeTrailingPathDelimiter(dir.empty() ? RENDO_BUILD_ENGINE_DIR : dir);
 }
 
 std::string CommonAppDataFolder() {

@@ -19,6 +19,10 @@ std::string ProgramFolder();
 // Files the program ships (the progress animation): the installation's shared folder
 // (/usr/share/rendo) when the executable is installed, else the executable's folder.
 std::string ProgramDataFolder();
+// The embedded database engine's own settings of this tool: the installation's library folder
+// (/usr/lib/<arch>/rendo/firebird) when the executable is installed, else the build's; empty when
+// the build names none.
+std::string EngineSettingsFolder();
 // RENDO_COMMON_APPDATA, else /var/lib.
 std::string CommonAppDataFolder();
 // RENDO_USER_APPDATA, else $XDG_DATA_HOME, else ~/.local/share.

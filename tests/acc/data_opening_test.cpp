@@ -56,10 +56,21 @@ TEST_F(DataOpeningTest, CrashedRunLeavesInUseAndTheNextOpenStillWorks) {
     TDataInfomationRec rec;
     ASSERT_TRUE(Shown(ctx_.Ui, info.ReadIniFile("", dataDir_, rec)));
     EXPECT_EQ(rec.State, DataState::InUse);  // the lists show "使用中"
+    // Another operator is refused at the mark as at the pick check, whether the mark is a dead
+    // run's or was made by another session since the check: only the mark's operator takes it.
     ctx_.Session.Operator.Code = 100000011;
     ctx_.Session.Operator.Name = "管理者";
+    auto refused = dm_->fnAccDatConnected("", dataDir_, DataMark::InUse);
+    EXPECT_FALSE(refused.Value);
+    ASSERT_EQ(refused.Messages.size(), 1u);
+    EXPECT_NE(refused.Messages[0].Box.text.find("このデータは使用中のため処理が行えません。"), std::string::npos);
+    EXPECT_NE(refused.Messages[0].Box.text.find("山田 太郎"), std::string::npos);
+    EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
+    EXPECT_EQ(ReadDataInfoFile(infoPath).OpCode, 100000010);
+
+    ctx_.Session.Operator.Code = 100000010;
+    ctx_.Session.Operator.Name = "山田 太郎";
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
-    EXPECT_EQ(ReadDataInfoFile(infoPath).OpCode, 100000011);
     Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Clear, DataListUpdate::Skip));
     EXPECT_EQ(ReadDataInfoFile(infoPath).State, DataState::Free);
 }
