@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QStringList>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 #include "acc/app_context.h"
 #include "db/database.h"
 #include "platform/known_folders.h"
 #include "platform/stop_signals.h"
+#include "ui/focus_trace.h"
 #include "ui/production_backend.h"
 #include "ui/program_resources.h"
 #include "ui/program_platform.h"
@@ -49,5 +51,8 @@ int main(int argc, char** argv) {
     const QString exePath = QApplication::applicationFilePath();
     ui.SetAnimationFile(rendo::ui::ProgressAnimationFile(exePath));
     rendo::ui::InstallJapaneseTranslations(app);
+    // For a walk driven by keys: where each key will land.
+    if (const char* trace = std::getenv("RENDO_TRACE_FOCUS"); trace != nullptr && *trace != '\0')
+        rendo::ui::TraceFocus(std::cerr);
     return rendo::ui::RunWizardProgram(ctx, backend, platform, args, exePath).exitStatus;
 }

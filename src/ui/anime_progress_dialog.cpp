@@ -211,6 +211,8 @@ void TxAnimeProgressDialog::Show(QWidget* owner) {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             dialog_->move(screen->availableGeometry().center() - dialog_->rect().center());
     }
+    // Disabling the owner takes the focus from its widget: noted first, to be given back.
+    focusBefore_ = owner != nullptr ? owner->window()->focusWidget() : nullptr;
     if (owner != nullptr) {
         owner->setEnabled(false);
         dialog_->setEnabled(true);  // a window of its own stays usable over its disabled owner
@@ -240,6 +242,10 @@ void TxAnimeProgressDialog::PaintNow() {
 }
 
 void TxAnimeProgressDialog::Hide() {
+    const bool shown = dialog_ != nullptr;
+    // Whether the operator's keys were with the dialog (or a box over it, now gone).
+    const QWidget* active = QApplication::activeWindow();
+    const bool hadKeys = shown && (active == nullptr || active == dialog_.data());
     if (dialog_ && parent_) parent_->setEnabled(true);
     if (dialog_) {
         dialog_->hide();
@@ -250,6 +256,21 @@ void TxAnimeProgressDialog::Hide() {
     label_ = nullptr;
     captionLabel_ = nullptr;
     cancel_ = nullptr;
+    if (shown && parent_) GiveKeysBack(hadKeys);
+    focusBefore_ = nullptr;
+}
+
+void TxAnimeProgressDialog::GiveKeysBack(bool activate) {
+    QWidget* window = parent_->window();
+    if (!window->isVisible()) return;
+    // Nothing else takes the keys when the dialog goes: the window it covered must ask for them.
+    if (activate) {
+        window->raise();
+        window->activateWindow();
+    }
+    QWidget* back = focusBefore_.data();
+    if (back != nullptr && back->window() == window && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace rendo::ui
