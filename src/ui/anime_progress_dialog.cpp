@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ui/caption_strip.h"
+
 namespace rendo::ui {
 
 // Plays a frame strip, or paints a spinner when no strip is given.
@@ -74,9 +76,7 @@ private:
 };
 
 // The dialog window: Esc and the window manager's close act as the cancel button, or not at all.
-// It draws its own border and caption: asked for a frame without buttons, some window managers
-// (openbox) still draw minimise, maximise and close, since they take the Motif hints only for
-// moving and resizing; a window they do not frame gets no buttons from any of them.
+// It draws its own border and caption (see CaptionStrip).
 class ProgressWindow : public QDialog {
 public:
     explicit ProgressWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {}
@@ -93,9 +93,7 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override {
         QDialog::paintEvent(event);
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::Shadow));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        PaintOwnFrame(*this);
     }
 };
 
@@ -144,18 +142,9 @@ void TxAnimeProgressDialog::BuildDialog(QWidget* owner) {
     auto s = [scale](int v) { return int(v * scale + 0.5); };
 
     // The caption strip as a frame would draw it; the client area below it keeps its size.
-    captionLabel_ = new QLabel(caption_, dialog_);
-    captionLabel_->setObjectName(QStringLiteral("CaptionLabel"));
-    QFont bold = captionLabel_->font();
-    bold.setBold(true);
-    captionLabel_->setFont(bold);
-    captionLabel_->setAutoFillBackground(true);
-    QPalette strip = captionLabel_->palette();
-    strip.setColor(QPalette::Window, strip.color(QPalette::Active, QPalette::Highlight));
-    strip.setColor(QPalette::WindowText, strip.color(QPalette::Active, QPalette::HighlightedText));
-    captionLabel_->setPalette(strip);
-    captionLabel_->setIndent(s(6));
-    const int captionHeight = QFontMetrics(bold).height() + s(8);
+    auto* strip = new CaptionStrip(caption_, dialog_);
+    captionLabel_ = strip;
+    const int captionHeight = strip->StripHeight();
     captionLabel_->setGeometry(1, 1, s(380), captionHeight);
     auto* client = new QWidget(dialog_);
     client->setObjectName(QStringLiteral("ClientArea"));

@@ -228,9 +228,11 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
     if (request.maxLength > 0) edit->setMaxLength(int(request.maxLength));
     layout->addWidget(edit);
     if (!request.hint.empty()) {
-        auto* hint = new QLabel(Q(request.hint), &box);
+        // One sentence a line: wrapping Japanese text breaks it anywhere, even inside a word.
+        QString text = Q(request.hint);
+        text.replace(QStringLiteral("。"), QStringLiteral("。\n"));
+        auto* hint = new QLabel(text.trimmed(), &box);
         hint->setObjectName(QStringLiteral("lblHint"));
-        hint->setWordWrap(true);
         layout->addWidget(hint);
     }
     auto* buttons = new QDialogButtonBox(&box);
@@ -240,7 +242,7 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons);
-    box.setMinimumWidth(360);
+    box.setFixedSize(box.sizeHint().expandedTo(QSize(360, 0)));
     edit->setFocus();
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);

@@ -290,11 +290,31 @@ TEST_F(LibraryControls, MessageBoxShowsAtMostThreeButtonsInTableOrder) {
     EXPECT_EQ(box.ShownButtons()[0]->text(), "はい(&Y)");
     EXPECT_EQ(box.ShownButtons()[1]->text(), "いいえ(&N)");
     EXPECT_EQ(box.ShownButtons()[2]->text(), "再試行(&R)");
-    EXPECT_EQ(box.width(), 530);  // short lines: 500 plus the margin
+    // Framed by itself, so that no window manager adds minimise to it; the caption is its own.
+    EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(box.findChild<QLabel*>("CaptionLabel")->text(), "情報");
+    EXPECT_EQ(box.findChild<QWidget*>("ClientArea")->width(), 530);  // short lines: 500 plus the margin
     rec.Lines[0].Text = QString(120, QChar(0x3042));
     TMessageBox2 wide(rec, {});
-    EXPECT_GT(wide.width(), 530);
+    EXPECT_GT(wide.width(), 532);
     EXPECT_GT(wide.height(), 0);
+}
+
+TEST_F(LibraryControls, MessageBoxLineWithLineBreaksIsAsTallAsItsText) {
+    TMessage2InfoRec rec;
+    PrepareMessage2(1, rec);
+    rec.Lines[0].Text = "財務システムデータベースの接続処理に失敗しました。";
+    rec.Lines[1].Text = "[例外内容]";
+    rec.Lines[2].Text = "I/O error during \"open\" operation for file \"/srv/DATA/0001/ovacc.fdb\"\n"
+                        "-Error while trying to open file\n-No such file or directory";
+    rec.Lines[3].Text = "(IBXエラーコード:335544344)";
+    TMessageBox2 box(rec, {});
+    const QLabel* engine = box.LineLabel(2);
+    const QLabel* after = box.LineLabel(3);
+    EXPECT_GE(engine->height(), 3 * engine->fontMetrics().height());
+    EXPECT_GT(after->y(), engine->geometry().bottom());
+    EXPECT_GE(engine->width(), engine->fontMetrics().horizontalAdvance("-Error while trying to open file"));
+    EXPECT_GT(box.ShownButtons()[0]->y(), after->geometry().bottom());
 }
 
 TEST_F(LibraryControls, MessageBoxCopiesAndHandlesAgreeAndLinks) {
