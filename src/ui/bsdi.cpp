@@ -59,9 +59,10 @@ void TBSDI::showEvent(QShowEvent* event) {
     // A dialog frame is not resized (unless its size is remembered): said to the window manager
     // before the window is mapped, so that it draws no resize strip under the dialog.
     if (DialogBorder && !SizeMemory) {
-        if (layout() != nullptr)
+        if (layout() != nullptr) {
             layout()->setSizeConstraint(QLayout::SetFixedSize);
-        else
+            layout()->activate();  // now, not at the next event: the window is mapped before that
+        } else
             setFixedSize(size());
     }
     QDialog::showEvent(event);

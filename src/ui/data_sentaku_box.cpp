@@ -128,6 +128,7 @@ void TDataSentakuBox::BuildControls() {
     DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid->setTabKeyNavigation(false);  // Tab goes on to the buttons; the arrows move in the list
     DataGrid->setAlternatingRowColors(true);
     DataGrid->setStyleSheet(QStringLiteral("QTableView { alternate-background-color: #f0f6ff; }"));
     DataGrid->horizontalHeader()->setSectionsClickable(true);
