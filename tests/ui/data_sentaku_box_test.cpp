@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -769,6 +770,21 @@ TEST_F(DataSentakuTest, SearchConditionsNarrowTheListAndAreKept) {
     // The wizard's fixed conditions replace them.
     auto wizard = Prepared();
     EXPECT_EQ(Codes(*wizard).size(), 6u);
+}
+
+// The data name of the search conditions takes Japanese from an input method; the code stays Latin.
+TEST_F(DataSentakuTest, SearchNameTakesTextFromAnInputMethod) {
+    auto box = Prepared();
+    QLineEdit* name = box->KensakuBox()->edtName;
+    EXPECT_TRUE(name->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_FALSE(name->inputMethodHints() & (Qt::ImhLatinOnly | Qt::ImhDigitsOnly));
+    QInputMethodEvent compose(QStringLiteral("けんこう"), {});
+    QCoreApplication::sendEvent(name, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("健康"));
+    QCoreApplication::sendEvent(name, &commit);
+    EXPECT_EQ(name->text(), "健康");
+    EXPECT_TRUE(box->KensakuBox()->edtCode->inputMethodHints() & Qt::ImhLatinOnly);
 }
 
 TEST_F(DataSentakuTest, DataPlacesAndTheSwitch) {

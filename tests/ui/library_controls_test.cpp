@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -446,6 +448,37 @@ TEST_F(LibraryControls, MessageBoxIsCentredOnItsOwner) {
     ShowMessage2(rec, MessageBox2Env{&owner, {}});
     EXPECT_NEAR(centre.x(), owner.frameGeometry().center().x(), 2);
     EXPECT_NEAR(centre.y(), owner.frameGeometry().center().y(), 2);
+}
+
+// What an input method does in a field: composes, then commits the converted text.
+void TypeThroughInputMethod(QWidget* field, const QString& reading, const QString& converted) {
+    QInputMethodEvent compose(reading, {});
+    QCoreApplication::sendEvent(field, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(converted);
+    QCoreApplication::sendEvent(field, &commit);
+}
+
+// The name of a data place is asked in an input box: Japanese comes from the input method.
+TEST_F(LibraryControls, InputBoxTakesTextFromAnInputMethod) {
+    QtUserInterface ui;
+    QWidget owner;
+    ui.SetMainForm(&owner);
+    bool enabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* edit = box->findChild<QLineEdit*>("edtInput");
+        enabled = edit->testAttribute(Qt::WA_InputMethodEnabled) &&
+                  !(edit->inputMethodHints() & (Qt::ImhLatinOnly | Qt::ImhDigitsOnly | Qt::ImhHiddenText));
+        TypeThroughInputMethod(edit, QStringLiteral("だいにじむしょ"), QStringLiteral("第二事務所"));
+        box->accept();
+    });
+    InputRequest ask;
+    ask.caption = "新規作成";
+    ask.prompt = "新しく作成するデータ管理フォルダの名称を入力して下さい。";
+    EXPECT_EQ(ui.InputBox(ask).value_or(""), "第二事務所");
+    EXPECT_TRUE(enabled);
 }
 
 }  // namespace
