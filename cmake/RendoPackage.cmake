@@ -115,7 +115,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # library, and the demo's fonts are only drawn by the wizard. postinst sets the lock folder's ACL
 # with setfacl.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, firebird3.0-common, adduser, acl")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, libxml2-utils")
+# fcitx5 with its Qt 6 front end and a Japanese engine: Japanese typed into the wizard's fields.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, libxml2-utils, fcitx5, fcitx5-frontend-qt6, fcitx5-mozc | fcitx5-anthy")
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "${RENDO_CONF_DIR}/rendo.ini\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles
   ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm)

@@ -5,8 +5,10 @@
 #
 # Takes rendo-wizard and rendo-demo from RENDO_BUILD_DIR (default: build), building the two
 # when they are missing; makes a demo environment; starts a private X server with a small window
-# manager; drives the wizard with the keyboard and the mouse; writes OUTDIR/NN-state.png and
-# OUTDIR/index.txt (one line per picture: file, then what it shows).
+# manager; drives the wizard with the keyboard alone, as an operator types, and stops when a key
+# would land anywhere but where the wizard should have put the focus (the wizard tells each move
+# of the focus, RENDO_TRACE_FOCUS); writes OUTDIR/NN-state.png and OUTDIR/index.txt (one line per
+# picture: file, then what it shows).
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ -z "$1" ]; then
@@ -63,7 +65,7 @@ pids+=($!)
 sleep 1
 
 export QT_QPA_PLATFORM=xcb
-"$wizard" >"$work/wizard.log" 2>&1 &
+RENDO_TRACE_FOCUS=1 "$wizard" >"$work/wizard.log" 2>&1 &
 wizard_pid=$!
 pids+=("$wizard_pid")
 
@@ -78,6 +80,12 @@ shot() {  # shot NAME TEXT: the whole screen, so that what is in front can be se
   printf '%s\t%s\n' "$file" "$2" >>"$out/index.txt"
   echo "$file: $2" >&2
 }
+fail() {  # fail TEXT: the screen as it is, the wizard's output, and the walk stops
+  import -window root "$out/failed.png" || true
+  echo "$1 (the screen then: $out/failed.png); the wizard says:" >&2
+  cat "$work/wizard.log" >&2
+  exit 1
+}
 window() {  # window TITLE-REGEX: the id of the visible window with that title, waiting for it
   local id=""
   for _ in $(seq 150); do
@@ -85,22 +93,9 @@ window() {  # window TITLE-REGEX: the id of the visible window with that title, 
     [ -n "$id" ] && break
     sleep 0.1
   done
-  if [ -z "$id" ]; then
-    import -window root "$out/failed.png" || true
-    echo "no window named '$1' (the screen then: $out/failed.png); the wizard says:" >&2
-    cat "$work/wizard.log" >&2
-    exit 1
-  fi
+  [ -n "$id" ] || fail "no window named '$1'"
   echo "$id"
 }
-focus() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1"; sleep 0.2; }
-key() { xdotool key --delay 80 "$@"; }
-type_text() { xdotool type --delay 40 "$1"; }
-click_at() {  # click_at WINDOW X Y, in the window's own coordinates
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.3
-}
-height_of() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
 gone() {  # gone ID: wait until the window is no longer shown
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
@@ -108,19 +103,37 @@ gone() {  # gone ID: wait until the window is no longer shown
   done
   echo "window $1 is still shown" >&2
 }
+# focus_is REGEX: the focus the wizard last told of is WINDOW/WIDGET matching REGEX (waits a
+# little for it: the window manager activates windows in its own time).
+focus_is() {
+  local now=""
+  for _ in $(seq 30); do
+    now=$(grep '^focus ' "$work/wizard.log" | tail -n1 | cut -c7-)
+    [[ "$now" =~ $1 ]] && return 0
+    sleep 0.1
+  done
+  fail "the focus is on '${now:-nothing}', not on '$1'"
+}
+key() { xdotool key --delay 80 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
+search_code() {  # search_code CODE: typed in the list, found a second after the last key
+  type_text "$1"
+  sleep 1.5
+}
 
 # Logon: the code, the password, one Enter.
 w=$(window '^ログイン$')
-focus "$w"
+focus_is '^LogonBox/txtOpCode$'
 type_text 10
 key Tab
+focus_is '^LogonBox/txtPassword$'
 type_text "$RENDO_PASSWORD"
 shot logon "logon dialog, code and password typed"
 key Return
 gone "$w"
 
 wiz=$(window '連結納税の匠星')
-focus "$wiz"
+focus_is '^Form1/'
 shot page1 "wizard, page 1: introduction"
 
 key Escape
@@ -128,49 +141,91 @@ q=$(window '^情報$')
 shot cancel-question "Esc on the wizard asks as ｷｬﾝｾﾙ does"
 key Escape
 gone "$q"
+focus_is '^Form1/Button2$'
 
-focus "$wiz"
 key Return
-shot page2-empty "wizard, page 2: no data chosen yet"
+focus_is '^Form1/btnDataSentaku$'
+shot page2-empty "wizard, page 2: no data chosen yet, the focus on データ選択を開く"
 
-# The data selection dialog: focus is on データ選択を開く.
+# Enter is 次へ on every page: without a data it asks for one, and the keys come back.
+key Return
+warn=$(window '^警告$')
+shot no-data-warning "Enter without a data: the warning"
+key Return
+gone "$warn"
+focus_is '^Form1/btnDataSentaku$'
+
+# Space presses the focused button: the data selection dialog, the keys in its list.
 key space
 sel=$(window '^データ選択')
-focus "$sel"
+focus_is '^DataSentakuBox/DataGrid$'
 shot selection "data selection dialog: the list"
 
 # The row left in use by another operator: picking it explains its state.
-type_text U001
-sleep 1.5  # the search runs a second after the last key
+search_code U001
 key Return
 box=$(window '^選択データの状態$')
 shot state-box "state box of the data in use, in front of the selection dialog"
 key Return
 gone "$box"
+focus_is '^DataSentakuBox/DataGrid$'
 
-# Its details, with the recovery box.
-focus "$sel"
-h=$(height_of "$sel")
-click_at "$sel" 50 $((h - 62))
+# Its details, with the recovery box: Tab to 情報, Space.
+key Tab
+focus_is '^DataSentakuBox/btnInfo$'
+key space
 det=$(window '^データの詳細情報$')
 shot details "details of the data in use, with the recovery box"
 key Escape
 gone "$det"
+focus_is '^DataSentakuBox/DataGrid$'
 
-# Refresh asks first; its progress is shown over the selection dialog.
-focus "$sel"
-click_at "$sel" 140 $((h - 62))
+# Refresh asks first, then runs under its progress; the list takes the keys again after it.
+key Tab Tab
+focus_is '^DataSentakuBox/btnRefresh$'
+key space
 ask=$(window '^確認$')
 shot refresh-question "refresh asks before it starts"
-key Escape
+key Return
 gone "$ask"
+focus_is '^DataSentakuBox/DataGrid$'
+shot selection-refreshed "selection dialog after the refresh, the keys in the list"
 
-# The corporate data: its progress while connecting, then the filled page. A click on the
-# list's empty part gives it the keys back.
-focus "$sel"
-click_at "$sel" 500 $((h / 2))
-type_text A001
-sleep 1.5
+# The data without assets, protected by its password: the password box, then the file it cannot make.
+search_code Z001
+key Return
+pw=$(window '^パスワードの確認$')
+focus_is '^InputBox/edtInput$'
+shot password "the data password is asked"
+type_text demo0003
+key Return
+gone "$sel"
+focus_is '^Form1/Button2$'
+shot page2-z001 "wizard, page 2: the data without assets chosen, the focus on 次へ"
+key Return
+focus_is '^Form1/Button2$'
+key Return
+focus_is '^Form1/Button2$'
+key Return
+info=$(window '^情報$')
+shot no-assets "完了 on a data without assets: the information box over the wizard"
+key Return
+gone "$info"
+focus_is '^Form1/Button2$'
+
+# Alt+B twice goes back to the data page and leaves the focus on 次へ.
+key alt+b
+focus_is '^Form1/Button2$'
+key alt+b
+focus_is '^Form1/Button2$'
+key Tab Tab
+focus_is '^Form1/btnDataSentaku$'
+key space
+sel=$(window '^データ選択')
+focus_is '^DataSentakuBox/DataGrid$'
+
+# The corporate data: its progress while connecting, then the filled page.
+search_code A001
 shot selection-a001 "selection dialog, A001 found by typing its code"
 # The progress lasts as long as the connection, often less than a picture takes: the wizard is
 # held still (SIGSTOP) from the moment it shows until the picture is taken.
@@ -198,27 +253,29 @@ if [ -f "$work/connecting.png" ]; then
 else
   echo "the connecting progress came and went unseen" >&2
 fi
-sleep 1
-focus "$wiz"
-shot page2-data "wizard, page 2: the chosen data's facts"
+focus_is '^Form1/Button2$'
+shot page2-data "wizard, page 2: the chosen data's facts, the focus on 次へ"
 
-next_page() { click_at "$wiz" 600 518; }
-next_page
+key Return
+focus_is '^Form1/Button2$'
 shot page4 "wizard, file page"
 
-# 参照: Qt's file dialog in Japanese.
-focus "$wiz"
-click_at "$wiz" 670 121
+# 参照 by Tab and Space: Qt's file dialog in Japanese; Esc gives the keys back to 参照.
+key Tab Tab Tab
+focus_is '^Form1/BitBtn4a$'
+key space
 fd=$(window '中間ﾌｧｲﾙの指定')
 shot file-dialog "file dialog of 参照: Japanese texts and dates"
 key Escape
 gone "$fd"
+focus_is '^Form1/BitBtn4a$'
 
-focus "$wiz"
-next_page
+# Enter moves on from 参照 as from anywhere.
+key Return
+focus_is '^Form1/Button2$'
 shot summary "wizard, summary page"
 
-next_page
+key Return
 done_box=$(window '^(情報|エラー|警告)$')
 shot finished "after 完了: the result"
 key Return

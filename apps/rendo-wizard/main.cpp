@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 #include "acc/app_context.h"
@@ -10,6 +11,7 @@
 #include "db/embedded_engine.h"
 #include "platform/known_folders.h"
 #include "platform/stop_signals.h"
+#include "ui/focus_trace.h"
 #include "ui/production_backend.h"
 #include "ui/program_resources.h"
 #include "ui/program_platform.h"
@@ -52,5 +54,8 @@ int main(int argc, char** argv) {
     const QString exePath = QApplication::applicationFilePath();
     ui.SetAnimationFile(rendo::ui::ProgressAnimationFile(exePath));
     rendo::ui::InstallJapaneseTranslations(app);
+    // For a walk driven by keys: where each key will land.
+    if (const char* trace = std::getenv("RENDO_TRACE_FOCUS"); trace != nullptr && *trace != '\0')
+        rendo::ui::TraceFocus(std::cerr);
     return rendo::ui::RunWizardProgram(ctx, backend, platform, args, exePath).exitStatus;
 }

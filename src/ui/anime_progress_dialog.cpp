@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ui/caption_strip.h"
+
 namespace rendo::ui {
 
 // Plays a frame strip, or paints a spinner when no strip is given.
@@ -74,9 +76,7 @@ private:
 };
 
 // The dialog window: Esc and the window manager's close act as the cancel button, or not at all.
-// It draws its own border and caption: asked for a frame without buttons, some window managers
-// (openbox) still draw minimise, maximise and close, since they take the Motif hints only for
-// moving and resizing; a window they do not frame gets no buttons from any of them.
+// It draws its own border and caption (see CaptionStrip).
 class ProgressWindow : public QDialog {
 public:
     explicit ProgressWindow(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {}
@@ -93,9 +93,7 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override {
         QDialog::paintEvent(event);
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::Shadow));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        PaintOwnFrame(*this);
     }
 };
 
@@ -144,18 +142,9 @@ void TxAnimeProgressDialog::BuildDialog(QWidget* owner) {
     auto s = [scale](int v) { return int(v * scale + 0.5); };
 
     // The caption strip as a frame would draw it; the client area below it keeps its size.
-    captionLabel_ = new QLabel(caption_, dialog_);
-    captionLabel_->setObjectName(QStringLiteral("CaptionLabel"));
-    QFont bold = captionLabel_->font();
-    bold.setBold(true);
-    captionLabel_->setFont(bold);
-    captionLabel_->setAutoFillBackground(true);
-    QPalette strip = captionLabel_->palette();
-    strip.setColor(QPalette::Window, strip.color(QPalette::Active, QPalette::Highlight));
-    strip.setColor(QPalette::WindowText, strip.color(QPalette::Active, QPalette::HighlightedText));
-    captionLabel_->setPalette(strip);
-    captionLabel_->setIndent(s(6));
-    const int captionHeight = QFontMetrics(bold).height() + s(8);
+    auto* strip = new CaptionStrip(caption_, dialog_);
+    captionLabel_ = strip;
+    const int captionHeight = strip->StripHeight();
     captionLabel_->setGeometry(1, 1, s(380), captionHeight);
     auto* client = new QWidget(dialog_);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -211,6 +200,8 @@ void TxAnimeProgressDialog::Show(QWidget* owner) {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             dialog_->move(screen->availableGeometry().center() - dialog_->rect().center());
     }
+    // Disabling the owner takes the focus from its widget: noted first, to be given back.
+    focusBefore_ = owner != nullptr ? owner->window()->focusWidget() : nullptr;
     if (owner != nullptr) {
         owner->setEnabled(false);
         dialog_->setEnabled(true);  // a window of its own stays usable over its disabled owner
@@ -240,6 +231,10 @@ void TxAnimeProgressDialog::PaintNow() {
 }
 
 void TxAnimeProgressDialog::Hide() {
+    const bool shown = dialog_ != nullptr;
+    // Whether the operator's keys were with the dialog (or a box over it, now gone).
+    const QWidget* active = QApplication::activeWindow();
+    const bool hadKeys = shown && (active == nullptr || active == dialog_.data());
     if (dialog_ && parent_) parent_->setEnabled(true);
     if (dialog_) {
         dialog_->hide();
@@ -250,6 +245,21 @@ void TxAnimeProgressDialog::Hide() {
     label_ = nullptr;
     captionLabel_ = nullptr;
     cancel_ = nullptr;
+    if (shown && parent_) GiveKeysBack(hadKeys);
+    focusBefore_ = nullptr;
+}
+
+void TxAnimeProgressDialog::GiveKeysBack(bool activate) {
+    QWidget* window = parent_->window();
+    if (!window->isVisible()) return;
+    // Nothing else takes the keys when the dialog goes: the window it covered must ask for them.
+    if (activate) {
+        window->raise();
+        window->activateWindow();
+    }
+    QWidget* back = focusBefore_.data();
+    if (back != nullptr && back->window() == window && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace rendo::ui

@@ -23,7 +23,8 @@ public:
     explicit TxAnimeProgressDialog(QObject* parent = nullptr);
     ~TxAnimeProgressDialog() override;
 
-    // The owner is disabled while the dialog is shown.
+    // The owner is disabled while the dialog is shown; Hide gives its window the keys back, to the
+    // widget that had them before.
     void Show(QWidget* owner);
     void Hide();
 
@@ -50,9 +51,11 @@ public:
 private:
     void BuildDialog(QWidget* owner);
     void PaintNow();
+    void GiveKeysBack(bool activate);
 
     QPointer<QDialog> dialog_;
     QPointer<QWidget> parent_;
+    QPointer<QWidget> focusBefore_;
     QLabel* label_ = nullptr;
     QLabel* captionLabel_ = nullptr;
     AnimationWidget* anime_ = nullptr;

@@ -1,10 +1,8 @@
 #include "ui/app_ini_create_box.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include "platform/file_paths.h"
 #include "platform/text_case.h"
@@ -23,7 +21,7 @@ const char* const kBrowsePrompt =
 
 }  // namespace
 
-std::string ServerDataFolder(const QString& /*drive*/, const std::string& serverDir) {
+std::string ServerDataFolder(const std::string& serverDir) {
     std::string dir = NormalisePathDelimiters(serverDir);
     while (!dir.empty() && dir.front() == '/') dir.erase(0, 1);
     return "/" + dir;
@@ -47,11 +45,9 @@ TAppIniCreateBox::TAppIniCreateBox(AppContext& ctx, QWidget* mainForm, QWidget* 
     btnCompShow->setToolTip(QStringLiteral("ネットワークに接続されているコンピュータを表示します。"));
     btnCompShow->setAutoDefault(false);
 
-    MakeLabel(this, "lblDrive", QStringLiteral("データの場所:"), QRect(16, 106, 150, 24), Wrap::No);
-    cmbDrive = Make<QComboBox>(this, "cmbDrive", QRect(170, 106, 60, 24));
-    for (char c = 'C'; c <= 'Z'; ++c) cmbDrive->addItem(QStringLiteral("%1:").arg(QLatin1Char(c)));
-    cmbDrive->setToolTip(QStringLiteral("データを置いてあるドライブを選択して下さい。"));
-    txtDataPath = Make<QLineEdit>(this, "txtDataPath", QRect(236, 106, 188, 24));
+    // A server here has no drives: the place is the folder on the server, shown whole.
+    MakeLabel(this, "lblDataPath", QStringLiteral("データの場所:"), QRect(16, 106, 150, 24), Wrap::No);
+    txtDataPath = Make<QLineEdit>(this, "txtDataPath", QRect(170, 106, 254, 24));
     txtDataPath->setReadOnly(true);
     txtDataPath->setEnabled(false);
     txtDataPath->setToolTip(QStringLiteral("データパス名を入力して下さい。"));
@@ -105,15 +101,18 @@ void TAppIniCreateBox::FillFromSettings() {
     ReadSettings(RunMode::Client);
     const TSystemDef& sd = ctx_.SysDef;
     txtHostName->setText(Q(sd.ServerName));
-    static const QRegularExpression driveRe(QStringLiteral("^([A-Za-z]:)"));
-    const auto m = driveRe.match(Q(sd.SysDir));
-    const int index = m.hasMatch() ? cmbDrive->findText(m.captured(1).toUpper()) : -1;
-    cmbDrive->setCurrentIndex(index < 0 ? 0 : index);
-    shownDrive_ = cmbDrive->currentIndex();
     shownSysDir_ = sd.SysDir;
-    txtDataPath->setText(Q(ctx_.Prd.PrdServerDir));
+    txtDataPath->setText(Q(DataFolder()));
+    txtDataPath->setCursorPosition(0);
     txtUserName->setText(Q(sd.DbUser));
     txtPassWord->setText(Q(sd.DbPassword));
+}
+
+std::string TAppIniCreateBox::DataFolder() const {
+    // The folder read stays; without one the product's server folder, never "/" made from nothing.
+    if (!shownSysDir_.empty()) return shownSysDir_;
+    const std::string serverDir = Q(ctx_.Prd.PrdServerDir).trimmed().toStdString();
+    return serverDir.empty() ? std::string() : ServerDataFolder(serverDir);
 }
 
 void TAppIniCreateBox::btnCompShowClick() {
@@ -123,11 +122,7 @@ void TAppIniCreateBox::btnCompShowClick() {
 void TAppIniCreateBox::btnOKClick() {
     TSystemDef& sd = ctx_.SysDef;
     sd.ServerName = LowerAscii(txtHostName->text().toStdString());
-    // A folder is built only from a server folder the application information gives and a drive
-    // the operator chose; otherwise the one read stays, never "/" made from nothing.
-    const std::string serverDir = txtDataPath->text().trimmed().toStdString();
-    const bool driveChosen = cmbDrive->currentIndex() != shownDrive_ || shownSysDir_.empty();
-    sd.SysDir = !serverDir.empty() && driveChosen ? ServerDataFolder(cmbDrive->currentText(), serverDir) : shownSysDir_;
+    sd.SysDir = DataFolder();
     sd.DbUser = UpperAscii(txtUserName->text().toStdString());
     sd.DbPassword = LowerAscii(txtPassWord->text().toStdString());
     sd.GoGlobal = sd.GroupMode = sd.ServerFlag = 0;

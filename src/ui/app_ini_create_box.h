@@ -10,7 +10,6 @@
 #include "env/local_settings.h"
 #include "ui/bsdi.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,7 +39,6 @@ public:
     QLabel* Label2 = nullptr;
     QLineEdit* txtHostName = nullptr;
     QPushButton* btnCompShow = nullptr;
-    QComboBox* cmbDrive = nullptr;
     QLineEdit* txtDataPath = nullptr;
     QLineEdit* txtUserName = nullptr;
     QLineEdit* txtPassWord = nullptr;
@@ -54,14 +52,14 @@ private:
     void FillFromSettings();
     LocalSettingsFile File() const { return LocalSettingsFile(ctx_.SysDef.IniFile, ctx_.Tool.DefaultDbPassword); }
 
+    // The folder OK stores: the one read, else the product's server folder.
+    std::string DataFolder() const;
+
     AppContext& ctx_;
-    // The folder and drive the dialog showed: OK without a new drive keeps the folder as read.
-    std::string shownSysDir_;
-    int shownDrive_ = 0;
+    std::string shownSysDir_;  // the server section's folder as read
 };
 
-// The server data folder for a drive and the product's server folder. Paths here have no drives:
-// every drive's root is "/", so the drive only keeps its place in the dialog.
-std::string ServerDataFolder(const QString& drive, const std::string& serverDir);
+// The product's server folder as an absolute path on the server.
+std::string ServerDataFolder(const std::string& serverDir);
 
 }  // namespace rendo::ui

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
 #include <algorithm>
 
@@ -55,6 +56,15 @@ bool OnSomeScreen(const QRect& place) {
 }
 
 void TBSDI::showEvent(QShowEvent* event) {
+    // A dialog frame is not resized (unless its size is remembered): said to the window manager
+    // before the window is mapped, so that it draws no resize strip under the dialog.
+    if (DialogBorder && !SizeMemory) {
+        if (layout() != nullptr) {
+            layout()->setSizeConstraint(QLayout::SetFixedSize);
+            layout()->activate();  // now, not at the next event: the window is mapped before that
+        } else
+            setFixedSize(size());
+    }
     QDialog::showEvent(event);
     if (placeOnShow_) {
         placeOnShow_ = false;

@@ -75,6 +75,7 @@ TDataListKensakuBox::TDataListKensakuBox(AppContext& ctx, TDM& dm, QWidget* pare
     buttons->addStretch();
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
@@ -82,7 +83,7 @@ TDataListKensakuBox::TDataListKensakuBox(AppContext& ctx, TDM& dm, QWidget* pare
     buttons->addWidget(btnCancel);
     outer->addLayout(buttons);
     ExecuteButton = btnOK;
-    setMinimumWidth(420);
+    outer->addStrut(400);  // the fields' width; the dialog takes its layout's size
     SetHint(cmbKind, "選択した区分に該当するデータを抽出して表示します。|");
     SetHint(edtCode, "入力したコードを前方一致（先頭一致）で抽出して表示します。|");
     SetHint(edtName, "入力した文字を含むデータを抽出して表示します。|");

@@ -53,6 +53,7 @@ TDataPlaceBox::TDataPlaceBox(AppContext& ctx, TDM& dm, QWidget* parent)
     btnDown = button("btnDown", QStringLiteral("下へ"));
     buttons->addStretch();
     btnClose = button("btnClose", QStringLiteral("閉じる"));
+    btnClose->setDefault(true);
     outer->addLayout(buttons);
     connect(btnF2, &QPushButton::clicked, this, &TDataPlaceBox::NewPlace);
     connect(btnF3, &QPushButton::clicked, this, &TDataPlaceBox::RenamePlace);

@@ -81,6 +81,7 @@ TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm)
         places_ = new TDataPlaceBox(ctx_, dm_, this);
         recordStore_ = std::make_unique<TBSDIRecordStore>(dm_);
         Store = recordStore_.get();
+        LocalSizeFile = TBSDILocalSizeStore::DefaultFile();
         searchTimer_.setSingleShot(true);
         connect(&searchTimer_, &QTimer::timeout, this, &TDataSentakuBox::FinishSearch);
         initialised_ = true;
@@ -127,6 +128,7 @@ void TDataSentakuBox::BuildControls() {
     DataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid->setTabKeyNavigation(false);  // Tab goes on to the buttons; the arrows move in the list
     DataGrid->setAlternatingRowColors(true);
     DataGrid->setStyleSheet(QStringLiteral("QTableView { alternate-background-color: #f0f6ff; }"));
     DataGrid->horizontalHeader()->setSectionsClickable(true);
@@ -373,8 +375,14 @@ std::int32_t TDataSentakuBox::ExecSyori(bool modal) {
 
 void TDataSentakuBox::Prepare() {
     const int type = params_.SyoriType;
-    // History and size memory live in the company database: only while a data is connected.
-    ProcRireki = SizeMemory = dm_.IBDatabaseDAT.Connected();
+    // History and size memory live in the company database while a data is connected; without
+    // one (the wizard releases its data before choosing again) the size is kept in the operator's
+    // own folder.
+    const bool attached = dm_.IBDatabaseDAT.Connected();
+    ProcRireki = attached;
+    SizeMemory = true;
+    if (!attached) localSizes_ = std::make_unique<TBSDILocalSizeStore>(LocalSizeFile, ctx_.Session.Operator.Code);
+    Store = attached ? recordStore_.get() : static_cast<FormRecordStore*>(localSizes_.get());
     if (type == 2 && ctx_.RunMode == RunMode::StandAlone) {
         savedSharedAuto_ = ctx_.SysDef.SharedAuto;
         ctx_.SysDef.SharedAuto = 0;
@@ -455,7 +463,8 @@ bool TDataSentakuBox::SharedOnServer(const TDataListRec& row) const {
 
 void TDataSentakuBox::UpdateF12Caption() {
     const TDataListRec* row = RowAt(CurrentRow());
-    bool usable = DataGrid->isEnabled() && btnF12->isEnabled() && row != nullptr;
+    // The list's own state: a progress over the dialog disables it only for a while.
+    bool usable = DataGrid->isEnabledTo(this) && btnF12->isEnabledTo(this) && row != nullptr;
     if (usable && row->DataStatus != 0) usable = false;
     if (usable && ctx_.RunMode == RunMode::StandAlone && SharedOnServer(*row) && chkSharedAuto->isVisibleTo(this) &&
         ctx_.SysDef.SharedAuto == 0)
@@ -555,7 +564,7 @@ void TDataSentakuBox::FinishSearch() {
 }
 
 bool TDataSentakuBox::ListReady() {
-    if (DataGrid->isEnabled()) return true;
+    if (DataGrid->isEnabledTo(this)) return true;
     ctx_.Ui.Message(MessageKind::Warning, kListNotReady);
     return false;
 }
@@ -689,10 +698,18 @@ void TDataSentakuBox::RefreshList() {
     ask.text = "データリストの更新を行います。\rよろしいですか？";
     if (ctx_.Ui.ShowMessage(ask).result != ModalResult::Ok) return;
     ctx_.Ui.ShowCancellableProgress("更新中", "データリストの更新中…");
-    struct Hide {
-        UserInterface& ui;
-        ~Hide() { ui.HideProgress(); }
-    } hide{ctx_.Ui};
+    {
+        struct Hide {
+            UserInterface& ui;
+            ~Hide() { ui.HideProgress(); }
+        } const hide{ctx_.Ui};
+        RefreshRows();
+    }
+    // Read again once the progress is gone and the list takes keys again.
+    LoadList();
+}
+
+void TDataSentakuBox::RefreshRows() {
     for (int r = 0; r < model_->rowCount(); ++r) {
         if (ctx_.Ui.ProgressCancelled()) break;
         ctx_.Ui.SetProgressInfo("データリスト（" + std::to_string(r + 1) + "行目）の更新中…");
@@ -724,7 +741,6 @@ void TDataSentakuBox::RefreshList() {
             list_.UpdateDataListRecord(blank);
         }
     }
-    LoadList();
 }
 
 void TDataSentakuBox::OpenDetails() {
@@ -752,6 +768,14 @@ void TDataSentakuBox::OpenDetails() {
         r.DispName = out.DisplayName;
         r.UpdateLock = out.UpdateLock;
         r.ReadOnly = out.ReadOnly;
+        // Into the data itself first: the row is read back from it below.
+        TDataInfomation info(dm_);
+        info.RunMode = ctx_.RunMode;
+        TDataInfomationRec changed;
+        changed.DataName = out.DisplayName;
+        changed.UpdateLock = out.UpdateLock;
+        changed.ReadOnly = out.ReadOnly;
+        Shown(ctx_.Ui, info.UpdateDataInfomation(ctx_.SysDef.ServerName, r.LocalPath, changed));
         const std::string infoPath = DataInfoFilePath(r.LocalPath, dm_.Settings.DataFile);
         if (ctx_.RunMode == RunMode::StandAlone && std::filesystem::exists(infoPath)) {
             TDataInfomationRec info = ReadDataInfoFile(infoPath);

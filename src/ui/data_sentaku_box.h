@@ -29,6 +29,7 @@ struct AppContext;
 namespace rendo::ui {
 
 class TBSDIRecordStore;
+class TBSDILocalSizeStore;
 class TDataSyosaiInfoBox;
 class TDataListKensakuBox;
 class TDataPlaceBox;
@@ -67,6 +68,8 @@ public:
 
     // The data current when the dialog opens: Esc goes back to it while it is still usable.
     std::string OpeningFolder;
+    // Where the place and size are kept while no company data is attached; empty: not kept.
+    std::string LocalSizeFile;
     // The dialog's choice (local folder, registered folder), told before it closes with 1, or with
     // 2 when it went back to the opening data.
     std::function<void(const std::string& local, const std::string& registered)> OnChosen;
@@ -122,6 +125,8 @@ private:
     void UpdateF12Caption();
     void UpdateHint(QWidget* focused);
     void RefreshRow(int gridRow, bool markDamaged, bool readData = true);
+    // Each row of the list read again from its data, under the refresh's progress.
+    void RefreshRows();
     void FillPlaceList();
     bool ListReady();
     bool SharedOnServer(const TDataListRec& row) const;
@@ -150,6 +155,7 @@ private:
     TDataListKensakuBox* kensaku_ = nullptr;
     TDataPlaceBox* places_ = nullptr;
     std::unique_ptr<TBSDIRecordStore> recordStore_;
+    std::unique_ptr<TBSDILocalSizeStore> localSizes_;
 };
 
 // Registers the dialog with the launcher under "VqDataSenkaku".

@@ -90,6 +90,7 @@ TLogonBox::TLogonBox(AppContext& ctx, TDM& dm, QWidget* mainForm) : TBSDI(mainFo
     btnUpPassword->hide();
     OKBtn = Make<QPushButton>(this, "OKBtn", QRect(216, 226, 90, 30));
     OKBtn->setText(QStringLiteral("OK"));
+    OKBtn->setDefault(true);  // Enter in any field logs on
     CancelBtn = Make<QPushButton>(this, "CancelBtn", QRect(314, 226, 90, 30));
     CancelBtn->setText(QStringLiteral("キャンセル"));
     CancelBtn->setAutoDefault(false);

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "ui/caption_strip.h"
+
 namespace rendo::ui {
 
 const std::array<MessageButtonDef, 11> kMessageButtons = {{
@@ -48,12 +50,16 @@ void PrepareMessage2(std::uint8_t kind, TMessage2InfoRec& rec) {
 }
 
 TMessageBox2::TMessageBox2(const TMessage2InfoRec& rec, const MessageBox2Env& env)
-    : QDialog(env.owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint),
+    : QDialog(env.owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       rec_(rec),
       env_(env) {
     setObjectName(QStringLiteral("MessageBox2"));
     setWindowTitle(rec_.Caption);
     setModal(true);
+    // Framed by itself (see CaptionStrip): the caption strip on top, the box's content below it.
+    auto* caption = new CaptionStrip(rec_.Caption, this);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
 
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
     switch (rec_.Kind) {
@@ -62,7 +68,7 @@ TMessageBox2::TMessageBox2(const TMessage2InfoRec& rec, const MessageBox2Env& en
         case 3: icon = QStyle::SP_MessageBoxQuestion; break;
         default: break;
     }
-    auto* iconLabel = new QLabel(this);
+    auto* iconLabel = new QLabel(client);
     iconLabel->setObjectName(QStringLiteral("Image1"));
     iconLabel->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
     iconLabel->setGeometry(16, kLineTop, 32, 32);
@@ -75,7 +81,7 @@ TMessageBox2::TMessageBox2(const TMessage2InfoRec& rec, const MessageBox2Env& en
     for (int i = 0; i < 10; ++i) {
         TMessage2CaptionRec& line = rec_.Lines[std::size_t(i)];
         if (line.Link == kUrlOptionMarker) line.Link = env_.optionUrl;
-        auto* label = new QLabel(line.Text, this);
+        auto* label = new QLabel(line.Text, client);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         label->setTextFormat(Qt::PlainText);
         QPalette pal = label->palette();
@@ -88,20 +94,23 @@ TMessageBox2::TMessageBox2(const TMessage2InfoRec& rec, const MessageBox2Env& en
             label->setCursor(Qt::PointingHandCursor);
             label->installEventFilter(this);
         }
-        const int textWidth = label->fontMetrics().horizontalAdvance(line.Text);
-        label->setGeometry(kLineLeft, y, textWidth + 4, lineHeight);
+        // A line may hold line breaks of its own (an engine's message): it is as tall as its text.
+        const QSize text = label->fontMetrics().size(0, line.Text);
+        const int textWidth = text.width();
+        const int height = std::max(lineHeight, text.height() + 4);
+        label->setGeometry(kLineLeft, y, textWidth + 4, height);
         lines_[std::size_t(i)] = label;
         if (!line.Text.isEmpty()) {
             right = std::max(right, kLineLeft + textWidth);
-            bottom = std::max(bottom, y + lineHeight);
+            bottom = std::max(bottom, y + height);
         }
-        y += lineHeight;
+        y += height;
     }
     const int width = std::max(int(500 * scale), right) + int(30 * scale);
 
     int agreeHeight = 0;
     if (!rec_.AgreeText.isEmpty()) {
-        agree_ = new QCheckBox(rec_.AgreeText, this);
+        agree_ = new QCheckBox(rec_.AgreeText, client);
         agree_->setObjectName(QStringLiteral("AgreeCheck"));
         agree_->setGeometry(kLineLeft, bottom + 8, width - kLineLeft - 10, agree_->sizeHint().height());
         agreeHeight = agree_->sizeHint().height() + 8;
@@ -109,7 +118,7 @@ TMessageBox2::TMessageBox2(const TMessage2InfoRec& rec, const MessageBox2Env& en
 
     for (std::size_t bit = 0; bit < kMessageButtons.size() && shown_.size() < 3; ++bit) {
         if ((rec_.Buttons & (1u << bit)) == 0) continue;
-        auto* button = new QPushButton(QString::fromUtf8(kMessageButtons[bit].caption), this);
+        auto* button = new QPushButton(QString::fromUtf8(kMessageButtons[bit].caption), client);
         button->setObjectName(QStringLiteral("Button%1").arg(bit));
         button->setAutoDefault(false);
         const int result = kMessageButtons[bit].modalResult;
@@ -133,7 +142,16 @@ TMessageBox2::TMessageBox2(const TMessage2InfoRec& rec, const MessageBox2Env& en
         shown_[0]->setEnabled(false);
         connect(agree_, &QCheckBox::toggled, shown_[0], &QPushButton::setEnabled);
     }
-    setFixedSize(width, bottom + agreeHeight + kButtonPanel);
+    const int height = bottom + agreeHeight + kButtonPanel;
+    const int captionHeight = caption->StripHeight();
+    caption->setGeometry(1, 1, width, captionHeight);
+    client->setGeometry(1, 1 + captionHeight, width, height);
+    setFixedSize(width + 2, height + captionHeight + 2);
+}
+
+void TMessageBox2::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    PaintOwnFrame(*this);
 }
 
 void TMessageBox2::showEvent(QShowEvent* event) {

@@ -19,6 +19,30 @@ namespace rendo::ui {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The keys go back where they were when a box closes: to the window the operator worked in and
+// its focused control, even when the window manager activates nothing by itself.
+class KeysBack {
+public:
+    explicit KeysBack(QWidget* owner) {
+        QWidget* active = QApplication::activeWindow();
+        window_ = active != nullptr ? active : owner != nullptr ? owner->window() : nullptr;
+        if (window_) focus_ = window_->focusWidget();
+    }
+    ~KeysBack() {
+        // A window disabled under a progress gets them when the progress ends.
+        if (!window_ || !window_->isVisible() || !window_->isEnabled()) return;
+        if (QApplication::activeWindow() == nullptr) window_->activateWindow();
+        if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
+            focus_->setFocus(Qt::OtherFocusReason);
+    }
+    KeysBack(const KeysBack&) = delete;
+    KeysBack& operator=(const KeysBack&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
 }  // namespace
 
 QString ToQtFileFilter(const QString& filter) {
@@ -173,7 +197,9 @@ MessageAnswer QtUserInterface::ShowMessage(const MessageRequest& request) {
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
     MessageAnswer answer;
-    answer.result = ShowMessage2(rec, MessageBox2Env{BoxOwner(), optionUrl_});
+    QWidget* owner = BoxOwner();
+    const KeysBack keysBack(owner);
+    answer.result = ShowMessage2(rec, MessageBox2Env{owner, optionUrl_});
     answer.agreed = rec.AgreeResult != 0;
     if (busy) QApplication::restoreOverrideCursor();
     return answer;
@@ -186,7 +212,9 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
         return answer;
     }
     if (headless_) return console_.InputBox(request);
-    QDialog box(BoxOwner());
+    QWidget* owner = BoxOwner();
+    const KeysBack keysBack(owner);
+    QDialog box(owner);
     box.setObjectName(QStringLiteral("InputBox"));
     box.setWindowTitle(Q(request.caption));
     auto* layout = new QVBoxLayout(&box);
@@ -200,9 +228,11 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
     if (request.maxLength > 0) edit->setMaxLength(int(request.maxLength));
     layout->addWidget(edit);
     if (!request.hint.empty()) {
-        auto* hint = new QLabel(Q(request.hint), &box);
+        // One sentence a line: wrapping Japanese text breaks it anywhere, even inside a word.
+        QString text = Q(request.hint);
+        text.replace(QStringLiteral("。"), QStringLiteral("。\n"));
+        auto* hint = new QLabel(text.trimmed(), &box);
         hint->setObjectName(QStringLiteral("lblHint"));
-        hint->setWordWrap(true);
         layout->addWidget(hint);
     }
     auto* buttons = new QDialogButtonBox(&box);
@@ -212,7 +242,7 @@ std::optional<std::string> QtUserInterface::InputBox(const InputRequest& request
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons);
-    box.setMinimumWidth(360);
+    box.setFixedSize(box.sizeHint().expandedTo(QSize(360, 0)));
     edit->setFocus();
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -229,7 +259,9 @@ std::optional<std::string> QtUserInterface::ChooseFile(const FileRequest& reques
         return answer;
     }
     if (headless_) return console_.ChooseFile(request);
-    QFileDialog dialog(BoxOwner(), Q(request.caption), Q(request.initialDir), ToQtFileFilter(Q(request.filter)));
+    QWidget* owner = BoxOwner();
+    const KeysBack keysBack(owner);
+    QFileDialog dialog(owner, Q(request.caption), Q(request.initialDir), ToQtFileFilter(Q(request.filter)));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -294,6 +294,7 @@ void TForm1::BuildPages() {
     connect(BitBtn4a, &QPushButton::clicked, this, [this] { BitBtn4aClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     xKikanPanel3a->OnMouseUp = [this] { xKikanPanel3aMouseUp(); };
+    for (QPushButton* button : {Button1, Button2, btnCancel}) button->installEventFilter(this);
 }
 
 int TForm1::Warn(MessageKind kind, const QString& text, unsigned buttons) {
@@ -512,10 +513,20 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    // Enter presses the focused push button, else moves the wizard on (Finish on the last page).
-    auto* focused = qobject_cast<QPushButton*>(focusWidget());
-    QPushButton* target = focused != nullptr && focused->isVisible() ? focused : Button2;
-    if (target->isEnabled() && target->isVisible()) target->click();
+    // Enter moves the wizard on (Finish on the last page), whichever control has the focus: Space
+    // presses the focused button.
+    if (Button2->isEnabled() && Button2->isVisible()) Button2->click();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A button's Alt+letter presses it and leaves the focus where it was, so that the next Enter
+    // still moves on.
+    if (event->type() == QEvent::Shortcut) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button != nullptr && button->isEnabled() && button->isVisible()) button->click();
+        return button != nullptr;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::btnCancelClick() {
@@ -569,8 +580,16 @@ void TForm1::ReleaseData() {
 }
 
 void TForm1::Wizard1PageChanged() {
-    if (Wizard1->ActivePageCaption() == QLatin1String("page2") && listDataInfo->rowCount() == 0)
+    if (Wizard1->ActivePageCaption() == QLatin1String("page2") && listDataInfo->rowCount() == 0) {
         btnDataSentaku->setFocus();
+        return;
+    }
+    // The focus stays on a button of the bottom row; from a control of the page left behind it
+    // goes to the next button.
+    QWidget* focused = focusWidget();
+    const bool kept = focused != nullptr && focused->isVisibleTo(this) &&
+                      (focused == Button1 || focused == Button2 || focused == btnCancel);
+    if (!kept) Button2->setFocus();
 }
 
 void TForm1::btnDataSentakuClick() {
@@ -602,7 +621,11 @@ void TForm1::btnDataSentakuClick() {
         add(QStringLiteral("会計期間"), Q(backend_.Dates().Period(ToDate(f.Kishu), ToDate(f.Kimatu))));
         if (Kind().CorporateStatements) backend_.SaveLinkageMemo();
     }
-    if (DataConnected == 1 && !backend_.DataPath().isEmpty()) return;
+    if (DataConnected == 1 && !backend_.DataPath().isEmpty()) {
+        // The facts are read: what the operator does next is move on.
+        Button2->setFocus();
+        return;
+    }
     listDataInfo->setRowCount(0);
     if (backend_.AccDbConnected()) backend_.AccDatRelease(false);
     DataConnected = 0;

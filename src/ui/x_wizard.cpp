@@ -73,9 +73,9 @@ void TxWizard::Next() {
     if (count() <= 1 || index >= count() - 1) {
         finalState = true;
     } else {
-        ShowPageIndex(index + 1);
         if (back_ != nullptr) back_->show();
-        if (next_ != nullptr && currentIndex() == count() - 1) next_->setText(NextButtonFinCap);
+        if (next_ != nullptr && index + 1 == count() - 1) next_->setText(NextButtonFinCap);
+        ShowPageIndex(index + 1);
     }
     if (OnNextClick) OnNextClick(finalState);
 }
@@ -85,9 +85,10 @@ void TxWizard::Back() {
     if (count() <= 1 || index <= 0) {
         if (back_ != nullptr) back_->hide();
     } else {
-        ShowPageIndex(index - 1);
+        // The buttons first: the page change then finds them as the page shows them.
         if (next_ != nullptr) next_->setText(NextButtonCap);
-        if (back_ != nullptr && currentIndex() == 0) back_->hide();
+        if (back_ != nullptr && index - 1 == 0) back_->hide();
+        ShowPageIndex(index - 1);
     }
     if (OnBackClick) OnBackClick();
 }

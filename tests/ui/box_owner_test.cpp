@@ -43,10 +43,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Waits for the next box of the Qt interface, notes whose it is and closes it as Esc would.
+// Waits for the next box of the Qt interface, notes whose it is and closes it as Esc would (or
+// with the answer given).
 class BoxWatch {
 public:
-    BoxWatch() {
+    explicit BoxWatch(int answer = 2) : answer_(answer) {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start();
@@ -65,8 +66,9 @@ private:
         owner = box->parentWidget();
         title = box->windowTitle();
         timer_.stop();
-        box->done(2);  // Esc of the library box, and not OK of an input box
+        box->done(answer_);  // 2: Esc of the library box, and not OK of an input box
     }
+    int answer_;
     QTimer timer_;
 };
 
@@ -345,6 +347,33 @@ TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
     EXPECT_EQ(watch.title, "新規作成");
     places.reject();
     box.reject();
+}
+
+// The refresh's progress disables the dialog while it runs; once it is gone the list takes F12
+// and Enter again at once, without moving to another row first.
+TEST_F(BoxOwner, ListTakesF12RightAfterTheRefresh) {
+    LogOn();
+    TDataSentakuBox box(ctx, *dm, &main);
+    box.SetSyoriParams({"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0", "DataVerMajor=13", "FormStyle=2"});
+    box.Prepare();
+    ShowModalNow(box);
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.SetCurrentRow(RowOf(box, "A001"));
+    {
+        BoxWatch watch(ModalResult::Ok);
+        box.btnRefresh->click();
+        EXPECT_EQ(watch.seen, 1);
+    }
+    EXPECT_EQ(ui.Progress().Handle(), nullptr);
+    EXPECT_EQ(box.btnF12->text(), "F12:選択");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &box);
+    ASSERT_EQ(QApplication::focusWidget(), box.DataGrid);
+    box.SetCurrentRow(RowOf(box, "A001"));
+    QTest::keyClick(box.DataGrid, Qt::Key_F12);
+    EXPECT_EQ(box.result(), 1);
+    Shown(ctx.Ui, fnPutSysDef(*dm));
 }
 
 }  // namespace

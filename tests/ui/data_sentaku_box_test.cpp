@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -578,6 +579,52 @@ void WithDetails(TDataSentakuBox& box, const std::function<void(TDataSyosaiInfoB
     EXPECT_TRUE(seen);
 }
 
+TEST_F(DataSentakuTest, ANewNameAndTheUpdateLockStick) {
+    const std::string infoPath = DataInfoFilePath(Folder(2), "ovacc.fdb");
+    const TDataInfomationRec kept = ReadDataInfoFile(infoPath);
+    const std::string company = Folder(2) + "/ovacc.fdb";
+    auto edit = [&](TDataSentakuBox& box, const QString& name, bool lock) {
+        box.SetCurrentRow(RowOf(box, "M001"));
+        WithDetails(box, [&](TDataSyosaiInfoBox& d) {
+            d.edtDataName->setText(name);
+            d.chkUpdateLock->setChecked(lock);
+            d.btnOK->click();
+        });
+    };
+    auto box = Prepared();
+    edit(*box, QStringLiteral("健康会（本院）"), true);
+    for (const auto& m : ui.Messages()) ADD_FAILURE() << m.text;
+    // The row, the data list, the folder's information and the data itself say the same.
+    const int row = RowOf(*box, "M001");
+    EXPECT_EQ(Text(*box, row, SentakuCol::Name), "健康会（本院）");
+    EXPECT_EQ(box->RowAt(row)->UpdateLock, 1);
+    EXPECT_EQ(SysCount("SELECT UPDATE_LOCK FROM DATALIST WHERE REC=2"), 1);
+    EXPECT_EQ(ReadDataInfoFile(infoPath).DataName, "健康会（本院）");
+    EXPECT_EQ(ReadDataInfoFile(infoPath).UpdateLock, 1);
+    EXPECT_EQ(test::QueryInt64(company, "SELECT DATALOCK FROM ACCDEF1 WHERE REC=1"), 1);
+    box->reject();
+
+    // The next opening shows them, and a refresh reads them back from the data.
+    auto again = Prepared();
+    EXPECT_EQ(Text(*again, RowOf(*again, "M001"), SentakuCol::Name), "健康会（本院）");
+    again->SetCurrentRow(RowOf(*again, "M001"));
+    WithDetails(*again, [](TDataSyosaiInfoBox& d) {
+        EXPECT_EQ(d.edtDataName->text(), "健康会（本院）");
+        EXPECT_TRUE(d.chkUpdateLock->isChecked());
+        d.btnCancel->click();
+    });
+    ui.QueueAnswer(ModalResult::Ok);
+    again->btnRefresh->click();
+    EXPECT_EQ(Text(*again, RowOf(*again, "M001"), SentakuCol::Name), "健康会（本院）");
+    EXPECT_EQ(again->RowAt(RowOf(*again, "M001"))->UpdateLock, 1);
+
+    // Back as the demo has it, by the same road.
+    edit(*again, QString::fromStdString(kept.DataName), false);
+    EXPECT_EQ(test::QueryInt64(company, "SELECT DATALOCK FROM ACCDEF1 WHERE REC=1"), 0);
+    EXPECT_EQ(ReadDataInfoFile(infoPath).DataName, kept.DataName);
+    ASSERT_TRUE(WriteDataInfoFile(infoPath, "", kept));
+}
+
 TEST_F(DataSentakuTest, DataLeftInUseIsRecoveredAndPicked) {
     // A wizard of operator 10 opened DATA/0001 and was killed.
     ASSERT_TRUE(Shown(ctx.Ui, dm->fnAccDatConnected("", Folder(1), DataMark::InUse)));
@@ -702,6 +749,32 @@ TEST_F(DataSentakuTest, HistoryAndSizeMemoryInTheCompanyDatabase) {
     EXPECT_NE(logText.find("TBSDI.GetFormSize"), std::string::npos);
 }
 
+// The wizard opens the dialog with no company data attached: its place and size are kept in the
+// operator's own folder, per operator.
+TEST_F(DataSentakuTest, PlaceAndSizeAreKeptWithoutACompanyData) {
+    ASSERT_FALSE(dm->IBDatabaseDAT.Connected());
+    const QRect moved(60, 50, 900, 560);
+    {
+        auto box = Prepared();
+        box->show();
+        box->setGeometry(moved);
+        box->reject();
+    }
+    {
+        auto box = Prepared();
+        box->show();
+        EXPECT_EQ(box->geometry(), moved);
+        box->reject();
+    }
+    LogOnAs(11, "管理者", 9);
+    auto other = Prepared();
+    other->show();
+    EXPECT_EQ(other->size(), QSize(1012, 648));
+    other->reject();
+    std::filesystem::remove(TBSDILocalSizeStore::DefaultFile());
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
 TEST_F(DataSentakuTest, SearchConditionsNarrowTheListAndAreKept) {
     auto pickConditions = [&](TDataSentakuBox& box, const std::function<void(TDataListKensakuBox&)>& set) {
         bool seen = false;
@@ -745,6 +818,21 @@ TEST_F(DataSentakuTest, SearchConditionsNarrowTheListAndAreKept) {
     // The wizard's fixed conditions replace them.
     auto wizard = Prepared();
     EXPECT_EQ(Codes(*wizard).size(), 6u);
+}
+
+// The data name of the search conditions takes Japanese from an input method; the code stays Latin.
+TEST_F(DataSentakuTest, SearchNameTakesTextFromAnInputMethod) {
+    auto box = Prepared();
+    QLineEdit* name = box->KensakuBox()->edtName;
+    EXPECT_TRUE(name->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_FALSE(name->inputMethodHints() & (Qt::ImhLatinOnly | Qt::ImhDigitsOnly));
+    QInputMethodEvent compose(QStringLiteral("けんこう"), {});
+    QCoreApplication::sendEvent(name, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("健康"));
+    QCoreApplication::sendEvent(name, &commit);
+    EXPECT_EQ(name->text(), "健康");
+    EXPECT_TRUE(box->KensakuBox()->edtCode->inputMethodHints() & Qt::ImhLatinOnly);
 }
 
 TEST_F(DataSentakuTest, DataPlacesAndTheSwitch) {

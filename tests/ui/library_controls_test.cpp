@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -290,11 +292,31 @@ TEST_F(LibraryControls, MessageBoxShowsAtMostThreeButtonsInTableOrder) {
     EXPECT_EQ(box.ShownButtons()[0]->text(), "はい(&Y)");
     EXPECT_EQ(box.ShownButtons()[1]->text(), "いいえ(&N)");
     EXPECT_EQ(box.ShownButtons()[2]->text(), "再試行(&R)");
-    EXPECT_EQ(box.width(), 530);  // short lines: 500 plus the margin
+    // Framed by itself, so that no window manager adds minimise to it; the caption is its own.
+    EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(box.findChild<QLabel*>("CaptionLabel")->text(), "情報");
+    EXPECT_EQ(box.findChild<QWidget*>("ClientArea")->width(), 530);  // short lines: 500 plus the margin
     rec.Lines[0].Text = QString(120, QChar(0x3042));
     TMessageBox2 wide(rec, {});
-    EXPECT_GT(wide.width(), 530);
+    EXPECT_GT(wide.width(), 532);
     EXPECT_GT(wide.height(), 0);
+}
+
+TEST_F(LibraryControls, MessageBoxLineWithLineBreaksIsAsTallAsItsText) {
+    TMessage2InfoRec rec;
+    PrepareMessage2(1, rec);
+    rec.Lines[0].Text = "財務システムデータベースの接続処理に失敗しました。";
+    rec.Lines[1].Text = "[例外内容]";
+    rec.Lines[2].Text = "I/O error during \"open\" operation for file \"/srv/DATA/0001/ovacc.fdb\"\n"
+                        "-Error while trying to open file\n-No such file or directory";
+    rec.Lines[3].Text = "(IBXエラーコード:335544344)";
+    TMessageBox2 box(rec, {});
+    const QLabel* engine = box.LineLabel(2);
+    const QLabel* after = box.LineLabel(3);
+    EXPECT_GE(engine->height(), 3 * engine->fontMetrics().height());
+    EXPECT_GT(after->y(), engine->geometry().bottom());
+    EXPECT_GE(engine->width(), engine->fontMetrics().horizontalAdvance("-Error while trying to open file"));
+    EXPECT_GT(box.ShownButtons()[0]->y(), after->geometry().bottom());
 }
 
 TEST_F(LibraryControls, MessageBoxCopiesAndHandlesAgreeAndLinks) {
@@ -426,6 +448,37 @@ TEST_F(LibraryControls, MessageBoxIsCentredOnItsOwner) {
     ShowMessage2(rec, MessageBox2Env{&owner, {}});
     EXPECT_NEAR(centre.x(), owner.frameGeometry().center().x(), 2);
     EXPECT_NEAR(centre.y(), owner.frameGeometry().center().y(), 2);
+}
+
+// What an input method does in a field: composes, then commits the converted text.
+void TypeThroughInputMethod(QWidget* field, const QString& reading, const QString& converted) {
+    QInputMethodEvent compose(reading, {});
+    QCoreApplication::sendEvent(field, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(converted);
+    QCoreApplication::sendEvent(field, &commit);
+}
+
+// The name of a data place is asked in an input box: Japanese comes from the input method.
+TEST_F(LibraryControls, InputBoxTakesTextFromAnInputMethod) {
+    QtUserInterface ui;
+    QWidget owner;
+    ui.SetMainForm(&owner);
+    bool enabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* edit = box->findChild<QLineEdit*>("edtInput");
+        enabled = edit->testAttribute(Qt::WA_InputMethodEnabled) &&
+                  !(edit->inputMethodHints() & (Qt::ImhLatinOnly | Qt::ImhDigitsOnly | Qt::ImhHiddenText));
+        TypeThroughInputMethod(edit, QStringLiteral("だいにじむしょ"), QStringLiteral("第二事務所"));
+        box->accept();
+    });
+    InputRequest ask;
+    ask.caption = "新規作成";
+    ask.prompt = "新しく作成するデータ管理フォルダの名称を入力して下さい。";
+    EXPECT_EQ(ui.InputBox(ask).value_or(""), "第二事務所");
+    EXPECT_TRUE(enabled);
 }
 
 }  // namespace

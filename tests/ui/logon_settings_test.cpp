@@ -398,12 +398,12 @@ TEST_F(SettingsDialog, ConfirmWritesTheSectionOfTheRunMode) {
         ctx.RunMode = RunMode::Client;
         TAppIniCreateBox box(ctx, nullptr);
         box.show();
-        EXPECT_EQ(box.txtDataPath->text(), "Orvane/Data");
+        // No folder read yet: the product's server folder, as the server sees it.
+        EXPECT_EQ(box.txtDataPath->text(), "/Orvane/Data");
         EXPECT_FALSE(box.txtDataPath->isEnabled());
         EXPECT_FALSE(box.txtUserName->isVisibleTo(&box));
         EXPECT_FALSE(box.txtPassWord->isVisibleTo(&box));
         box.txtHostName->setText("DataServer1");
-        box.cmbDrive->setCurrentText("D:");
         box.btnOK->click();
         EXPECT_EQ(box.result(), QDialog::Accepted);
         EXPECT_EQ(Ini("SERVER", "HOSTNAME"), "dataserver1");
@@ -430,18 +430,12 @@ TEST_F(SettingsDialog, OkWithoutAChangeKeepsTheServerFolder) {
         ctx.Prd.PrdServerDir = serverDir;
         TAppIniCreateBox box(ctx, nullptr);
         box.show();
-        EXPECT_EQ(box.txtDataPath->text(), serverDir);
+        // The place shown is the folder OK keeps.
+        EXPECT_EQ(box.txtDataPath->text(), "/var/lib/rendo-server/demo/SYS");
         box.btnOK->click();
         EXPECT_EQ(box.result(), QDialog::Accepted);
         EXPECT_EQ(ReadAll(ctx.SysDef.IniFile), before);
     }
-    // A drive the operator picks takes the server folder of the application information.
-    ctx.Prd.PrdServerDir = "/srv/elsewhere";
-    TAppIniCreateBox box(ctx, nullptr);
-    box.show();
-    box.cmbDrive->setCurrentText("D:");
-    box.btnOK->click();
-    EXPECT_EQ(Ini("SERVER", "SYSDIR"), "/srv/elsewhere");
     for (const auto& m : ui.Messages()) ADD_FAILURE() << m.text;
 }
 
@@ -475,11 +469,12 @@ TEST_F(SettingsDialog, RefusalsLeaveTheFileAlone) {
     }
 }
 
-TEST_F(SettingsDialog, ShowingReadsTheServerSectionAndPicksTheDrive) {
+TEST_F(SettingsDialog, ShowingReadsTheServerSectionAndItsFolder) {
+    ctx.Prd.PrdServerDir = "Orvane/Data";
     struct Case {
         const char* sysdir;
-        const char* drive;
-    } const cases[] = {{"d:/orvane/data", "D:"}, {"Z:/x", "Z:"}, {"", "C:"}, {"/srv/orvane", "C:"}, {"A:/x", "C:"}};
+        const char* shown;
+    } const cases[] = {{"/srv/orvane", "/srv/orvane"}, {"", "/Orvane/Data"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sysdir);
         IniFile ini(ctx.SysDef.IniFile);
@@ -488,7 +483,8 @@ TEST_F(SettingsDialog, ShowingReadsTheServerSectionAndPicksTheDrive) {
         ini.UpdateFile();
         TAppIniCreateBox box(ctx, nullptr);
         box.show();
-        EXPECT_EQ(box.cmbDrive->currentText(), c.drive);
+        EXPECT_EQ(box.txtDataPath->text(), c.shown);
+        EXPECT_EQ(box.findChild<QComboBox*>(), nullptr);  // no drives on a server here
         EXPECT_EQ(box.txtHostName->text(), "srv9");
         box.btnCancel->click();
         // Cancelled, the record keeps what was read.

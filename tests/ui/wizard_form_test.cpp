@@ -17,6 +17,7 @@
 #include "qt_test_app.h"
 #include "ui/anime_progress_dialog.h"
 #include "ui/bsdi.h"
+#include "ui/focus_trace.h"
 #include "ui/program_resources.h"
 #include "ui/qt_user_interface.h"
 #include "ui/kikan_panel16.h"
@@ -500,6 +501,143 @@ TEST_F(WizardForm, DialogsTakeFont2OfTheForm) {
     elsewhere.setFont(QFont(QStringLiteral("Serif"), 31));
     TBSDI dialog(form.get(), &elsewhere);
     EXPECT_EQ(dialog.font(), form->SystemFonts()->Font2);
+}
+
+// The operator at the keyboard: real boxes and progress windows over the wizard, every key sent to
+// whatever has the focus then, as a keyboard would send it.
+class WizardKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::TestApp();
+        ASSERT_TRUE(runtime.isValid());
+        form = std::make_unique<TForm1>(ctx, backend, platform, QStringList{}, "/opt/rendo/rendo-wizard");
+        ASSERT_TRUE(form->FormCreate());
+        qtUi.SetMainForm(form.get());
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::qWait(10);  // the first showing's logon
+    }
+    void TearDown() override { qtUi.SetMainForm(nullptr); }
+
+    // A key where the keyboard sends it, once the events before it are through; none there means
+    // the keys are dead.
+    void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QCoreApplication::processEvents();
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget takes the keys";
+        QTest::keyClick(target, key, mods);
+    }
+    // The next box is answered with `key` once it is up; what it said is kept.
+    void AnswerNextBox(Qt::Key key) {
+        auto* watch = new QTimer(form.get());
+        watch->setInterval(5);
+        QObject::connect(watch, &QTimer::timeout, [this, key, watch] {
+            auto* box = qobject_cast<TMessageBox2*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            watch->stop();
+            watch->deleteLater();
+            said << box->LineLabel(0)->text();
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target != nullptr && target->window() == box ? target : box, key);
+        });
+        watch->start();
+    }
+    // The progress a step shows over the wizard while it works, with a box in front of it.
+    void ProgressWithBox(const std::string& boxText) {
+        TxAnimeProgressDialog progress;
+        progress.CancelBtnShow = false;
+        progress.Show(form.get());
+        if (!boxText.empty()) {
+            AnswerNextBox(Qt::Key_Return);
+            ctx.Ui.Message(MessageKind::Information, boxText);
+        }
+        progress.Hide();
+    }
+    static QWidget* Active() {
+        QCoreApplication::processEvents();
+        return QApplication::activeWindow();
+    }
+    static QString Focus() {
+        QCoreApplication::processEvents();
+        return FocusName(QApplication::focusWidget());
+    }
+
+    QTemporaryDir runtime{QDir::tempPath() + "/rendo-ui-XXXXXX"};
+    QtUserInterface qtUi;
+    AppContext ctx{qtUi};
+    FakeBackend backend;
+    LocalProgramPlatform platform{runtime.path().toStdString()};
+    std::unique_ptr<TForm1> form;
+    QStringList said;
+};
+
+TEST_F(WizardKeys, EnterMovesOnAndTheFocusComesBackAfterEveryProgressAndBox) {
+    backend.exportFile = backend.documents.path() + "/rendo.xml";
+    form->Edit4a->setText(backend.exportFile);
+    Press(Qt::Key_Return);
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page2");
+    EXPECT_EQ(Focus(), "Form1/btnDataSentaku");
+
+    // Enter asks for a data first; the box gives the keys back to the button.
+    AnswerNextBox(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(said.value(0), "会計データの選択が行われていません。");
+    EXPECT_EQ(Focus(), "Form1/btnDataSentaku");
+
+    // Space opens the choice; the connection's progress (with a box) comes and goes.
+    backend.during = [this] { ProgressWithBox("他のユーザーの接続は確認できません。"); };
+    Press(Qt::Key_Space);
+    ASSERT_EQ(form->listDataInfo->rowCount(), 4);
+    EXPECT_EQ(said.value(1), "他のユーザーの接続は確認できません。");
+    EXPECT_EQ(Active(), form.get());
+    EXPECT_EQ(Focus(), "Form1/Button2");  // the next Enter moves on, never back
+
+    Press(Qt::Key_Return);
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page4");
+    EXPECT_EQ(Focus(), "Form1/Button2");
+    // Alt+B goes back and leaves the focus on 次へ: Enter moves on again.
+    Press(Qt::Key_B, Qt::AltModifier);
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page2");
+    EXPECT_EQ(Focus(), "Form1/Button2");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page4");
+    // From the file name, Enter moves on as well.
+    form->Edit4a->setFocus();
+    Press(Qt::Key_Return);
+    ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page5");
+    EXPECT_EQ(Focus(), "Form1/Button2");
+    EXPECT_EQ(form->Button2->text(), "完了(&F)");
+
+    // Esc asks as ｷｬﾝｾﾙ does; answered no, the keys are back where they were.
+    AnswerNextBox(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(said.value(2), "[キャンセル]ボタンが押されました。");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Focus(), "Form1/Button2");
+
+    // Finish with nothing to write: the box over the progress, then the wizard takes keys again.
+    form->Memo5b->setFocus();
+    backend.exportResult = ExportOutcome::Information;
+    backend.during = [this] {
+        AnswerNextBox(Qt::Key_Return);
+        ctx.Ui.Message(MessageKind::Information, "減価償却資産が登録されていません。");
+    };
+    Press(Qt::Key_Return);
+    EXPECT_EQ(backend.exports, 1);
+    EXPECT_EQ(said.value(3), "減価償却資産が登録されていません。");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Active(), form.get());
+    EXPECT_EQ(Focus(), "Form1/Memo5b");
+
+    backend.during = {};
+    backend.exportResult = ExportOutcome::Made;
+    AnswerNextBox(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(backend.exports, 2);
+    EXPECT_EQ(said.value(4), "中間ファイルが作成されました。");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ResultCode, 0);
 }
 
 // Writes each page, a message box and the progress dialog as PNG files for a reviewer.

@@ -319,35 +319,5 @@ TEST_F(WizardKinds, SummaryListsTheFormsTheExportWillWrite) {
         << text.toStdString();
 }
 
-TEST_F(WizardKinds, EnterMovesThroughThePagesAndFinishes) {
-    backend.kind = "RC_G";
-    TForm1 form(ctx, backend, platform, QStringList{}, "/opt/rendo/rendo-wizard");
-    ASSERT_TRUE(form.FormCreate());
-    form.show();
-    auto enter = [&](QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::keyClick(w, Qt::Key_Return);
-    };
-    form.Button2->setFocus();
-    enter(&form);
-    ASSERT_EQ(form.Wizard1->ActivePageCaption(), "page2");
-    // The page hands the focus to its button, and Enter presses the focused button.
-    EXPECT_EQ(form.focusWidget(), form.btnDataSentaku);
-    enter(form.focusWidget());
-    EXPECT_EQ(form.listDataInfo->rowCount(), 4);
-    EXPECT_EQ(form.Wizard1->ActivePageCaption(), "page2");
-    form.listDataInfo->setFocus();
-    enter(form.listDataInfo);
-    ASSERT_EQ(form.Wizard1->ActivePageCaption(), "page4");
-    form.Edit4a->setFocus();
-    form.Edit4a->setText(File());
-    enter(form.Edit4a);
-    ASSERT_EQ(form.Wizard1->ActivePageCaption(), "page5");
-    form.Memo5b->setFocus();
-    enter(form.Memo5b);  // Finish
-    EXPECT_EQ(backend.exports, 1);
-    EXPECT_EQ(form.ResultCode, 0);
-}
-
 }  // namespace
 }  // namespace rendo::ui
