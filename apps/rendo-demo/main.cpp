@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "demo_builder.h"
+#include "platform/core_dumps.h"
 #include "standard_options.h"
 
 namespace {
@@ -29,6 +30,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything holds a password.
+    rendo::DisableCoreDumps();
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-demo", kHelp, std::cout)) return *status;
     const std::vector<std::string> args(argv + 1, argv + argc);
     return rendo::demo::RunDemoCommand(args, std::cout, std::cerr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_command.h"
+#include "platform/core_dumps.h"
 #include "platform/stop_signals.h"
 #include "standard_options.h"
 
@@ -43,6 +44,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything holds a password.
+    rendo::DisableCoreDumps();
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-export", kHelp, std::cout)) return *status;
     static volatile std::sig_atomic_t stop = 0;
     rendo::cli::InstallStopSignals(stop);
