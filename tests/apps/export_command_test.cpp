@@ -688,6 +688,21 @@ TEST(BatchReport, FilesInListOrderWhateverOrderTheyFinish) {
         << err.str();
 }
 
+// The counts of the last line add up to the data: one stopped half-way is counted as interrupted.
+TEST(BatchReport, SummaryCountsEveryOutcome) {
+    std::ostringstream out, err;
+    cli::BatchReport report(5, out, err);
+    report.Finished(0, ExportOutcome::Made, "a");
+    report.Finished(1, ExportOutcome::Interrupted, "b");
+    report.Finished(2, ExportOutcome::Failed, "c");
+    report.Finished(3, ExportOutcome::Information, "d");
+    report.Summary();
+    EXPECT_NE(err.str().find("[2/5] 中断しました\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("完了: 対象 5 件、作成 1 件、情報 1 件、失敗 1 件、中断 1 件、未処理 1 件\n"),
+              std::string::npos)
+        << err.str();
+}
+
 TEST(BatchFileName, NamesTellTheDataApartAndAreSafe) {
     const struct {
         int rec;
