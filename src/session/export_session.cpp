@@ -214,11 +214,12 @@ void ExportSession::Settle() {
 StepResult ExportSession::CheckAfterSelect() {
     // The shared and cloud steps of this tool copy nothing (they only say what it cannot do), so a
     // data they let through stays attached and marked for the connection that follows: the engine
-    // need not build the database anew, the mark is not written twice.
+    // need not build the database anew, the mark is not written twice. A data they refuse is not
+    // taken: its mark goes with it.
     StepResult r = SharedReceive(ctx_.SysDef.SharedAuto != 0);
     if (r == StepResult::GoOn) r = CloudShareStep(ShareDirection::Receive);
     if (r != StepResult::GoOn) {
-        if (dm_->IBDatabaseDAT.Connected()) ReleaseCompanyDb(false);
+        if (dm_->IBDatabaseDAT.Connected()) ReleaseCompanyDb(true);
         Settle();
     }
     return r;

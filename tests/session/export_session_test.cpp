@@ -167,6 +167,15 @@ TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
          [this] { ExecDat(1, "UPDATE ACCREG SET ATEXT='' WHERE AGROUP='基本設定' AND ACODE='データパスワードV2'"); }, {1},
          {ModalResult::Cancel}, false, ExportOutcome::Failed, kDataPasswordUnreadableText},
         {"chooser cancelled", {}, {}, {}, {}, false, ExportOutcome::Failed, ""},
+        // Refused after it was connected with the mark: the mark goes with it.
+        {"cloud-shared data refused",
+         [this] { ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=1"); },
+         [this] { ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=0"); },
+         {2},
+         {},
+         false,
+         ExportOutcome::Failed,
+         "クラウド共有データの受信はこのプログラムでは行えません。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
