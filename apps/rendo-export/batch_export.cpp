@@ -37,6 +37,10 @@ WorkerRoad::WorkerRoad(const AppContext& main, const std::string& exePath, Sessi
     ctx_.CopyRecordsFrom(main);
     // The run's own session writes the linkage settings back at its end, not a worker's.
     exporter_ = session_.CreateExporter(exePath, 0, std::string());
+    if (!exporter_) {
+        ctx_.Ui.Message(MessageKind::Error, session_.ExporterFailure());
+        return;
+    }
     ready_ = session_.CreateDataModule() && Shown(ctx_.Ui, session_.DataModule()->fnAccDefConnected(""));
 }
 

@@ -61,8 +61,8 @@ TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppI
 }
 
 TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info) {
-    return {exePath, CommonAppDataFolder(), info.HomeDir, ReadProductValue(info, 13, 0, "Product"),
-            ReadProductValue(info, 13, 0, "Version")};
+    const MachineRegistry registry;
+    return MakeExportEnvironment(exePath, info, registry);
 }
 
 std::optional<std::string> LinkageSettingsSection(const std::string& kindCode) {
