@@ -6,6 +6,7 @@
 
 #include "db/embedded_engine.h"
 #include "demo_builder.h"
+#include "platform/core_dumps.h"
 #include "standard_options.h"
 
 namespace {
@@ -30,6 +31,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything holds a password.
+    rendo::DisableCoreDumps();
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-demo", kHelp, std::cout)) return *status;
     rendo::db::PrepareEmbeddedEngine();
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -37,6 +37,10 @@ WorkerRoad::WorkerRoad(const AppContext& main, const std::string& exePath, Sessi
     ctx_.CopyRecordsFrom(main);
     // The run's own session writes the linkage settings back at its end, not a worker's.
     exporter_ = session_.CreateExporter(exePath, 0, std::string());
+    if (!exporter_) {
+        ctx_.Ui.Message(MessageKind::Error, session_.ExporterFailure());
+        return;
+    }
     ready_ = session_.CreateDataModule() && Shown(ctx_.Ui, session_.DataModule()->fnAccDefConnected(""));
 }
 
@@ -100,6 +104,7 @@ void BatchReport::Finished(std::size_t i, ExportOutcome outcome, const std::stri
     if (outcome == ExportOutcome::Made) ++made_;
     if (outcome == ExportOutcome::Information) ++information_;
     if (outcome == ExportOutcome::Failed) ++failed_;
+    if (outcome == ExportOutcome::Interrupted) ++interrupted_;
     if (ExitStatusFor(outcome) > ExitStatusFor(worst_)) worst_ = outcome;
     finished_[i] = true;
     if (outcome == ExportOutcome::Made) files_[i] = file;
@@ -130,6 +135,7 @@ void BatchReport::Summary() {
     out_.flush();
     err_ << "完了: 対象 " << count_ << " 件、作成 " << made_ << " 件、情報 " << information_ << " 件、失敗 " << failed_
          << " 件";
+    if (interrupted_ > 0) err_ << "、中断 " << interrupted_ << " 件";
     if (done_ < count_) err_ << "、未処理 " << count_ - done_ << " 件";
     err_ << "\n" << std::flush;
 }

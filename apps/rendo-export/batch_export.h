@@ -98,7 +98,8 @@ public:
     void Finished(std::size_t i, ExportOutcome outcome, const std::string& file, const std::string& messages = {});
     // The worst outcome by exit status (the first of equals).
     ExportOutcome Worst() const;
-    // "完了: 対象 n 件、作成 … 件、情報 … 件、失敗 … 件", with "、未処理 k 件" for data never finished.
+    // "完了: 対象 n 件、作成 … 件、情報 … 件、失敗 … 件", with "、中断 k 件" for data stopped half-way and
+    // "、未処理 k 件" for data never finished, so that the counts add up to the data.
     void Summary();
 
 private:
@@ -108,7 +109,7 @@ private:
     std::size_t count_;
     std::ostream& out_;
     std::ostream& err_;
-    int made_ = 0, information_ = 0, failed_ = 0;
+    int made_ = 0, information_ = 0, failed_ = 0, interrupted_ = 0;
     std::size_t done_ = 0;
     ExportOutcome worst_ = ExportOutcome::Made;
     std::vector<bool> finished_;

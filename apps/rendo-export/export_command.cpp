@@ -252,8 +252,15 @@ bool ExportRun::SingleInstance() {
         }
     }
     // Another copy may have taken it since the check.
-    if (!mutex_.Create(kOwnMutex, runtime)) {
-        Info("アプリケーションは既に起動しています。");
+    std::string why;
+    if (!mutex_.Create(kOwnMutex, runtime, &why)) {
+        if (why.empty()) {
+            Info("アプリケーションは既に起動しています。");
+        } else {
+            // Not another copy: the lock itself could not be taken, so a second copy could not be told apart.
+            Error("多重起動を防ぐロックファイルを作成できませんでした。\r" + NamedMutex::LockPath(kOwnMutex, runtime) +
+                  "\r" + why);
+        }
         return false;
     }
     return true;
@@ -265,8 +272,8 @@ bool ExportRun::StartUp() {
         return false;
     }
     exporter_ = session_.CreateExporter(options_.ExePath, 0, std::string());
-    if (exporter_->TargetName.empty()) {
-        Error(ExportSession::kExporterFailedText);
+    if (!exporter_ || exporter_->TargetName.empty()) {
+        Error(session_.ExporterFailure());
         return false;
     }
     if (!session_.InstalledVersionAccepted()) {
@@ -324,7 +331,13 @@ bool ExportRun::Logon() {
     TDM& dm = *session_.DataModule();
     const RunMode runMode = args_.RunMode ? *args_.RunMode : LocalSettingsFile(ctx_.SysDef.IniFile).ReadRunMode();
     LocalSettingsLogonStore settings(ctx_);
-    const LogonResult result = LogonAttempt(dm, settings, runMode, args_.Operator, password);
+    // No logon dialog here: the server settings are corrected in the local settings file.
+    ServerSettingsHint hint;
+    hint.Enter = "ローカル設定ファイルの[SERVER]の HOSTNAME と SYSDIR に正しい情報を設定して下さい。\r" +
+                 ctx_.SysDef.IniFile + "\r（rendo-wizard のログイン画面の[サーバー設定]でも設定できます）";
+    hint.Check =
+        "ローカル設定ファイルの[SERVER]に正しい情報が設定されているか確認して下さい。（" + ctx_.SysDef.IniFile + "）";
+    const LogonResult result = LogonAttempt(dm, settings, runMode, args_.Operator, password, hint);
     std::fill(password.begin(), password.end(), '\0');
     ShowAccMessages(ui_, result.Messages);
     if (!result.Success()) {
@@ -364,6 +377,11 @@ ExportOutcome ExportRun::ExportSingle() {
     std::error_code ec;
     if (fs::is_directory(file, ec)) {
         Error("中間ファイルにフォルダが指定されています。\r" + file);
+        return ExportOutcome::Failed;
+    }
+    // Refused before any data is opened: the export would otherwise replace what the run reads.
+    if (const auto refused = session_.OutputTargetRefusal(file)) {
+        Error(*refused);
         return ExportOutcome::Failed;
     }
     // A symlink is written through: the folder that matters is that of the file it leads to.

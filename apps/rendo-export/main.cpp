@@ -9,6 +9,7 @@
 
 #include "db/embedded_engine.h"
 #include "export_command.h"
+#include "platform/core_dumps.h"
 #include "platform/stop_signals.h"
 #include "standard_options.h"
 
@@ -44,6 +45,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything holds a password.
+    rendo::DisableCoreDumps();
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-export", kHelp, std::cout)) return *status;
     // Before any thread: it sets the engine's variables.
     rendo::db::PrepareEmbeddedEngine();

@@ -9,15 +9,16 @@
 #include "acc/app_context.h"
 #include "db/database.h"
 #include "db/embedded_engine.h"
+#include "platform/core_dumps.h"
 #include "platform/known_folders.h"
 #include "platform/stop_signals.h"
+#include "standard_options.h"
 #include "ui/focus_trace.h"
 #include "ui/production_backend.h"
-#include "ui/program_resources.h"
 #include "ui/program_platform.h"
+#include "ui/program_resources.h"
 #include "ui/qt_user_interface.h"
 #include "ui/wizard_program.h"
-#include "standard_options.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything holds a password.
+    rendo::DisableCoreDumps();
     // Answered before Qt starts, so that no display is needed.
     if (const auto status = rendo::AnswerStandardOptions(argc, argv, "rendo-wizard", kHelp, std::cout)) return *status;
     // SIGINT, SIGTERM and SIGHUP end the wizard like a confirmed Cancel (ui/program_endings);

@@ -140,7 +140,20 @@ TDataInfomationRec ReadDataInfoFile(const std::string& path) {
 // The information file is rewritten at every mark and release. Its content is synced before the
 // rename, its folder not after: a machine that crashes may bring back the file as it was before,
 // which is at worst a mark that --recover clears, as after any crash during use.
-bool WriteDataInfoFile(const std::string& path, std::string_view section, const TDataInfomationRec& rec) {
+namespace {
+
+bool Failed(const std::exception& e, InfoFileFailure* failure) {
+    if (failure != nullptr) {
+        failure->Read = dynamic_cast<const IniFileReadError*>(&e) != nullptr;
+        failure->Text = e.what();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool WriteDataInfoFile(const std::string& path, std::string_view section, const TDataInfomationRec& rec,
+                       InfoFileFailure* failure) {
     try {
         IniFile ini(path);
         ini.SetRenameNotDurable();
@@ -150,13 +163,13 @@ bool WriteDataInfoFile(const std::string& path, std::string_view section, const 
         // Marking a data in use again that is marked so already changes nothing.
         ini.UpdateFileIfChanged();
         return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return Failed(e, failure);
     }
 }
 
 bool WriteDataStateFile(const std::string& path, std::uint8_t state, std::int32_t opCode, std::string_view opName,
-                        bool shared) {
+                        bool shared, InfoFileFailure* failure) {
     const auto s = kDataStsSection;
     const std::string statusKey = shared ? "SHARE_STATUS" : "STATUS";
     const std::string codeKey = shared ? "SHARE_OPCODE" : "OPCODE";
@@ -179,8 +192,8 @@ bool WriteDataStateFile(const std::string& path, std::uint8_t state, std::int32_
             oneKey([&](IniFile& ini) { ini.WriteString(s, nameKey, Storable(opName)); });
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return Failed(e, failure);
     }
 }
 

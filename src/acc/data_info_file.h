@@ -22,13 +22,21 @@ std::string DataInfoFilePath(std::string_view folder, std::string_view dataFileN
 // Never throws: an unreadable file reads as a fresh record.
 TDataInfomationRec ReadDataInfoFile(const std::string& path);
 
+// Why a write of the information file failed: the file that exists could not be read first, or
+// could not be written; `Text` names the file and the reason.
+struct InfoFileFailure {
+    bool Read = false;
+    std::string Text;
+};
+
 // Erases and rewrites the named section ("DATASTS" or "DATAINFO"; empty: both). False when
 // the file cannot be written; the file on disk is then unchanged.
-bool WriteDataInfoFile(const std::string& path, std::string_view section, const TDataInfomationRec& rec);
+bool WriteDataInfoFile(const std::string& path, std::string_view section, const TDataInfomationRec& rec,
+                       InfoFileFailure* failure = nullptr);
 
 // Writes STATUS (shared: SHARE_STATUS) with its operator keys: state 1 deletes them, any
 // other state writes the given operator. Each key is its own write.
 bool WriteDataStateFile(const std::string& path, std::uint8_t state, std::int32_t opCode, std::string_view opName,
-                        bool shared);
+                        bool shared, InfoFileFailure* failure = nullptr);
 
 }  // namespace rendo

@@ -33,12 +33,23 @@ AccStatus ReadInfoRecord(TDM& dm, TDataInfomation& info, TDataInfomationRec& rec
 }
 
 constexpr const char* kMarkFailed = "データの使用状態を書き込めませんでした。\rデータを使用中にできません。";
-constexpr const char* kUnmarkFailed = "データの使用状態を書き込めませんでした。\rデータは使用中のままです。";
+constexpr const char* kMarkUnreadable = "データの情報ファイルを読み込めませんでした。\rデータを使用中にできません。";
 
 // The whole record when it could be read, else only its state, so the summary in the file is kept.
-// False when the file could not be written.
-bool WriteRecordOrState(TDataInfomation& info, const std::string& folder, const TDataInfomationRec& rec, bool filled) {
-    return filled ? info.WriteInfomation(folder, "", rec) : info.WriteState(folder, rec.State);
+// False when the file could not be read or written, `failure` saying which and why.
+bool WriteRecordOrState(TDM& dm, TDataInfomation& info, const std::string& folder, const TDataInfomationRec& rec,
+                        bool filled, InfoFileFailure& failure) {
+    const std::string path = info.InfoFilePath(folder);
+    if (filled) return WriteDataInfoFile(path, "", rec, &failure);
+    const auto& op = dm.Ctx().Session.Operator;
+    return WriteDataStateFile(path, rec.State, op.Code, op.Name, false, &failure);
+}
+
+// Told once, with what kept the mark; the face adds how it recovers the data.
+AccMessage UnmarkFailure(const std::string& folder, const InfoFileFailure& failure) {
+    AccMessage m = TDM::ErrorDetail(std::string(kReleaseFailedText) + "\r" + folder, {}, "TDM.AccDatRelease");
+    if (!failure.Text.empty()) m.Box.text += "\r" + failure.Text;
+    return m;
 }
 
 // The journal count this process took when it marked the folder's data in use, if it did.
@@ -55,8 +66,9 @@ void TakeJournalCount(const TDM& dm, const std::string& folder, TDataInfomation&
     }
 }
 
-// The record of the connected data with the given state; failed when the file could not be written.
-AccStatus WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state) {
+// The record of the connected data with the given state; failed when the file could not be
+// written, `failure` saying why.
+AccStatus WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t state, InfoFileFailure& failure) {
     auto& ctx = dm.Ctx();
     // In client mode the server's attachment list shows the use: nothing is read or written.
     if (ctx.RunMode != RunMode::StandAlone) return true;
@@ -76,7 +88,7 @@ AccStatus WriteStateRecord(TDM& dm, const std::string& folder, std::uint8_t stat
         rec.OpName = ctx.Session.Operator.Name;
     }
     info.Rec = rec;
-    result.Value = WriteRecordOrState(info, folder, rec, filled);
+    result.Value = WriteRecordOrState(dm, info, folder, rec, filled, failure);
     return result;
 }
 
@@ -162,8 +174,13 @@ AccStatus MarkDataInUse(TDM& dm, const std::string& folderArg) {
         if (now.State == DataState::InUse && now.OpCode != ctx.Session.Operator.Code)
             return {false, {TakenMeanwhile(ctx, folder, now)}};
     }
-    AccStatus marked = WriteStateRecord(dm, folder, DataState::InUse);
-    if (!marked.Value) marked.Add(TDM::ErrorDetail(kMarkFailed, folder, "TDM.MarkDataInUse"));
+    InfoFileFailure failure;
+    AccStatus marked = WriteStateRecord(dm, folder, DataState::InUse, failure);
+    if (!marked.Value) {
+        // A file too large or unreadable is not one that could not be written.
+        const std::string details = failure.Text.empty() ? folder : failure.Text;
+        marked.Add(TDM::ErrorDetail(failure.Read ? kMarkUnreadable : kMarkFailed, details, "TDM.MarkDataInUse"));
+    }
     return marked;
 }
 
@@ -183,9 +200,10 @@ AccStatus ReleaseDataSteps(TDM& dm, const std::string& folderArg, bool unmark, b
     AccStatus result{true};
     const bool filled = result.Take(ReadInfoRecord(dm, info, rec));
     rec.State = DataState::Free;
-    if (unmark && ctx.RunMode == RunMode::StandAlone && !WriteRecordOrState(info, folder, rec, filled)) {
+    InfoFileFailure failure;
+    if (unmark && ctx.RunMode == RunMode::StandAlone && !WriteRecordOrState(dm, info, folder, rec, filled, failure)) {
         result.Value = false;
-        result.Add(TDM::ErrorDetail(kUnmarkFailed, folder, "TDM.AccDatRelease"));
+        result.Add(UnmarkFailure(folder, failure));
     }
     // Once the mark is gone somebody else may change the data.
     if (unmark && result.Value && dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
@@ -228,8 +246,10 @@ AccStatus ClearInUseState(TDM& dm, const std::string& folder) {
     // Only this operator's own mark is ours to clear.
     if (rec.State != DataState::InUse || rec.OpCode != ctx.Session.Operator.Code) return true;
     if (dm.HeldJournal.Folder == folder) dm.HeldJournal = {};
-    if (info.WriteState(folder, DataState::Free)) return true;
-    return {false, {TDM::ErrorDetail(kUnmarkFailed, folder, "TDM.AccDatRelease")}};
+    InfoFileFailure failure;
+    const auto& op = ctx.Session.Operator;
+    if (WriteDataStateFile(info.InfoFilePath(folder), DataState::Free, op.Code, op.Name, false, &failure)) return true;
+    return {false, {UnmarkFailure(folder, failure)}};
 }
 
 SharedDataReads::SharedDataReads(TDM& dm) : tr_(dm.IBTransactionDAT), started_(!tr_.InTransaction()) {

@@ -18,6 +18,11 @@ class TDM;
 using UpdateDataListStep =
     std::function<AccMessages(TDM& dm, const std::string& folder, const TDataInfomationRec& rec)>;
 
+// The first line of the message of a release that left the data marked in use; the folder and
+// the reason follow, and a face may add how it recovers the data.
+inline constexpr const char* kReleaseFailedText =
+    "データの使用状態を解除できませんでした。このデータは使用中のままです。";
+
 // Plugs the mark and the release steps below into the data module's hooks.
 void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList = {});
 

@@ -34,4 +34,11 @@ WarekiDate EraTable::ToWareki(const Date& date) const {
     return w;
 }
 
+bool EraTable::Covers(const Date& date) const {
+    if (date <= kZeroDate) return false;
+    for (const Era& e : eras_)
+        if (e.StartDate <= date) return true;
+    return false;
+}
+
 }  // namespace rendo

@@ -36,6 +36,9 @@ public:
     // era takes the oldest one (its year may be zero or negative). A date on or before the
     // zero date of the stored date type (1899-12-30) has no era and keeps the calendar year.
     WarekiDate ToWareki(const Date& date) const;
+    // Whether an era of the table covers the date: after the zero date and not before the oldest
+    // era began. ToWareki gives any other date no era or a year of an era not yet begun.
+    bool Covers(const Date& date) const;
 
     static std::vector<Era> BuiltInEras();
     static constexpr Date kZeroDate = MakeDate(1899, 12, 30);

@@ -16,7 +16,6 @@ namespace rendo {
 namespace {
 
 constexpr const char* kBadCode = "コードまたはパスワードが違います。\r正しいコードまたはパスワードを入力して下さい。";
-constexpr const char* kSettingsHint = "[サーバー設定]ボタンを押して正しい情報を入力して下さい。";
 constexpr const char* kConnectFailed = "財務システムデータベースの接続処理に失敗しました。";
 constexpr const char* kAlreadyLoggedOn =
     "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。";
@@ -57,14 +56,13 @@ std::int32_t OperatorNumber(std::string_view digits) {
     return (ec == std::errc{} && end == digits.data() + digits.size() && v >= 0) ? v : 0;
 }
 
-AccMessage ConnectFailure(const db::DbError& e, RunMode runMode) {
+AccMessage ConnectFailure(const db::DbError& e, RunMode runMode, const ServerSettingsHint& hint) {
     if (e.GdsCode() == db::kIoError || e.GdsCode() == db::kNetworkError) {
         std::vector<std::string> details;
         if (runMode == RunMode::StandAlone) {
             details = {"１）データファイルが見つからない。", "２）別のプロセスがデータファイルを使用中。"};
         } else {
-            details = {"１）サーバー上でFireBirdサービスが起動しているか確認して下さい。",
-                       "２）ログイン画面の[サーバー設定]ボタンを押して正しい情報が設定されているか確認して下さい。",
+            details = {"１）サーバー上でFireBirdサービスが起動しているか確認して下さい。", "２）" + hint.Check,
                        "３）Windowsファイヤーウォール(市販のセキュリティソフト含む)が有効の場合は、このアプリケーション"
                        "がサーバーと通信できる状態か確認して下さい。"};
         }
@@ -136,7 +134,7 @@ std::string ServerTempRoot(const AppContext& ctx) {
 }  // namespace
 
 LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode, std::string_view opCodeText,
-                         std::string_view password) {
+                         std::string_view password, const ServerSettingsHint& hint) {
     auto& ctx = dm.Ctx();
     auto& sd = ctx.SysDef;
     LogonResult result;
@@ -153,13 +151,13 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
     if (runMode == RunMode::Client) {
         if (sd.ServerName.empty()) {
             result.Messages.push_back(
-                Error(std::string("データサーバーのコンピュータ名が設定されていません。\r") + kSettingsHint));
+                Error(std::string("データサーバーのコンピュータ名が設定されていません。\r") + hint.Enter));
             result.Outcome = LogonOutcome::ServerNotSet;
             return result;
         }
         if (sd.SysDir.empty()) {
             result.Messages.push_back(
-                Error(std::string("データサーバー上のデータパスが設定されていません。\r") + kSettingsHint));
+                Error(std::string("データサーバー上のデータパスが設定されていません。\r") + hint.Enter));
             result.Outcome = LogonOutcome::ServerNotSet;
             return result;
         }
@@ -173,7 +171,7 @@ LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode,
             return result;
         }
     } catch (const db::DbError& e) {
-        result.Messages.push_back(ConnectFailure(e, runMode));
+        result.Messages.push_back(ConnectFailure(e, runMode, hint));
         result.Outcome = LogonOutcome::ConnectFailed;
         return result;
     } catch (const std::exception& e) {

@@ -61,9 +61,16 @@ private:
     LocalSettingsFile file_;
 };
 
+// How the face lets the operator correct the server settings of client mode: the logon dialog's
+// button, unless a face without it names its own way.
+struct ServerSettingsHint {
+    std::string Enter = "[サーバー設定]ボタンを押して正しい情報を入力して下さい。";
+    std::string Check = "ログイン画面の[サーバー設定]ボタンを押して正しい情報が設定されているか確認して下さい。";
+};
+
 // One attempt (the OK button). `opCodeText`: the digits typed (empty: 0). The password goes
 // only to the logon procedure; it is never logged or shown. Shows nothing itself.
 LogonResult LogonAttempt(TDM& dm, LogonSettingsStore& settings, RunMode runMode, std::string_view opCodeText,
-                         std::string_view password);
+                         std::string_view password, const ServerSettingsHint& hint = {});
 
 }  // namespace rendo

@@ -61,8 +61,8 @@ TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppI
 }
 
 TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info) {
-    return {exePath, CommonAppDataFolder(), info.HomeDir, ReadProductValue(info, 13, 0, "Product"),
-            ReadProductValue(info, 13, 0, "Version")};
+    const MachineRegistry registry;
+    return MakeExportEnvironment(exePath, info, registry);
 }
 
 std::optional<std::string> LinkageSettingsSection(const std::string& kindCode) {
@@ -100,10 +100,9 @@ TComDataExport::TComDataExport(const TExportEnvironment& env, std::int32_t start
     ExeDrive = "/";
     const std::string base = env.CommonAppDataDir.empty() ? ExeDir : env.CommonAppDataDir;
     DataDir = TrimTrailingPathDelimiters(base) + "/" + env.HomeDir;
+    // Made when the settings are written back, not here: the start-up has not yet checked that
+    // HomeDir stays below the common folder.
     SettingsFolder = DataDir + "/ini";
-    // A folder that cannot be made shows up only when the settings are written back.
-    std::error_code ec;
-    if (SettingsFolder != "/") fs::create_directories(SettingsFolder, ec);
 
     Title = "連結納税の匠星（平成25年度版 以降） from " + ProgramName + "（減価償却）";
     FunctionId = StartValue != 0 ? StartValue : 1;

@@ -32,6 +32,8 @@ class MachineRegistry;
 // AppInfo.ini, and the installed product's "Product" and "Version" (product 13, first edition).
 TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info,
                                          const MachineRegistry& registry);
+// Over the machine registry file, read once; throws IniFileReadError when it exists but cannot be
+// read (a file would otherwise name no installed product).
 TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppInfoRec& info);
 
 // Section of the linkage settings file for a kind code; nullopt for a kind outside the table.

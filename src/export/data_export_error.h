@@ -11,7 +11,7 @@ namespace rendo {
 enum class ExportErrorCode : std::int32_t {
     SummaryFailed = 1,      // the accounts could not be totalled
     EmptyPrintName = 2,     // a statement item without a print name
-    NoAcquisitionDate = 4,  // an asset without acquisition date; reported inside the loader
+    NoAcquisitionDate = 4,  // an asset without a usable acquisition date (none, or before every era)
     OtherInformation = 6,   // reported as information; raised by no exporter here
     AssetReadFailed = 7,    // the loader failed
     NoAsset = 16,           // nothing to export

@@ -1,5 +1,6 @@
 #include "export/depreciation_loader.h"
 
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,10 +22,26 @@ namespace {
 constexpr std::size_t kBatchRows = 256;
 constexpr std::size_t kQueuedBatches = 8;
 
-void CheckAcquisitionDate(const LedgerRow& row) {
+// The name as a message may show it: control characters as blanks.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
+void CheckAcquisitionDate(const LedgerRow& row, const EraTable& eras) {
     if (!AcquisitionDateSet(row))
         throw EDataExportError("取得年月が設定されていません。", ExportErrorCode::NoAcquisitionDate,
                                "資産名:" + row.MEISYOU);
+    // The schedules give the date in its era: a date before every era of the table has none.
+    if (!eras.Covers(*row.SYUTODATE)) {
+        char date[32];
+        std::snprintf(date, sizeof date, "%04d/%02u/%02u", static_cast<int>(row.SYUTODATE->year()),
+                      static_cast<unsigned>(row.SYUTODATE->month()), static_cast<unsigned>(row.SYUTODATE->day()));
+        throw EDataExportError(
+            "取得年月日（" + std::string(date) + "）が元号表の範囲外です。\r資産名:" + Printable(row.MEISYOU),
+            ExportErrorCode::NoAcquisitionDate, "資産名:" + row.MEISYOU);
+    }
 }
 
 }  // namespace
@@ -47,13 +64,6 @@ std::string_view THojinZeiGenka19DataMake::FormName(int family) { return rendo::
 std::string_view THojinZeiGenka19DataMake::RowName(int family, int kind) { return rendo::RowName(family, kind); }
 
 namespace {
-
-// The name as a message may show it: control characters as blanks.
-std::string Printable(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return text;
-}
 
 // One warning for each part of the file (an asset's row, the envelope) in which the writer blanked
 // characters that XML cannot hold; the file is still made. `where` names the part, and is only
@@ -115,7 +125,7 @@ private:
     }
 
     CellRow Build(const LedgerRow& row) {
-        if (family_->NeedsAcquisitionDate) CheckAcquisitionDate(row);
+        if (family_->NeedsAcquisitionDate) CheckAcquisitionDate(row, ctx_.Eras);
         if (family_->SumsBase) totalBase_ += row.KISOKIN;
         return family_->BuildRow(row, ctx_);
     }

@@ -5,7 +5,7 @@
 
 namespace rendo {
 
-void Currency::ThrowOutOfRange() { throw std::overflow_error("currency value out of range"); }
+void Currency::ThrowOutOfRange() { throw std::overflow_error(kOutOfRangeText); }
 
 std::optional<Currency> Currency::Parse(std::string_view text) {
     std::size_t i = 0;

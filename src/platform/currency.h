@@ -27,6 +27,8 @@ public:
     // "1234.5678" with all four decimals; "-0.0001".
     std::string ToString() const;
 
+    // The message of a value outside the range; it reaches the operator through the export's error.
+    static constexpr const char* kOutOfRangeText = "金額が計算できる範囲（約 ±922兆円）を超えました。";
     // Sums, differences and negation throw std::overflow_error outside the 64-bit range, as the
     // products do: a wrapped amount would be written as a plausible wrong figure.
     constexpr Currency operator+(Currency o) const {

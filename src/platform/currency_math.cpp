@@ -34,7 +34,7 @@ std::int64_t DivideRounded(__int128 n, __int128 d, Rounding rounding) {
         if (away) q += negative ? -1 : 1;
     }
     if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min())
-        throw std::overflow_error("currency value out of range");
+        throw std::overflow_error(Currency::kOutOfRangeText);
     return static_cast<std::int64_t>(q);
 }
 
@@ -43,7 +43,7 @@ Currency Multiply(Currency a, Currency b, Rounding rounding) {
 }
 
 Currency MultiplyByDecimal(Currency a, std::int64_t units, int decimals, Rounding rounding) {
-    if (decimals < 0 || decimals > 18) throw std::domain_error("decimal places out of range");
+    if (decimals < 0 || decimals > 18) throw std::domain_error("小数点以下の桁数が範囲外です。");
     __int128 divisor = 1;
     for (int i = 0; i < decimals; ++i) divisor *= 10;
     return Currency::FromRaw(DivideRounded(static_cast<__int128>(a.Raw()) * units, divisor, rounding));

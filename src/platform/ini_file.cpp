@@ -27,17 +27,17 @@ bool SameName(std::string_view stored, std::string_view asked) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     std::string bytes, why;
-    switch (ReadRegularFile(path_, kMaxIniBytes, bytes, &why)) {
+    const ReadFileResult result = ReadRegularFile(path_, kMaxIniBytes, bytes, &why);
+    switch (result) {
         case ReadFileResult::Read:
             break;
         case ReadFileResult::Missing:
             return;
         case ReadFileResult::Failed:
-            throw IniFileError("cannot read " + path_ + ": " + why);
+            throw IniFileReadError(path_, why.empty() ? ReadFileResultText(ReadFileResult::Failed, 0) : why);
         case ReadFileResult::NotRegular:
-            throw IniFileError("cannot read " + path_ + ": not a regular file");
         case ReadFileResult::TooLarge:
-            throw IniFileError("cannot read " + path_ + ": larger than " + std::to_string(kMaxIniBytes) + " bytes");
+            throw IniFileReadError(path_, ReadFileResultText(result, kMaxIniBytes));
     }
     Parse(bytes);
     read_ = std::move(bytes);
@@ -166,12 +166,12 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const auto breaks = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
     if (breaks(section) || breaks(key) || breaks(value) || key.find('=') != std::string_view::npos ||
         section.find(']') != std::string_view::npos || Trim(key, Padding::WhiteSpace).empty())
-        throw IniFileError("a line break, \"=\" or \"]\" cannot be written to " + path_);
+        throw IniFileError("設定ファイルに改行、キーの「=」またはセクション名の「]」は書き込めません。\r" + path_);
     const std::string k(Trim(key, Padding::WhiteSpace));
     const std::string v(Trim(value, Padding::WhiteSpace));
     // Nor may the line read back as a comment or a section header.
     if (k.front() == ';' || k.front() == '#' || (k.front() == '[' && (k + v).find(']') != std::string::npos))
-        throw IniFileError("the key \"" + k + "\" would not read back from " + path_);
+        throw IniFileError("キー「" + k + "」は設定ファイルに書き込むと正しく読み込めません。\r" + path_);
     // Encode first so that a text the file cannot hold changes nothing.
     Encode(section);
     Encode(key);

@@ -13,15 +13,24 @@
 
 namespace rendo {
 
+// The message is Japanese and names the file.
 class IniFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// The file exists but could not be read (nothing was written); `Reason` says why without the path.
+class IniFileReadError : public IniFileError {
+public:
+    IniFileReadError(const std::string& path, std::string reason)
+        : IniFileError("設定ファイルを読み込めませんでした。\r" + path + "\r" + reason), Reason(std::move(reason)) {}
+    std::string Reason;
+};
+
 class IniFile {
 public:
-    // Reads the file when it exists; a missing file is an empty one. Throws IniFileError when the
-    // file exists but cannot be read. Bytes that are not CP932 read as U+FFFD.
+    // Reads the file when it exists; a missing file is an empty one. Throws IniFileReadError when
+    // the file exists but cannot be read. Bytes that are not CP932 read as U+FFFD.
     explicit IniFile(std::string path);
 
     const std::string& FileName() const { return path_; }

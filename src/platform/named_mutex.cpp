@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/file_paths.h"
+#include "platform/system_error_text.h"
 
 namespace rendo {
 
@@ -36,15 +37,25 @@ bool NamedMutex::Exists(std::string_view name, const std::string& runtimeFolder)
     return held;
 }
 
-bool NamedMutex::Create(std::string_view name, const std::string& runtimeFolder) {
+bool NamedMutex::Create(std::string_view name, const std::string& runtimeFolder, std::string* why) {
     Release();
-    if (!MakeFolder(IncludeTrailingPathDelimiter(runtimeFolder) + "mutex")) return false;
+    const auto fail = [why](int error) {
+        if (why != nullptr) *why = SystemErrorText(error);
+        return false;
+    };
+    const std::string folder = IncludeTrailingPathDelimiter(runtimeFolder) + "mutex";
+    if (!MakeFolder(folder)) {
+        if (why != nullptr) *why = "フォルダを作成できませんでした: " + folder;
+        return false;
+    }
     const std::string path = LockPath(name, runtimeFolder);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK) return false;  // another holder
+        return fail(error);
     }
     fd_ = fd;
     return true;

@@ -18,7 +18,8 @@ public:
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     // Creates and holds the mutex; false when another holder has it or the lock file cannot be made.
-    bool Create(std::string_view name, const std::string& runtimeFolder);
+    // `why` gets the system's reason when the failure is not another holder.
+    bool Create(std::string_view name, const std::string& runtimeFolder, std::string* why = nullptr);
     bool Held() const { return fd_ >= 0; }
     void Release();
 

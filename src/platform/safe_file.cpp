@@ -115,6 +115,10 @@ std::string ReadFileResultText(ReadFileResult result, std::size_t maxBytes) {
     return "ファイルを読み込めませんでした。";
 }
 
+std::string PlantedLinkText(const std::string& link) {
+    return "他のユーザーが共有フォルダに作成したシンボリックリンクを経由するため、書き込みません。\rリンク: " + link;
+}
+
 std::string FileWriteErrorText(const std::string& target, const std::string& reason) {
     return "ファイルを保存できませんでした。\r" + target + "\r" + reason;
 }
@@ -129,6 +133,50 @@ std::string WriteTargetPath(const std::string& target) {
     return path;
 }
 
+std::string RefusedSymlink(const std::string& target) {
+    if (target.empty()) return {};
+    std::string rest = target;
+    if (rest.front() != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (cwd == nullptr) return {};
+        rest = std::string(cwd) + "/" + rest;
+        std::free(cwd);
+    }
+    // Resolved one name at a time, as the kernel walks a path: `walked` holds no link.
+    std::string walked;
+    int links = 0;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            walked = FolderOf(walked.empty() ? "/" : walked);
+            if (walked == "/") walked.clear();
+            continue;
+        }
+        const std::string path = walked + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return {};  // nothing further exists, so no link either
+        if (!S_ISLNK(st.st_mode)) {
+            walked = path;
+            continue;
+        }
+        struct stat folder {};
+        if (::stat(walked.empty() ? "/" : walked.c_str(), &folder) != 0) return {};
+        const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+        if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) return path;
+        if (++links > 40) return {};  // a loop: the write fails on it anyway
+        std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0) return {};
+        to.resize(static_cast<std::size_t>(n));
+        if (to.front() == '/') walked.clear();
+        rest = rest.empty() ? to : to + "/" + rest;
+    }
+    return {};
+}
+
 AtomicFileWriter::AtomicFileWriter(std::string target, WriteFunction write, mode_t newFileMode)
     : target_(std::move(target)), write_(std::move(write)) {
     if (!write_) write_ = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
@@ -136,7 +184,9 @@ AtomicFileWriter::AtomicFileWriter(std::string target, WriteFunction write, mode
     if (name.empty() || name == "." || name == "..") Fail("ファイル名がありません。");
 
     // A symlink is written through: the file it resolves to is replaced and the link stays. A link
-    // that leads nowhere is refused rather than followed to make a file somewhere else.
+    // that leads nowhere is refused rather than followed to make a file somewhere else, and so is
+    // one another account may have planted in a shared folder.
+    if (const std::string link = RefusedSymlink(target_); !link.empty()) Fail(PlantedLinkText(link));
     path_ = WriteTargetPath(target_);
     if (path_.empty()) Fail("リンク先のファイルがありません（壊れたシンボリックリンク）。");
 

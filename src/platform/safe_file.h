@@ -41,11 +41,22 @@ public:
 // to; empty for a link that resolves to nothing.
 std::string WriteTargetPath(const std::string& target);
 
+// The first symlink on the way to `target` (a folder of its path or the file itself) that the
+// kernel's protected_symlinks rule does not follow: one in a world-writable sticky folder (/tmp)
+// owned neither by this user nor by the folder's owner, which another account may have planted to
+// have our file written over one of ours. Empty when there is none. Applied whether or not the
+// kernel's own setting is on.
+std::string RefusedSymlink(const std::string& target);
+// Why such a link is refused, naming it.
+std::string PlantedLinkText(const std::string& link);
+
 // Writes a file under a temporary name beside `target` (".<name>.part-<pid>.XXXXXX") and renames
 // it over the target on Commit. A symlinked target is written through: the temporary file goes
 // beside the file the link resolves to and replaces it, the link stays; a dangling link is
-// refused. An existing target that is not a regular file is refused before anything is written. A replaced file keeps its mode and, where allowed, its owner and group; a
-// new file gets the umask's mode. Destroyed without Commit, the temporary file is removed.
+// refused, and so is a link RefusedSymlink names. An existing target that is not a regular file is
+// refused before anything is written. A replaced file keeps its mode and, where allowed, its owner
+// and group; a new file gets the umask's mode. Destroyed without Commit, the temporary file is
+// removed.
 class AtomicFileWriter {
 public:
     // Like ::write; a seam for tests that need a failing disk.

@@ -69,6 +69,7 @@ void StopSignals::Drain() {
     }
 }
 
+#ifdef RENDO_TEST_HOOKS
 void PauseAtStepForTest(std::string_view step, const volatile std::sig_atomic_t& flag) {
     const char* at = std::getenv("RENDO_TEST_PAUSE_AT");
     if (at == nullptr || step != at) return;
@@ -80,5 +81,8 @@ void PauseAtStepForTest(std::string_view step, const volatile std::sig_atomic_t&
     for (int i = 0; i < 6000 && flag == 0; ++i) ::nanosleep(&tick, nullptr);
     errno = saved;
 }
+#else
+void PauseAtStepForTest(std::string_view, const volatile std::sig_atomic_t&) {}
+#endif
 
 }  // namespace rendo

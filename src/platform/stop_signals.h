@@ -24,7 +24,8 @@ public:
 
 // Test hook: when the variable RENDO_TEST_PAUSE_AT names `step`, writes "RENDO_PAUSED <step>" to
 // standard error and waits until `flag` is set, so that a test can deliver a signal at a known step
-// whatever the machine's speed. Without the variable it does nothing.
+// whatever the machine's speed. Without the variable it does nothing; a Release build has no such
+// hook and reads no variable.
 void PauseAtStepForTest(std::string_view step, const volatile std::sig_atomic_t& flag);
 
 }  // namespace rendo

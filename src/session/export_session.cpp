@@ -1,22 +1,30 @@
 #include "session/export_session.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <thread>
 
 #include "acc/company_info.h"
+#include "acc/data_info_file.h"
 #include "acc/data_infomation.h"
 #include "acc/data_list.h"
 #include "acc/data_module.h"
 #include "acc/data_opening.h"
 #include "acc/data_verification.h"
 #include "acc/era_loading.h"
+#include "acc/linkage_memo.h"
 #include "acc/operator_settings.h"
 #include "env/environment.h"
 #include "env/product_settings.h"
 #include "export/data_export_error.h"
 #include "export/depreciation_export.h"
+#include "platform/file_paths.h"
+#include "platform/ini_file.h"
 #include "platform/known_folders.h"
+#include "platform/machine_registry.h"
 #include "platform/safe_file.h"
+#include "platform/text_case.h"
 #include "platform/text_trim.h"
 
 namespace rendo {
@@ -106,11 +114,24 @@ std::string ExportSession::AppInfoFailureText(AppInfoResult result) {
 std::unique_ptr<THojinZeiGenkaDataExport> ExportSession::CreateExporter(const std::string& exePath,
                                                                         std::int32_t startValue,
                                                                         const std::string& file) {
-    const TExportEnvironment env = MakeExportEnvironment(exePath, ctx_.AppInfo);
+    TExportEnvironment env;
+    try {
+        env = MakeExportEnvironment(exePath, ctx_.AppInfo);
+    } catch (const IniFileReadError& e) {
+        // Without it the file would name no program and the version check would have nothing to check.
+        exporterFailure_ = "インストール情報のファイルを読み込めませんでした。\r" + MachineRegistry::DefaultPath() +
+                           "\r" + e.Reason + "\r\rアプリケーションを強制終了します。";
+        exporter_ = nullptr;
+        return nullptr;
+    }
     installedVersion_ = env.ProgramVer;
     auto exporter = std::make_unique<THojinZeiGenkaDataExport>(env, startValue, file, ctx_);
     exporter_ = exporter.get();
     return exporter;
+}
+
+std::string ExportSession::ExporterFailure() const {
+    return exporterFailure_.empty() ? std::string(kExporterFailedText) : exporterFailure_;
 }
 
 std::string ExportSession::RequiredVersion() const { return exporter_ != nullptr ? exporter_->RequiredVersion : ""; }
@@ -214,11 +235,12 @@ void ExportSession::Settle() {
 StepResult ExportSession::CheckAfterSelect() {
     // The shared and cloud steps of this tool copy nothing (they only say what it cannot do), so a
     // data they let through stays attached and marked for the connection that follows: the engine
-    // need not build the database anew, the mark is not written twice.
+    // need not build the database anew, the mark is not written twice. A data they refuse is not
+    // taken: its mark goes with it.
     StepResult r = SharedReceive(ctx_.SysDef.SharedAuto != 0);
     if (r == StepResult::GoOn) r = CloudShareStep(ShareDirection::Receive);
     if (r != StepResult::GoOn) {
-        if (dm_->IBDatabaseDAT.Connected()) ReleaseCompanyDb(false);
+        if (dm_->IBDatabaseDAT.Connected()) ReleaseCompanyDb(true);
         Settle();
     }
     return r;
@@ -497,6 +519,11 @@ ExportOutcome ExportSession::Export(const std::string& file) {
     std::string& name = exporter_->ExportFileName;
     if (file.empty()) name = RememberedExportTarget(name);
     const std::string target = file.empty() ? name : file;
+    if (const auto refused = OutputTargetRefusal(target)) {
+        prepared_.reset();
+        ctx_.Ui.Message(MessageKind::Error, *refused);
+        return ExportOutcome::Failed;
+    }
     // The writer completes the file under a temporary name; the stop flag is asked between
     // batches of rows, where the display also catches up, and last, just before the file replaces
     // the target.
@@ -546,7 +573,8 @@ void ExportSession::Prepare() {
     // Back to the summary with nothing changed: the file and its totals stand.
     if (prepared_ != nullptr && prepared_->Job == exporter_->Job(target)) return;
     prepared_.reset();
-    if (target.empty()) {
+    // Nothing is made for a target Export would refuse: the summary is computed, Finish says why.
+    if (target.empty() || OutputTargetRefusal(target)) {
         exporter_->DryRun();
         return;
     }
@@ -567,6 +595,67 @@ void ExportSession::Prepare() {
     prepared_ = std::make_unique<PreparedFile>(PreparedFile{exporter_->Job(target), std::move(file)});
 }
 
+namespace {
+
+struct EnvironmentFile {
+    const char* Kind;
+    std::string Path;
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // One of them is not there yet: the same place once links are resolved.
+    std::error_code ea, eb;
+    const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+std::string RefusedTargetText(const std::string& target, const std::string& kind, const std::string& file) {
+    return "中間ファイルに会計データのデータベースや設定ファイルは指定できません。\r" + target + "\r" + kind + ": " +
+           file;
+}
+
+}  // namespace
+
+std::optional<std::string> ExportSession::OutputTargetRefusal(const std::string& target) const {
+    if (target.empty()) return std::nullopt;
+    if (const std::string link = RefusedSymlink(target); !link.empty())
+        return "中間ファイルに書き込めません。\r" + target + "\r" + PlantedLinkText(link);
+    const std::string written = WriteTargetPath(target);
+    if (written.empty()) return std::nullopt;  // a dangling link, refused as such
+    const std::string name = fs::path(written).filename().string();
+    const TDMSettings settings = dm_ ? dm_->Settings : TDMSettings{};
+    // Every company database and information file bears these names, wherever the data list puts them.
+    const std::pair<const char*, std::string> names[] = {
+        {"会計データのデータベース", settings.DataFile},
+        {"会計データの情報ファイル", fs::path(DataInfoFilePath("", settings.DataFile)).filename().string()},
+        {"システムデータベース", settings.DataDefFile},
+        {"ファイル管理データベース", TDM::kFileManFile},
+    };
+    for (const auto& [kind, file] : names)
+        if (!file.empty() && SameAsciiNoCase(name, file)) return RefusedTargetText(target, kind, written);
+
+    const TSystemDef& sd = ctx_.SysDef;
+    std::vector<EnvironmentFile> files = {
+        {"ローカル設定ファイル", sd.IniFile},
+        {"アプリケーションの設定ファイル", IncludeTrailingPathDelimiter(ProgramFolder()) + kAppInfoFileName},
+        {"ツールの設定ファイル", IncludeTrailingPathDelimiter(ProgramFolder()) + kToolSettingsFileName},
+        {"インストール情報のファイル", MachineRegistry::DefaultPath()},
+    };
+    if (!sd.SysDir.empty()) {
+        files.push_back({"システムデータベース", sd.SysDir + "/" + settings.DataDefFile});
+        files.push_back({"ファイル管理データベース", sd.SysDir + "/" + TDM::kFileManFile});
+    }
+    if (exporter_ != nullptr) files.push_back({"連動設定ファイル", exporter_->SettingsFile()});
+    if (dm_) files.push_back({"連動メモ", LinkageMemoFile(*dm_)});
+    for (const EnvironmentFile& f : files)
+        if (!f.Path.empty() && SameFile(written, f.Path)) return RefusedTargetText(target, f.Kind, f.Path);
+    return std::nullopt;
+}
+
 bool ExportSession::ReleaseData() {
     prepared_.reset();
     if (!dm_) return true;
@@ -579,17 +668,24 @@ bool ExportSession::ReleaseData() {
     const StepResult sent = CloudShareStep(ShareDirection::Send);
     if (!dm_->IBDatabaseDAT.Connected())
         Shown(ctx_.Ui, dm_->fnAccDatConnected(ctx_.SysDef.ServerName, folder, DataMark::Leave));
-    bool released;
-    if (dm_->IBDatabaseDAT.Connected())
-        released = Shown(ctx_.Ui, dm_->AccDatRelease(folder, DataUnmark::Clear, DataListUpdate::Update));
-    else
-        released = Shown(ctx_.Ui, ClearInUseState(*dm_, folder));  // the data-list row waits for the next release
+    AccStatus release = dm_->IBDatabaseDAT.Connected()
+                            ? dm_->AccDatRelease(folder, DataUnmark::Clear, DataListUpdate::Update)
+                            : ClearInUseState(*dm_, folder);  // the data-list row waits for the next release
     dataConnected_ = false;
-    // A release that could only not update the data-list row leaves nothing in use.
-    if (!released && MarkedInUseByThisRun(*dm_, folder)) {
-        ctx_.Ui.Message(MessageKind::Error, "データの使用状態を解除できませんでした。このデータは使用中のままです。\r" +
-                                                folder + "\r" + options_.ReleaseHint);
+    if (!release.Value) {
+        // Told once: the data layer's message with its reason, and how this face recovers the data.
+        bool told = false;
+        for (AccMessage& m : release.Messages) {
+            if (m.Box.text.rfind(kReleaseFailedText, 0) != 0) continue;
+            m.Box.text += "\r" + options_.ReleaseHint;
+            told = true;
+        }
+        // A release that could only not update the data-list row leaves nothing in use.
+        if (!told && MarkedInUseByThisRun(*dm_, folder))
+            release.Add(
+                TDM::ErrorDetail(std::string(kReleaseFailedText) + "\r" + folder + "\r" + options_.ReleaseHint, {}));
     }
+    const bool released = Shown(ctx_.Ui, std::move(release));
     if (sent == StepResult::GoOn) SharedStore();
     return released;
 }
@@ -600,6 +696,11 @@ bool ExportSession::SaveLinkageSettings() {
     try {
         exporter_->SaveSettings();
         return true;
+    } catch (const IniFileReadError& e) {
+        // A file that cannot be read is not replaced: what else it holds would be lost.
+        ctx_.Ui.Message(MessageKind::Warning, "連動設定ファイルを読み込めないため、設定を保存できませんでした。\r" +
+                                                  exporter_->SettingsFile() + "\r" + e.Reason);
+        return false;
     } catch (const std::exception& e) {
         ctx_.Ui.Message(MessageKind::Warning, "連動設定ファイルを保存できませんでした。\r" + exporter_->SettingsFile() +
                                                   "\r" + e.what());

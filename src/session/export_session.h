@@ -64,9 +64,11 @@ public:
     // The message for a result other than Read.
     static std::string AppInfoFailureText(AppInfoResult result);
     // The exporter with the caller's WPARAM and file; the caller owns it and the session uses it
-    // until ForgetExporter.
+    // until ForgetExporter. None when the installed product cannot be read (ExporterFailure says why).
     std::unique_ptr<THojinZeiGenkaDataExport> CreateExporter(const std::string& exePath, std::int32_t startValue,
                                                              const std::string& file);
+    // Why no exporter was made, else the general start-up failure.
+    std::string ExporterFailure() const;
     void ForgetExporter() { exporter_ = nullptr; }
     THojinZeiGenkaDataExport* Exporter() const { return exporter_; }
     static constexpr const char* kExporterFailedText =
@@ -132,6 +134,12 @@ public:
     void Prepare(const ExportJob& job);
     // A prepared file waits for Export.
     bool Prepared() const { return prepared_ != nullptr; }
+    // Why `target` may not be the intermediate file, else nothing: a link another account planted
+    // in a shared folder on its way, or a database or settings file of this environment (the system
+    // database, any company database or its information file, the local, linkage, tool and
+    // application settings, the registry file, the linkage memo), compared after resolving links.
+    // Export and Prepare refuse such a target themselves; the faces ask before anything is opened.
+    std::optional<std::string> OutputTargetRefusal(const std::string& target) const;
     // Releases the connected data at the end: cloud send, release with the in-use mark and the
     // data-list row, shared store. False when the data stays marked in use; the message says so
     // and how to recover it.
@@ -171,6 +179,7 @@ private:
     std::unique_ptr<TDM> dm_;
     THojinZeiGenkaDataExport* exporter_ = nullptr;
     std::string installedVersion_;
+    std::string exporterFailure_;
     bool loggedOn_ = false;
     bool dataChosen_ = false;
     bool dataConnected_ = false;

@@ -142,8 +142,16 @@ AppInfoResult ProductionBackend::ReadAppInfo(AppInfoValues& values) {
 
 std::unique_ptr<WizardExporter> ProductionBackend::CreateExporter(const QString& exePath, std::int32_t wparam,
                                                                   const QString& file) {
-    return std::make_unique<ExporterAdapter>(
-        session_.CreateExporter(exePath.toStdString(), wparam, file.toStdString()), session_);
+    auto exporter = session_.CreateExporter(exePath.toStdString(), wparam, file.toStdString());
+    if (!exporter) return nullptr;
+    return std::make_unique<ExporterAdapter>(std::move(exporter), session_);
+}
+
+QString ProductionBackend::ExporterFailureText() { return Q(session_.ExporterFailure()); }
+
+QString ProductionBackend::OutputTargetRefusal(const QString& target) {
+    const auto refused = session_.OutputTargetRefusal(target.toStdString());
+    return refused ? Q(*refused) : QString();
 }
 
 bool ProductionBackend::InstalledVersionAccepted(const QString&) { return session_.InstalledVersionAccepted(); }

@@ -27,6 +27,8 @@ public:
     AppInfoResult ReadAppInfo(AppInfoValues& values) override;
     std::unique_ptr<WizardExporter> CreateExporter(const QString& exePath, std::int32_t wparam,
                                                    const QString& file) override;
+    QString ExporterFailureText() override;
+    QString OutputTargetRefusal(const QString& target) override;
     bool InstalledVersionAccepted(const QString& requiredVersion) override;
     QString DocumentsDir() override;
     bool InitEnvironment(QString& failureText) override;

@@ -91,8 +91,13 @@ public:
     virtual void InstallHooks(bool install) = 0;
     virtual QString SystemDrive() = 0;
     virtual AppInfoResult ReadAppInfo(AppInfoValues& values) = 0;
+    // None when it cannot be made; ExporterFailureText then says why (empty: the general text).
     virtual std::unique_ptr<WizardExporter> CreateExporter(const QString& exePath, std::int32_t wparam,
                                                            const QString& file) = 0;
+    virtual QString ExporterFailureText() { return {}; }
+    // Why the file may not be the intermediate file (a database or settings file of the
+    // environment, a link planted in a shared folder); empty when it may.
+    virtual QString OutputTargetRefusal(const QString& /*target*/) { return {}; }
     virtual bool InstalledVersionAccepted(const QString& requiredVersion) = 0;
     virtual QString DocumentsDir() = 0;
     // Environment record and local settings; false when it failed, with a more specific text in

@@ -346,7 +346,8 @@ bool TForm1::FormCreate() {
 
     exporter_ = backend_.CreateExporter(exePath_, CallerWParam, CallerFile);
     if (!exporter_ || exporter_->TargetName().isEmpty()) {
-        Warn(MessageKind::Error, QString::fromUtf8(ExportSession::kExporterFailedText));
+        const QString why = exporter_ ? QString() : backend_.ExporterFailureText();
+        Warn(MessageKind::Error, why.isEmpty() ? QString::fromUtf8(ExportSession::kExporterFailedText) : why);
         return false;
     }
     if (!backend_.InstalledVersionAccepted(exporter_->RequiredVersion())) {
@@ -955,7 +956,16 @@ bool TForm1::OutputFolderUsable(const QString& name) {
         problem = QStringLiteral("指定されたﾌｫﾙﾀﾞにﾌｧｲﾙを作成できません。");
     else if (QFileInfo(name.contains(QLatin1Char('/')) ? name : folder + QLatin1Char('/') + name).isDir())
         problem = QStringLiteral("指定された中間ﾌｧｲﾙ名はﾌｫﾙﾀﾞです。");
-    if (problem.isEmpty()) return true;
+    if (problem.isEmpty()) {
+        const QString target =
+            name.contains(QLatin1Char('/')) ? QFileInfo(name).absoluteFilePath() : folder + QLatin1Char('/') + name;
+        const QString refused = backend_.OutputTargetRefusal(target);
+        if (refused.isEmpty()) return true;
+        Warn(MessageKind::Warning, refused + QStringLiteral("\r") +
+                                       QStringLiteral("別の中間ﾌｧｲﾙ名を指定してから[次へ]をｸﾘｯｸしてください。") +
+                                       QStringLiteral("\r"));
+        return false;
+    }
     Warn(MessageKind::Warning, problem + QStringLiteral("\r") + folder + QStringLiteral("\r") +
                                    QStringLiteral("別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。") +
                                    QStringLiteral("\r"));

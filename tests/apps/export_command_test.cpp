@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "batch_export.h"
@@ -259,6 +260,94 @@ TEST_F(HeadlessExport, FilesWithPasswordsAreTheOwners) {
     EXPECT_EQ(fs::status(settings).permissions() & fs::perms::others_all, fs::perms::others_read);
 }
 
+// No output may be a database or settings file of the environment, however it is reached: the run
+// is refused with exit 2 before the data is opened, and the file stays what it was.
+TEST_F(HeadlessExport, TargetsThatAreTheEnvironmentsFilesAreRefused) {
+    const std::string links = tmp_.MakeDir("links");
+    fs::create_symlink(demo_.SysDir + "/ovaccdef.fdb", links + "/system.xml");
+    fs::create_symlink(links + "/system.xml", links + "/chain.xml");
+    fs::create_symlink(Folder(2), links + "/data2");
+    fs::create_symlink(demo_.Registry, links + "/registry.xml");
+    const std::string local = demo_.DataDir + "/OrvaneZaimu.ini";
+    const struct {
+        const char* name;
+        std::string target;
+        std::string file;  // what the target is
+        const char* kind;
+    } cases[] = {
+        {"system database", demo_.SysDir + "/ovaccdef.fdb", demo_.SysDir + "/ovaccdef.fdb", "システムデータベース"},
+        {"the exported data's database", Folder(1) + "/ovacc.fdb", Folder(1) + "/ovacc.fdb",
+         "会計データのデータベース"},
+        {"another data's database", Folder(2) + "/ovacc.fdb", Folder(2) + "/ovacc.fdb", "会計データのデータベース"},
+        {"a data's information file", Folder(2) + "/ovacc.ini", Folder(2) + "/ovacc.ini", "会計データの情報ファイル"},
+        {"local settings", local, local, "ローカル設定ファイル"},
+        {"linkage settings", demo_.DataDir + "/ini/Syousei.ini", demo_.DataDir + "/ini/Syousei.ini",
+         "連動設定ファイル"},
+        {"tool settings", demo_.ProgramDir + "/rendo.ini", demo_.ProgramDir + "/rendo.ini", "ツールの設定ファイル"},
+        {"application settings", demo_.ProgramDir + "/AppInfo.ini", demo_.ProgramDir + "/AppInfo.ini",
+         "アプリケーションの設定ファイル"},
+        {"registry file", demo_.Registry, demo_.Registry, "インストール情報のファイル"},
+        {"a link to the system database", links + "/system.xml", demo_.SysDir + "/ovaccdef.fdb",
+         "システムデータベース"},
+        {"a link to that link", links + "/chain.xml", demo_.SysDir + "/ovaccdef.fdb", "システムデータベース"},
+        {"through a folder link", links + "/data2/ovacc.fdb", Folder(2) + "/ovacc.fdb", "会計データのデータベース"},
+        {"a link to the registry file", links + "/registry.xml", demo_.Registry, "インストール情報のファイル"},
+        {"a relative path to the data", fs::relative(Folder(1) + "/ovacc.fdb").string(), Folder(1) + "/ovacc.fdb",
+         "会計データのデータベース"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadAll(c.file);
+        const auto r = Run({"--operator", "10", "--data", Folder(1), "--output", c.target});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("中間ファイルに会計データのデータベースや設定ファイルは指定できません。"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.kind), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        // Not replaced; a settings file not even rewritten (the logon writes into the system database).
+        EXPECT_EQ(ReadAll(c.file).find("<REPORT"), std::string::npos);
+        if (fs::path(c.file).extension() != ".fdb") EXPECT_EQ(ReadAll(c.file), before);
+        for (const auto& e : fs::directory_iterator(fs::path(c.file).parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+        ExpectCleanShutdown(c.name);
+    }
+    // Every later run still reads the environment.
+    EXPECT_EQ(Run({"--operator", "10", "--data", Folder(1), "--output", tmp_.File("after.xml")}).status, 0);
+
+    // A batch's file name planted as a link to a database: that data fails, the others are made.
+    const std::string dir = tmp_.MakeDir("all");
+    fs::create_symlink(Folder(2) + "/ovacc.fdb", dir + "/0002_M001_12.xml");
+    const auto all = Run({"--operator", "10", "--all", "--output-dir", dir, "--jobs", "1"});
+    EXPECT_EQ(all.status, 2) << all.err;
+    EXPECT_NE(all.err.find("会計データのデータベース"), std::string::npos) << all.err;
+    EXPECT_EQ(ReadAll(Folder(2) + "/ovacc.fdb").find("<REPORT"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(dir + "/0002_M001_12.xml"));
+    EXPECT_EQ(FormsOf(dir + "/0001_A001_12.xml"), kSixForms);
+    EXPECT_EQ(CountSys("SELECT COUNT(*) FROM DATALIST WHERE REC=2"), 1);  // the system database still reads
+    ExpectCleanShutdown("batch");
+}
+
+// A link in a world-writable sticky folder that neither this user nor the folder's owner made is
+// not followed, as the kernel's protected_symlinks rule has it; the run is refused before it opens
+// the data.
+TEST_F(HeadlessExport, LinkPlantedInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another owner needs root to make";
+    const std::string shared = tmp_.MakeDir("shared");
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = tmp_.File("root-only.txt");
+    WriteAll(victim, "root only");
+    ::chmod(victim.c_str(), 0600);
+    fs::create_symlink(victim, shared + "/x.xml");
+    ASSERT_EQ(::lchown((shared + "/x.xml").c_str(), 54321, 54321), 0);
+    const auto r = Run({"--operator", "10", "--output", shared + "/x.xml"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("他のユーザーが共有フォルダに作成したシンボリックリンク"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(victim), "root only");
+    EXPECT_TRUE(fs::is_symlink(shared + "/x.xml"));
+    ExpectCleanShutdown("planted link");
+}
+
 TEST_F(HeadlessExport, RefusalsAndFaults) {
     const std::string existing = tmp_.File("kept.xml");
     struct Case {
@@ -268,8 +357,17 @@ TEST_F(HeadlessExport, RefusalsAndFaults) {
         const char* message;
         std::function<void()> setUp = [] {};
         std::function<void()> tearDown = [] {};
+        const char* misleading = nullptr;  // what the message must not say
     };
     const std::string appInfo = demo_.ProgramDir + "/AppInfo.ini";
+    const std::string appInfoText = ReadAll(appInfo);
+    const std::string lock = demo_.RuntimeDir + "/mutex/SYOUSEI_RENDO.lock";
+    const std::string linkage = demo_.DataDir + "/ini/Syousei.ini";
+    const std::string linkageText = ReadAll(linkage);
+    const std::string localSettings = demo_.DataDir + "/OrvaneZaimu.ini";
+    const std::string localText = ReadAll(localSettings);
+    // Two levels up from the settings folder: where HomeDir=.. would have put "ini".
+    const std::string climbed = fs::path(demo_.DataDir).parent_path().parent_path().string() + "/ini";
     const std::string registry = ReadAll(demo_.Registry);
     const std::string info1 = ReadAll(InfoFile(1));
     NamedMutex held;
@@ -348,6 +446,39 @@ TEST_F(HeadlessExport, RefusalsAndFaults) {
          {"--operator", "10", "--all", "--output-dir", tmp_.File("none"), "--jobs", "0"},
          2,
          "--jobs には 1 から 999 までの整数を指定して下さい。"},
+        // The lock could not be taken: nothing says another copy runs.
+        {"single-instance lock that cannot be made", base, 2, "多重起動を防ぐロックファイルを作成できませんでした。",
+         [&] {
+             fs::remove(lock);
+             fs::create_directories(lock);
+         },
+         [&] { fs::remove(lock); }, "既に起動しています"},
+        {"registry file that cannot be read", base, 2, "インストール情報のファイルを読み込めませんでした。",
+         [&] {
+             fs::rename(demo_.Registry, demo_.Registry + ".away");
+             fs::create_directory(demo_.Registry);
+         },
+         [&] {
+             fs::remove(demo_.Registry);
+             fs::rename(demo_.Registry + ".away", demo_.Registry);
+         }},
+        {"HomeDir that climbs out", base, 2, "HomeDir=..",
+         [&] { WriteAll(appInfo, std::regex_replace(appInfoText, std::regex("HomeDir=Orvane"), "HomeDir=..")); },
+         [&] {
+             WriteAll(appInfo, appInfoText);
+             EXPECT_FALSE(fs::exists(climbed)) << "a folder made before the refusal";
+         }},
+        {"information file too large to read", with({"--data", Folder(1)}), 2,
+         "データの情報ファイルを読み込めませんでした。",
+         [&] { WriteAll(InfoFile(1), info1 + std::string(5 * 1024 * 1024, ';')); },
+         [&] { WriteAll(InfoFile(1), info1); }, "書き込めませんでした"},
+        {"client mode without a server name", with({"--client"}), 2, "ローカル設定ファイルの[SERVER]",
+         [&] {
+             IniFile ini(localSettings);
+             ini.WriteString("SERVER", "HOSTNAME", "");
+             ini.UpdateFile();
+         },
+         [&] { WriteAll(localSettings, localText); }, "ボタンを押して"},
     };
     for (const auto& c : cases) {
         WriteAll(existing, "OLD");
@@ -359,6 +490,7 @@ TEST_F(HeadlessExport, RefusalsAndFaults) {
         c.tearDown();
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        if (c.misleading) EXPECT_EQ(r.err.find(c.misleading), std::string::npos) << c.name << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(ReadAll(existing), "OLD") << c.name;
         EXPECT_FALSE(fs::exists(tmp_.File("none"))) << c.name;
@@ -478,9 +610,12 @@ TEST_F(HeadlessExport, FailedReleaseAndFailedSettingsWrite) {
     EXPECT_TRUE(fs::exists(out));
     EXPECT_EQ(r.out, out + "\n");
     EXPECT_NE(r.err.find("中間ファイルが作成されました。"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("データの使用状態を解除できませんでした。このデータは使用中のままです。"), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("--recover"), std::string::npos) << r.err;
+    // Told once, with why the mark stays and how to recover the data.
+    const std::string told = "データの使用状態を解除できませんでした。このデータは使用中のままです。\n" + Folder(1);
+    ASSERT_NE(r.err.find(told), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("データの使用状態", r.err.find(told) + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("通常のファイルではありません", r.err.find(told)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--recover", r.err.find(told)), std::string::npos) << r.err;
     EXPECT_EQ(DataState(1), 2);
     const auto again = Run({"--operator", "10", "--data", Folder(1), "--output", out});
     EXPECT_EQ(again.status, 2);
@@ -495,9 +630,34 @@ TEST_F(HeadlessExport, FailedReleaseAndFailedSettingsWrite) {
     fs::remove(settings);
     fs::rename(settings + ".saved", settings);
     EXPECT_EQ(w.status, 0) << w.err;
-    EXPECT_NE(w.err.find("連動設定ファイルを保存できませんでした。"), std::string::npos) << w.err;
+    EXPECT_NE(w.err.find("連動設定ファイルを読み込めないため、設定を保存できませんでした。"), std::string::npos)
+        << w.err;
     EXPECT_EQ(ReadAll(settings), before);
     ExpectCleanShutdown("settings");
+
+    // Read as empty, but a dangling link is not followed to write it elsewhere.
+    fs::rename(settings, settings + ".saved");
+    fs::create_symlink(tmp_.File("gone/Syousei.ini"), settings);
+    const auto d = Run({"--operator", "10", "--data", Folder(1), "--output", out});
+    fs::remove(settings);
+    fs::rename(settings + ".saved", settings);
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_NE(d.err.find("連動設定ファイルを保存できませんでした。"), std::string::npos) << d.err;
+    EXPECT_EQ(ReadAll(settings), before);
+
+    // Too large to read: said so, and the file is not replaced by one that lost its other sections.
+    const std::string large = before + std::string(5 * 1024 * 1024, ';');
+    WriteAll(settings, large);
+    const auto l = Run({"--operator", "10", "--data", Folder(1), "--output", out});
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_NE(l.err.find("連動設定ファイルを読み込めないため、設定を保存できませんでした。\n" + settings +
+                         "\nファイルが大きすぎます"),
+              std::string::npos)
+        << l.err;
+    EXPECT_EQ(l.err.find("cannot read"), std::string::npos) << l.err;
+    EXPECT_EQ(ReadAll(settings), large);
+    WriteAll(settings, before);
+    ExpectCleanShutdown("large settings");
 }
 
 // A remembered bare file name lies in the documents folder, as the wizard reads it.
@@ -707,6 +867,21 @@ TEST(BatchReport, FilesInListOrderWhateverOrderTheyFinish) {
     EXPECT_EQ(out.str(), "a\nb\ne\n");
     EXPECT_NE(err.str().find("message of a\n[1/5] 作成しました: a\n"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("完了: 対象 5 件、作成 3 件、情報 1 件、失敗 0 件、未処理 1 件\n"), std::string::npos)
+        << err.str();
+}
+
+// The counts of the last line add up to the data: one stopped half-way is counted as interrupted.
+TEST(BatchReport, SummaryCountsEveryOutcome) {
+    std::ostringstream out, err;
+    cli::BatchReport report(5, out, err);
+    report.Finished(0, ExportOutcome::Made, "a");
+    report.Finished(1, ExportOutcome::Interrupted, "b");
+    report.Finished(2, ExportOutcome::Failed, "c");
+    report.Finished(3, ExportOutcome::Information, "d");
+    report.Summary();
+    EXPECT_NE(err.str().find("[2/5] 中断しました\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("完了: 対象 5 件、作成 1 件、情報 1 件、失敗 1 件、中断 1 件、未処理 1 件\n"),
+              std::string::npos)
         << err.str();
 }
 

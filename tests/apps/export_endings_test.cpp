@@ -16,6 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,9 +47,10 @@ protected:
         out_ = tmp_.MakeDir("out");
     }
 
-    // Runs the program; with `step`, waits until it is held there, then sends `signal`.
+    // Runs the program; with `step`, waits until it is held there, looks at it with `held`, then
+    // sends `signal`.
     Ended Run(const std::vector<std::string>& args, const std::string& step = {}, int signal = 0,
-              const std::string& passwordFile = {}) {
+              const std::string& passwordFile = {}, const std::function<void(pid_t)>& held = {}) {
         int errPipe[2];
         EXPECT_EQ(::pipe(errPipe), 0);
         const pid_t pid = ::fork();
@@ -77,6 +81,7 @@ protected:
             e.err.append(buf, static_cast<std::size_t>(n));
             if (!signalled && e.err.find(marker) != std::string::npos) {
                 signalled = true;
+                if (held) held(pid);
                 ::kill(pid, signal);
             }
         }
@@ -123,8 +128,16 @@ protected:
     std::string out_;
 };
 
+// The program is held at a step by its test hook, which a Release build does not have.
+#ifdef RENDO_TEST_HOOKS
+#define REQUIRE_PAUSE_HOOK()
+#else
+#define REQUIRE_PAUSE_HOOK() GTEST_SKIP() << "a Release build has no pause hook"
+#endif
+
 // A stop signal at any step: exit 1, nothing written, the old file as it was, all released.
 TEST_F(ExportEndings, StopSignalAtEachStepReleasesEverythingAndKeepsTheOldFile) {
+    REQUIRE_PAUSE_HOOK();
     const std::string target = out_ + "/x.xml";
     struct Case {
         int signal;
@@ -144,9 +157,28 @@ TEST_F(ExportEndings, StopSignalAtEachStepReleasesEverythingAndKeepsTheOldFile) 
     }
 }
 
+// The running program holds the passwords: it leaves no core file, whatever the shell allowed.
+TEST_F(ExportEndings, NoCoreDumpOfTheRunningProgram) {
+    REQUIRE_PAUSE_HOOK();
+    std::string limits;
+    Run({"--operator", "10", "--output", out_ + "/x.xml"}, "export", SIGTERM, {}, [&](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Max core file size", 0) == 0) limits = line;
+    });
+    // Soft and hard limit both 0: the program cannot raise it again either.
+    std::istringstream fields(limits.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0") << limits;
+    EXPECT_EQ(hard, "0") << limits;
+    ExpectClean();
+}
+
 // SIGKILL leaves the data in use, the logon record and a complete temporary file; the next start
 // removes the file, refuses the data pointing at --recover, which clears it for the next export.
 TEST_F(ExportEndings, KilledRunIsRecoveredWithRecover) {
+    REQUIRE_PAUSE_HOOK();
     const std::string target = out_ + "/x.xml";
     const std::vector<std::string> args = {"--operator", "10", "--data", Folder(1), "--output", target};
     Run(args, "saved", SIGKILL);

@@ -59,7 +59,7 @@ TEST_F(ComDataExport, ConstructionFillsProgramFoldersAndKind) {
     EXPECT_EQ(e->ExeDir, dir / "bin");
     EXPECT_EQ(e->DataDir, dir / "common/Orvane");
     EXPECT_EQ(e->SettingsFolder, dir / "common/Orvane/ini");
-    EXPECT_TRUE(std::filesystem::is_directory(e->SettingsFolder));
+    EXPECT_FALSE(std::filesystem::exists(e->SettingsFolder)) << "made only when the settings are written";
     EXPECT_EQ(e->Title, "連結納税の匠星（平成25年度版 以降） from Orvane財務 13（減価償却）");
     EXPECT_EQ(e->TargetName, "連結納税の匠星（減価償却）");
     EXPECT_EQ(e->KindCode, "RC_G");

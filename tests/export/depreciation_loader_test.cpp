@@ -230,6 +230,45 @@ TEST_F(DepreciationLoader, UnsetAcquisitionDateStopsTheWholeExport) {
     }
 }
 
+// A date no era of the table covers would be written with no era or a year of an era not yet
+// begun: the export stops, naming the asset, as for an unset date.
+TEST_F(DepreciationLoader, AcquisitionDateNoEraCoversStopsTheExport) {
+    Open();
+    Insert({1, 1, "A"}, "SYUTOKIN=1000");
+    const struct {
+        const char* date;
+        std::vector<Era> eras;  // empty: the built-in table
+        const char* text;       // empty: written
+    } cases[] = {
+        {"DATE '0001-01-01'", {}, "例外エラー\r取得年月日（0001/01/01）が元号表の範囲外です。\r資産名:古い資産\r\r"},
+        {"DATE '1880-05-01'", {}, "例外エラー\r取得年月日（1880/05/01）が元号表の範囲外です。\r資産名:古い資産\r\r"},
+        {"DATE '1900-01-01'", {}, ""},
+        {"DATE '1988-12-31'",
+         {{"平成", "H", MakeDate(1989, 1, 8), 1989}},
+         "例外エラー\r取得年月日（1988/12/31）が元号表の範囲外です。\r資産名:古い資産\r\r"},
+        {"DATE '1989-01-08'", {{"平成", "H", MakeDate(1989, 1, 8), 1989}}, ""},
+    };
+    Insert({2, 2, "B", "古い資産"}, "SYUTOKIN=1000, KISOKIN=1000, SYOURITU=0.2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        ui_ = ScriptedUserInterface();
+        eras_.Assign(c.eras);
+        test::Exec(*db_, std::string("UPDATE KS_SISAN SET SYUTODATE = ") + c.date + " WHERE REC = 2");
+        std::string xml;
+        const LoaderResult result = Run(&xml);
+        if (std::string(c.text).empty()) {
+            EXPECT_EQ(result, LoaderResult::Written);
+            EXPECT_TRUE(ui_.Messages().empty());
+            continue;
+        }
+        EXPECT_EQ(result, LoaderResult::Failed);
+        EXPECT_EQ(xml.find("<DATA"), std::string::npos);
+        ASSERT_EQ(ui_.Messages().size(), 1u);
+        EXPECT_EQ(ui_.Messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(ui_.Messages()[0].text, c.text);
+    }
+}
+
 TEST_F(DepreciationLoader, DatabaseErrorIsReportedAsSuch) {
     Open();
     Insert({1, 1, "A"}, "SYUTOKIN=1000");

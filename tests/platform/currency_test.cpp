@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -68,6 +69,23 @@ TEST(CurrencyMath, RoundsProductsWithTheNamedRule) {
     EXPECT_EQ(MultiplyByDecimal(C("1000001"), 2789, 5, Rounding::HalfEven).ToString(), "27890.0279");
     EXPECT_EQ(MultiplyByRatio(C("100"), 1, 3, Rounding::HalfEven).ToString(), "33.3333");
     EXPECT_THROW(Multiply(Currency::FromRaw(INT64_MAX), C("2"), Rounding::HalfEven), std::overflow_error);
+}
+
+// The text reaches the operator inside the export's error box: Japanese, whichever operation overflowed.
+TEST(Currency, OutOfRangeSaysSoInJapanese) {
+    const Currency max = Currency::FromRaw(INT64_MAX), tick = Currency::FromRaw(1);
+    const std::function<void()> overflows[] = {
+        [&] { (void)(max + tick); },
+        [&] { (void)Multiply(max, C("2"), Rounding::HalfEven); },
+    };
+    for (const auto& overflow : overflows) {
+        try {
+            overflow();
+            ADD_FAILURE() << "no overflow";
+        } catch (const std::overflow_error& e) {
+            EXPECT_STREQ(e.what(), "金額が計算できる範囲（約 ±922兆円）を超えました。");
+        }
+    }
 }
 
 TEST(CurrencyMath, RoundYenModes) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "platform/caller_window.h"
+#include "platform/core_dumps.h"
 #include "platform/file_paths.h"
 #include "platform/named_mutex.h"
 #include "support/temp_dir.h"
@@ -53,6 +56,20 @@ TEST(NamedMutex, HeldByAnotherProcessIsFoundAndFreedOnRelease) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+}
+
+// In a child, so that the test process itself stays as it was.
+TEST(CoreDumps, OffAndNotRaisedAgain) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit limit{};
+        const bool off = DisableCoreDumps() && ::getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur == 0 &&
+                         limit.rlim_max == 0 && ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+        ::_exit(off ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(NamedMutex, NameCannotLeaveTheMutexFolder) {

@@ -23,6 +23,8 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
+std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -162,6 +164,63 @@ TEST(AtomicFileWriter, SymlinkedTargetIsWrittenThroughOrRefused) {
     EXPECT_EQ(WriteTargetPath(work + "/to-link.xml"), fs::canonical(shared + "/renketsu.xml").string());
     EXPECT_EQ(WriteTargetPath(work + "/plain.xml"), work + "/plain.xml");
     EXPECT_EQ(WriteTargetPath(work + "/dangling.xml"), "");
+}
+
+// A link in a world-writable sticky folder is followed only when it is this user's or the folder
+// owner's, as the kernel's protected_symlinks rule has it; another account's link there could lead
+// our write onto any file we may write. Other links are written through as before.
+TEST(AtomicFileWriter, LinkPlantedInASharedFolderIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of another owner need root to make";
+    constexpr uid_t kOther = 54321, kFolderOwner = 54322;
+    TempDir dir;
+    const std::string victim = dir.MakeDir("private") + "/root-only.conf";
+    WriteBytes(victim, "secret settings");
+    ::chmod(victim.c_str(), 0600);
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool viaFolder;  // the link is a folder of the path, not the file
+        bool refused;
+    };
+    const Case cases[] = {
+        {"another's link in a sticky shared folder", 01777, 0, kOther, false, true},
+        {"another's folder link in a sticky shared folder", 01777, 0, kOther, true, true},
+        {"my own link there", 01777, 0, 0, false, false},
+        {"the folder owner's link there", 01777, kFolderOwner, kFolderOwner, false, false},
+        {"another's link in a shared folder without the sticky bit", 0777, 0, kOther, false, false},
+        {"another's link in a sticky folder others cannot write", 01755, 0, kOther, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shared = dir.MakeDir("shared" + std::to_string(++n));
+        const std::string link = shared + "/link";
+        ASSERT_EQ(::symlink(c.viaFolder ? FolderOf(victim).c_str() : victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        const std::string target = c.viaFolder ? link + "/root-only.conf" : link;
+        EXPECT_EQ(RefusedSymlink(target), c.refused ? link : "");
+        WriteBytes(victim, "secret settings");
+        try {
+            AtomicFileWriter w(target);
+            w.Write("<REPORT/>");
+            w.Commit();
+            EXPECT_FALSE(c.refused) << "written through";
+            EXPECT_EQ(ReadBytes(victim), "<REPORT/>");
+        } catch (const FileWriteError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_NE(std::string(e.what()).find("他のユーザーが共有フォルダに作成したシンボリックリンク"),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(link), std::string::npos) << e.what();
+            EXPECT_EQ(ReadBytes(victim), "secret settings");
+        }
+        EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FolderOf(victim)), {}), 1);
+    }
 }
 
 TEST(FolderWritable, TriedWithoutLeavingAnything) {

@@ -167,6 +167,15 @@ TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
          [this] { ExecDat(1, "UPDATE ACCREG SET ATEXT='' WHERE AGROUP='基本設定' AND ACODE='データパスワードV2'"); }, {1},
          {ModalResult::Cancel}, false, ExportOutcome::Failed, kDataPasswordUnreadableText},
         {"chooser cancelled", {}, {}, {}, {}, false, ExportOutcome::Failed, ""},
+        // Refused after it was connected with the mark: the mark goes with it.
+        {"cloud-shared data refused",
+         [this] { ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=1"); },
+         [this] { ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=0"); },
+         {2},
+         {},
+         false,
+         ExportOutcome::Failed,
+         "クラウド共有データの受信はこのプログラムでは行えません。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,32 +343,54 @@ TEST_F(ExportSessionTest, FatalErrorEndsTheChoiceWithoutQuestions) {
     ExpectAllFreeAndNoLogon("fatal");
 }
 
-// Marking and unmarking that cannot write the information file are not taken for success.
-TEST_F(ExportSessionTest, InformationFileThatCannotBeWritten) {
+// Marking and unmarking that cannot read or write the information file are not taken for success,
+// and say which of the two failed and why.
+TEST_F(ExportSessionTest, InformationFileThatCannotBeReadOrWritten) {
     StartAndLogOn();
     TDM& dm = *session->DataModule();
     const std::string info = Folder(1) + "/ovacc.ini";
-    fs::remove(info);
-    fs::create_directory(info);  // nothing can be renamed over a folder
-    EXPECT_FALSE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::InUse)));
-    EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
-    ASSERT_FALSE(ui.Messages().empty());
-    EXPECT_EQ(ui.Messages()[0].text.rfind("データの使用状態を書き込めませんでした。\rデータを使用中にできません。", 0), 0u);
-    fs::remove(info);
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* markFailed;
+        const char* reason;
+    } cases[] = {
+        // Nothing can be read from a folder, nor renamed over it.
+        {"a folder", [&] { fs::create_directory(info); },
+         "データの情報ファイルを読み込めませんでした。\rデータを使用中にできません。", "通常のファイルではありません"},
+        // Reads as an empty file, but a dangling link is never followed to make one elsewhere.
+        {"a dangling link", [&] { fs::create_symlink(tmp.File("gone/ovacc.ini"), info); },
+         "データの使用状態を書き込めませんでした。\rデータを使用中にできません。", "壊れたシンボリックリンク"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::rename(info, info + ".saved");
+        c.spoil();
+        ui = ScriptedUserInterface();
+        EXPECT_FALSE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::InUse)));
+        EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
+        ASSERT_FALSE(ui.Messages().empty());
+        EXPECT_EQ(ui.Messages()[0].text.rfind(c.markFailed, 0), 0u) << ui.Messages()[0].text;
+        EXPECT_NE(ui.Messages()[0].text.find(c.reason), std::string::npos) << ui.Messages()[0].text;
+        fs::remove(info);
+        fs::rename(info + ".saved", info);
 
-    ui = ScriptedUserInterface();
-    ASSERT_TRUE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::InUse)));
-    EXPECT_EQ(DataState(1), 2);
-    fs::rename(info, info + ".saved");
-    fs::create_directory(info);
-    EXPECT_FALSE(Shown(ui, dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip)));
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text.rfind("データの使用状態を書き込めませんでした。\rデータは使用中のままです。", 0), 0u);
-    fs::remove(info);
-    fs::rename(info + ".saved", info);
-    EXPECT_EQ(DataState(1), 2);  // still marked, as reported
-    ASSERT_TRUE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::Leave)));
-    EXPECT_TRUE(Shown(ui, dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip)));
+        ui = ScriptedUserInterface();
+        ASSERT_TRUE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::InUse)));
+        EXPECT_EQ(DataState(1), 2);
+        fs::rename(info, info + ".saved");
+        c.spoil();
+        EXPECT_FALSE(Shown(ui, dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip)));
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        const std::string& told = ui.Messages()[0].text;
+        EXPECT_EQ(told.rfind(std::string(kReleaseFailedText) + "\r" + Folder(1) + "\r", 0), 0u) << told;
+        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+        fs::remove(info);
+        fs::rename(info + ".saved", info);
+        EXPECT_EQ(DataState(1), 2);  // still marked, as reported
+        ASSERT_TRUE(Shown(ui, dm.fnAccDatConnected("", Folder(1), DataMark::Leave)));
+        EXPECT_TRUE(Shown(ui, dm.AccDatRelease(Folder(1), DataUnmark::Clear, DataListUpdate::Skip)));
+    }
     EndSession();
     ExpectAllFreeAndNoLogon("information file");
 }
