@@ -778,11 +778,11 @@ void TDataSentakuBox::OpenDetails() {
         Shown(ctx_.Ui, info.UpdateDataInfomation(ctx_.SysDef.ServerName, r.LocalPath, changed));
         const std::string infoPath = DataInfoFilePath(r.LocalPath, dm_.Settings.DataFile);
         if (ctx_.RunMode == RunMode::StandAlone && std::filesystem::exists(infoPath)) {
-            TDataInfomationRec info = ReadDataInfoFile(infoPath);
-            info.DataName = out.DisplayName;
-            info.UpdateLock = out.UpdateLock;
-            info.ReadOnly = out.ReadOnly;
-            WriteDataInfoFile(infoPath, "", info);
+            TDataInfomationRec file = ReadDataInfoFile(infoPath);
+            file.DataName = out.DisplayName;
+            file.UpdateLock = out.UpdateLock;
+            file.ReadOnly = out.ReadOnly;
+            WriteDataInfoFile(infoPath, "", file);
         }
     }
     if (out.Recover) {

@@ -203,7 +203,9 @@ TEST_F(DataListTest, QueryTestsTheConditionsItCan) {
         for (const auto& r : all)
             if (PassesKensaku(r, c.k)) expected.insert(r.REC);
         EXPECT_EQ(shown, expected);
-        if (c.queryAlone) EXPECT_EQ(read, expected);
+        if (c.queryAlone) {
+            EXPECT_EQ(read, expected);
+        }
         EXPECT_EQ(ctl.RecCount, int(read.size()));
     }
 }
@@ -513,7 +515,9 @@ TEST_F(DataListTest, LookupsByFolderFollowRowsChangedSinceTheFirstLookup) {
             EXPECT_EQ(row.REC, c.rec);
             EXPECT_EQ(row.ROWNO, c.rowno);
         }
-        if (c.rowno == 0) EXPECT_EQ(ctl.IsDataPathToroku(c.folder), c.rec != 0);
+        if (c.rowno == 0) {
+            EXPECT_EQ(ctl.IsDataPathToroku(c.folder), c.rec != 0);
+        }
     }
     EXPECT_TRUE(ui_.Messages().empty());
 }

@@ -307,7 +307,9 @@ TEST_F(HeadlessExport, TargetsThatAreTheEnvironmentsFilesAreRefused) {
         EXPECT_EQ(r.out, "");
         // Not replaced; a settings file not even rewritten (the logon writes into the system database).
         EXPECT_EQ(ReadAll(c.file).find("<REPORT"), std::string::npos);
-        if (fs::path(c.file).extension() != ".fdb") EXPECT_EQ(ReadAll(c.file), before);
+        if (fs::path(c.file).extension() != ".fdb") {
+            EXPECT_EQ(ReadAll(c.file), before);
+        }
         for (const auto& e : fs::directory_iterator(fs::path(c.file).parent_path()))
             EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
         ExpectCleanShutdown(c.name);
@@ -490,7 +492,9 @@ TEST_F(HeadlessExport, RefusalsAndFaults) {
         c.tearDown();
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
-        if (c.misleading) EXPECT_EQ(r.err.find(c.misleading), std::string::npos) << c.name << "\n" << r.err;
+        if (c.misleading) {
+            EXPECT_EQ(r.err.find(c.misleading), std::string::npos) << c.name << "\n" << r.err;
+        }
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(ReadAll(existing), "OLD") << c.name;
         EXPECT_FALSE(fs::exists(tmp_.File("none"))) << c.name;

@@ -403,7 +403,9 @@ TEST_F(Schedules, FamilyTableIsConsistent) {
         }
         EXPECT_NE(*f.SummaryCells.Cost, '\0');
         EXPECT_EQ(f.ClosingRowName.empty(), f.ClosingCells.empty());
-        if (f.SumsBase) EXPECT_NE(f.BuildClosing, nullptr);
+        if (f.SumsBase) {
+            EXPECT_NE(f.BuildClosing, nullptr);
+        }
         EXPECT_EQ(f.BuildRow(asset, Ctx()).size(), f.Cells.size());
     }
     EXPECT_EQ(FindScheduleFamily(7), nullptr);
