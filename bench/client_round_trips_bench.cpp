@@ -27,6 +27,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -37,6 +38,9 @@
 #include "demo_builder.h"
 #include "export_command.h"
 #include "loopback_relay.h"
+#ifdef RENDO_BENCH_CALL_TRACE
+#include "db_call_trace.h"
+#endif
 #include "platform/ini_file.h"
 
 #ifdef RENDO_BENCH_WIZARD
@@ -78,6 +82,9 @@ bench::LoopbackRelay& Relay() {
     static bench::LoopbackRelay relay(kServerPort);  // bench process only
     static std::once_flag logged;
     std::call_once(logged, [] {
+#ifdef RENDO_BENCH_CALL_TRACE
+        bench::TraceCallsThrough(&relay);
+#endif
         const char* path = std::getenv("RENDO_BENCH_RELAY_LOG");
         if (path == nullptr || *path == '\0') return;
         static std::ofstream log(path);
@@ -137,7 +144,7 @@ struct ServerOffice {
 
     void Copy(int copies) {
         const demo::DemoData& model = env.Data.front();
-        struct stat owner{};
+        struct stat owner {};
         if (::stat(model.Folder.c_str(), &owner) != 0) throw std::runtime_error("no demo data on the server");
         auto system = Connect(env.SysDir + "/ovaccdef.fdb");
         db::Transaction tr(*system);
@@ -152,7 +159,8 @@ struct ServerOffice {
                 if (::chown(e.path().c_str(), owner.st_uid, owner.st_gid) != 0) throw std::runtime_error("chown");
             folders.push_back(folder);
             db::Query row(*system, tr);
-            row.SQL.Add("INSERT INTO DATALIST (GROUPID,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,PASNAME,");
+            row.SQL.Add(
+                "INSERT INTO DATALIST (GROUPID,REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,PASNAME,");
             row.SQL.Add(" DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS)");
             row.SQL.Add(" SELECT GROUPID,:REC,DATACODE,ENTTEXT,SHOUGOU,NENDO,KISHU,KIMATU,NETDRIVE,:PASNAME,");
             row.SQL.Add(" DATATYPE,CODETYPE,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS");
@@ -199,6 +207,9 @@ struct LineCost {
 LineCost Measure(const std::function<bool()>& run, bool& made) {
     bench::LoopbackRelay& relay = Relay();
     relay.ResetCounts();
+#ifdef RENDO_BENCH_CALL_TRACE
+    bench::TakeCallTally();  // the last run's is reported
+#endif
     const auto start = std::chrono::steady_clock::now();
     made = run() && made;
     LineCost cost;
@@ -207,9 +218,32 @@ LineCost Measure(const std::function<bool()>& run, bool& made) {
     return cost;
 }
 
+#ifdef RENDO_BENCH_CALL_TRACE
+// The last run's round trips by the database call that waited for them: by kind of call, then by
+// statement.
+void WriteCallTally(const std::string& benchmark) {
+    const std::vector<bench::CallTally> tally = bench::TakeCallTally();
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> byCall;
+    for (const auto& t : tally) {
+        byCall[t.Call].first += t.Calls;
+        byCall[t.Call].second += t.RoundTrips;
+    }
+    std::ostream& out = std::cerr;
+    out << "## " << benchmark << ": round trips by call (calls, round trips)\n";
+    for (const auto& [call, n] : byCall) out << call << '\t' << n.first << '\t' << n.second << '\n';
+    out << "## " << benchmark << ": by call and statement or database (calls, round trips)\n";
+    for (const auto& t : tally)
+        if (t.RoundTrips > 0) out << t.Call << '\t' << t.Calls << '\t' << t.RoundTrips << '\t' << t.What << '\n';
+}
+#endif
+
 // The counters of the runs, per run and, with `per` units of work in each, per unit.
-void Report(benchmark::State& state, int delayMs, const std::vector<LineCost>& costs, int per = 1) {
+void Report(benchmark::State& state, [[maybe_unused]] const std::string& name, int delayMs,
+            const std::vector<LineCost>& costs, int per = 1) {
     if (costs.empty()) return;
+#ifdef RENDO_BENCH_CALL_TRACE
+    WriteCallTally(name + "/" + std::to_string(delayMs));
+#endif
     // The first run of a process meets a fresh demo, which costs more (see first_round_trips);
     // the later runs agree with each other.
     const bench::RelayCounts& c = costs.back().counts;
@@ -243,14 +277,17 @@ void BM_ClientExport(benchmark::State& state) {
     std::vector<LineCost> costs;
     bool made = true;
     for (auto _ : state) {
-        costs.push_back(Measure([&] { return office.Export({"--data", office.env.Data.front().Folder, "--output", file}); },
-                                made));
+        costs.push_back(Measure(
+            [&] {
+                return office.Export({"--data", office.env.Data.front().Folder, "--output", file});
+            },
+            made));
         if (!made) {
             state.SkipWithError("the export failed");
             return;
         }
     }
-    Report(state, delay, costs);
+    Report(state, "BM_ClientExport", delay, costs);
 }
 
 // rendo-export --client --all --jobs 1 over `range(0)` copies of DATA/0001.
@@ -261,15 +298,18 @@ void BM_ClientExportAll(benchmark::State& state) {
     std::vector<LineCost> costs;
     bool made = true;
     for (auto _ : state) {
-        costs.push_back(Measure([&] { return office.Export({"--all", "--jobs", "1", "--output-dir", office.outputDir}); },
-                                made));
+        costs.push_back(Measure(
+            [&] {
+                return office.Export({"--all", "--jobs", "1", "--output-dir", office.outputDir});
+            },
+            made));
         const auto files = std::distance(fs::directory_iterator(office.outputDir), fs::directory_iterator{});
         if (!made || files != count) {
             state.SkipWithError("the batch did not make every file");
             return;
         }
     }
-    Report(state, delay, costs, count);
+    Report(state, "BM_ClientExportAll/" + std::to_string(count), delay, costs, count);
 }
 
 #ifdef RENDO_BENCH_WIZARD
@@ -292,7 +332,8 @@ bool WizardRoad(const ServerOffice& office, const std::string& file) {
             logon->OKBtn->click();
         } else if (auto* choice = qobject_cast<ui::TDataSentakuBox*>(modal)) {
             for (int r = 0; r < choice->Model().rowCount(); ++r)
-                if (choice->Model().Text(r, ui::SentakuCol::Code) == QString::fromStdString(code)) choice->SetCurrentRow(r);
+                if (choice->Model().Text(r, ui::SentakuCol::Code) == QString::fromStdString(code))
+                    choice->SetCurrentRow(r);
             choice->btnF12->click();
         }
     });
@@ -350,7 +391,7 @@ void BM_ClientWizard(benchmark::State& state) {
             return;
         }
     }
-    Report(state, delay, costs);
+    Report(state, "BM_ClientWizard", delay, costs);
 }
 #endif
 

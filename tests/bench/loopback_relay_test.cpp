@@ -48,7 +48,8 @@ public:
                     std::vector<char> buffer(65536);
                     for (ssize_t n; (n = ::recv(c, buffer.data(), buffer.size(), 0)) > 0;)
                         for (ssize_t sent = 0, s; sent < n; sent += s)
-                            if ((s = ::send(c, buffer.data() + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL)) <= 0)
+                            if ((s = ::send(c, buffer.data() + sent, static_cast<std::size_t>(n - sent),
+                                            MSG_NOSIGNAL)) <= 0)
                                 break;
                     ::close(c);
                 });
@@ -118,7 +119,8 @@ TEST(LoopbackRelay, CountsRequestsRoundTripsAndConnectionsOfAKnownExchange) {
             seen.emplace_back(connection, std::string(packet.begin(), packet.end()));
         };
         Client first(relay.Port());
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(first.Turn("turn-" + std::to_string(i) + "/1"), "turn-" + std::to_string(i) + "/1");
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(first.Turn("turn-" + std::to_string(i) + "/1"), "turn-" + std::to_string(i) + "/1");
         // Counted anew from here: the first connection's turns are gone, the connection stays counted.
         relay.ResetCounts();
         EXPECT_EQ(first.Turn("turn-5/1"), "turn-5/1");
