@@ -1,6 +1,6 @@
 // Client mode over a slow line: the programs reach the Firebird server of this computer
 // (scripts/firebird-server.sh) through a relay on the loopback that counts the round trips (turns
-// of direction), the requests and the connections, and holds every packet the benchmark's second
+// of direction), the requests and the connections, and holds every packet the benchmark's last
 // argument in milliseconds each way (0: the line of one machine; 10: a branch office's VPN).
 //
 // BM_ClientExport: rendo-export --client of the client demo's DATA/0001.
@@ -10,9 +10,10 @@
 //
 //   client_round_trips_bench [--benchmark_filter=...]
 //
-// RENDO_BENCH_RELAY_LOG=<file> writes one line per request (connection, size, first bytes) for
-// telling what the round trips are spent on. The exports run in this process, after the demo is
-// built; only their own connections go through the relay.
+// The exports run in this process, after the demo is built; only their own connections go through
+// the relay. client_round_trips_trace, built from this file with the database calls wrapped, also
+// tells which calls the round trips went to. RENDO_BENCH_RELAY_LOG=<file> writes one line per
+// request (connection, size, first bytes); past the logon's first packets the line is encrypted.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +62,6 @@ namespace rendo {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr int kServerPort = 3050;
 
