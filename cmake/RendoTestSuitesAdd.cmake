@@ -1,5 +1,6 @@
 # Run by ctest for one test binary (variables set by rendo_add_test_suites): lists its tests and adds
-# a ctest test per suite, or per test for the isolated suites.
+# a ctest test per suite, or per test for the isolated suites, named "<binary>.<suite>[.<test>]":
+# two binaries may have a suite of one name.
 # No policy is set here: ctest includes this script from its own files, where a policy change
 # would leak out and make ctest warn about it.
 if(NOT EXISTS "${TEST_EXECUTABLE}")
@@ -35,12 +36,12 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     list(FIND TEST_ISOLATED "${suite}" isolated)
     if(isolated EQUAL -1)
-      rendo_suite_test("${suite}" "${suite}.*")
+      rendo_suite_test("${TEST_TARGET}.${suite}" "${suite}.*")
     endif()
   elseif(line MATCHES "^  ([^ #]+)" AND NOT isolated EQUAL -1)
     set(test "${CMAKE_MATCH_1}")
     if(NOT test MATCHES "^DISABLED_")
-      rendo_suite_test("${suite}.${test}" "${suite}.${test}")
+      rendo_suite_test("${TEST_TARGET}.${suite}.${test}" "${suite}.${test}")
     endif()
   endif()
 endforeach()

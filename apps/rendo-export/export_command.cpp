@@ -18,6 +18,7 @@
 #include "db/database.h"
 #include "env/local_settings.h"
 #include "export/depreciation_export.h"
+#include "export_options.h"
 #include "platform/console_user_interface.h"
 #include "platform/file_paths.h"
 #include "platform/known_folders.h"
@@ -35,141 +36,10 @@ constexpr const char* kCoopMutex = "LANOMAR000";
 constexpr const char* kCoopToolsMutex = "LANOMAR_TOOLS";
 constexpr const char* kOwnMutex = "SYOUSEI_RENDO";
 
-constexpr const char* kUsage =
-    "使い方:\n"
-    "  rendo-export --operator CODE [--client | --standalone] [--data FOLDER] [--output FILE]\n"
-    "               [--password-file FILE] [--data-password-file FILE] [--summary [--dry-run]]\n"
-    "  rendo-export --operator CODE --all --output-dir DIR [--fiscal-year N] [--jobs N]\n"
-    "               [--client | --standalone] [--password-file FILE] [--data-password-file FILE]\n"
-    "  rendo-export --operator CODE [--client | --standalone] --data FOLDER --recover [--password-file FILE]\n"
-    "--summary は作成した中間ファイルの様式ごとの件数と合計を標準エラーに表示し、--dry-run を付けると\n"
-    "ファイルを作成せずに表示だけを行います。\n"
-    "パスワードは --password-file のファイルの1行目、なければ環境変数 RENDO_PASSWORD から読みます。\n"
-    "パスワードが設定されたデータのパスワードは --data-password-file のファイルの1行目、なければ環境変数\n"
-    "RENDO_DATA_PASSWORD から読みます（--all ではパスワードが設定された各データに同じパスワードを試します）。\n";
-
 constexpr std::size_t kMaxPasswordFileBytes = 4096;
 
 constexpr const char* kFileMade = "中間ファイルが作成されました。\r";
 constexpr const char* kInterrupted = "処理が中断されました。\r中間ファイルは作成されていません。";
-
-struct Arguments {
-    std::string Operator;
-    std::optional<rendo::RunMode> RunMode;
-    std::string Data;
-    std::string Output;
-    std::string PasswordFile;
-    std::string DataPasswordFile;
-    bool All = false;
-    std::string OutputDir;
-    int FiscalYear = 0;
-    unsigned Jobs = 0;  // 0: one per processor
-    bool Recover = false;
-    bool Summary = false;
-    bool DryRun = false;
-};
-
-bool ParseArguments(const std::vector<std::string>& args, Arguments& a, std::ostream& err) {
-    auto fail = [&](const std::string& text) {
-        err << text << "\n" << kUsage;
-        return false;
-    };
-    bool client = false, standalone = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        // A password on the command line is visible to every user of the machine.
-        if (name == "--data-password") {
-            return fail(
-                "データのパスワードはコマンドラインでは指定できません。--data-password-file または環境変数 "
-                "RENDO_DATA_PASSWORD を使用して下さい。");
-        }
-        if (name == "--password") {
-            return fail(
-                "パスワードはコマンドラインでは指定できません。--password-file または環境変数 RENDO_PASSWORD を"
-                "使用して下さい。");
-        }
-        // An empty value is refused: "--output=" would otherwise fall back to the remembered file.
-        auto value = [&](std::string& target) {
-            if (inlineValue) {
-                target = *inlineValue;
-                return !target.empty();
-            }
-            if (i + 1 >= args.size()) return false;
-            target = args[++i];
-            return !target.empty();
-        };
-        bool ok = true;
-        if (name == "--operator") {
-            ok = value(a.Operator);
-        } else if (name == "--data") {
-            ok = value(a.Data);
-        } else if (name == "--output") {
-            ok = value(a.Output);
-        } else if (name == "--password-file") {
-            ok = value(a.PasswordFile);
-        } else if (name == "--data-password-file") {
-            ok = value(a.DataPasswordFile);
-        } else if (name == "--output-dir") {
-            ok = value(a.OutputDir);
-        } else if (name == "--fiscal-year") {
-            std::string text;
-            ok = value(text);
-            char* end = nullptr;
-            const long n = ok ? std::strtol(text.c_str(), &end, 10) : 0;
-            if (!ok || text.empty() || *end != '\0' || n <= 0 || n > 9999)
-                return fail("--fiscal-year には正の整数を指定して下さい。");
-            a.FiscalYear = static_cast<int>(n);
-        } else if (name == "--jobs") {
-            std::string text;
-            ok = value(text);
-            char* end = nullptr;
-            const long n = ok ? std::strtol(text.c_str(), &end, 10) : 0;
-            if (!ok || text.empty() || *end != '\0' || n <= 0 || n > 999)
-                return fail("--jobs には 1 から 999 までの整数を指定して下さい。");
-            a.Jobs = static_cast<unsigned>(n);
-        } else if (name == "--summary" && !inlineValue) {
-            a.Summary = true;
-        } else if (name == "--dry-run" && !inlineValue) {
-            a.DryRun = true;
-        } else if (name == "--all" && !inlineValue) {
-            a.All = true;
-        } else if (name == "--recover" && !inlineValue) {
-            a.Recover = true;
-        } else if (name == "--client" && !inlineValue) {
-            client = true;
-        } else if (name == "--standalone" && !inlineValue) {
-            standalone = true;
-        } else {
-            return fail("不明な引数です: " + args[i]);
-        }
-        if (!ok) return fail(name + " に値がありません。");
-    }
-    if (a.Operator.empty()) return fail("--operator でオペレータコードを指定して下さい。");
-    if (client && standalone) return fail("--client と --standalone は同時に指定できません。");
-    if (client) a.RunMode = RunMode::Client;
-    if (standalone) a.RunMode = RunMode::StandAlone;
-    if (a.Recover) {
-        if (a.Data.empty()) return fail("--recover には --data が必要です。");
-        if (a.All || a.Summary || !a.Output.empty() || !a.OutputDir.empty())
-            return fail("--recover と --all、--summary、--output、--output-dir は同時に指定できません。");
-    }
-    if (a.DryRun && !a.Summary) return fail("--dry-run は --summary と共に指定して下さい。");
-    if (a.Summary && a.All) return fail("--summary と --all は同時に指定できません。");
-    if (a.DryRun && !a.Output.empty()) return fail("--dry-run と --output は同時に指定できません。");
-    if (a.All) {
-        if (a.OutputDir.empty()) return fail("--all には --output-dir が必要です。");
-        if (!a.Data.empty() || !a.Output.empty()) return fail("--all と --data、--output は同時に指定できません。");
-    } else {
-        if (!a.OutputDir.empty() || a.FiscalYear != 0 || a.Jobs != 0)
-            return fail("--output-dir、--fiscal-year、--jobs は --all と共に指定して下さい。");
-    }
-    return true;
-}
 
 std::string Absolute(const std::string& path) {
     if (path.empty()) return path;
@@ -181,7 +51,7 @@ int ExitFor(ExportOutcome o) { return static_cast<int>(ExitStatusFor(o)); }
 // One run: the context and the session from start-up to shutdown.
 class ExportRun final : public DataRoad {
 public:
-    ExportRun(const Arguments& args, std::ostream& out, std::ostream& err, const ExportRunOptions& options)
+    ExportRun(const ExportArguments& args, std::ostream& out, std::ostream& err, const ExportRunOptions& options)
         : args_(args), out_(out), err_(err), options_(options), ui_(err), ctx_(ui_), session_(ctx_, SessionFor(options)) {}
 
     ExportRun(const ExportRun&) = delete;
@@ -226,7 +96,7 @@ private:
     ExportOutcome ExportAll();
     void Shutdown();
 
-    const Arguments& args_;
+    const ExportArguments& args_;
     std::ostream& out_;
     std::ostream& err_;
     const ExportRunOptions& options_;
@@ -569,14 +439,12 @@ std::string BatchFileName(int rec, const std::string& dataCode, const std::strin
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               const ExportRunOptions& options) {
-    Arguments a;
-    for (const auto& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            err << kUsage;
-            return ExitStatus::Made;
-        }
+    if (AsksForHelp(args)) {
+        err << ExportHelp();
+        return ExitStatus::Made;
     }
-    if (!ParseArguments(args, a, err)) return ExitStatus::Failed;
+    ExportArguments a;
+    if (!ParseExportArguments(args, a, err)) return ExitStatus::Failed;
     try {
         ExportRun run(a, out, err, options);
         return run.Run();

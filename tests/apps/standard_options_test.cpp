@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "export_options.h"
 #include "program_version.h"
 
 namespace rendo {
@@ -33,8 +35,24 @@ ProgramRun RunProgram(const std::string& command) {
 struct Program {
     const char* name;
     const char* path;
-    std::vector<const char*> options;  // every option the program takes
+    std::vector<std::string> options;  // every option the program takes
 };
+
+// `name` as a whole word: "--output" is not listed by "--output-dir" alone.
+bool Lists(const std::string& text, const std::string& name) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ExportOptionNames() {
+    std::vector<std::string> names;
+    for (const auto& o : cli::ExportOptions())
+        if (o.Kind != cli::OptionKind::Refused) names.emplace_back(o.Name);
+    return names;
+}
 
 class StandardOptions : public ::testing::TestWithParam<Program> {};
 
@@ -50,16 +68,14 @@ TEST_P(StandardOptions, VersionAndHelpOnStandardOutput) {
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_NE(r.out.find(std::string("使い方: ") + p.name), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
-        for (const char* option : p.options) EXPECT_NE(r.out.find(option), std::string::npos) << option;
+        for (const auto& option : p.options) EXPECT_TRUE(Lists(r.out, option)) << option << "\n" << r.out;
     }
     // Also after other arguments, as Debian's tools take them.
     EXPECT_EQ(RunProgram(std::string(p.path) + " init --version").out, std::string(p.name) + " " + kProgramVersion + "\n");
 }
 
 const Program kPrograms[] = {
-    {"rendo-export", RENDO_EXPORT_BINARY,
-     {"--operator", "--client", "--standalone", "--data", "--output ", "--password-file", "--summary", "--dry-run",
-      "--all", "--output-dir", "--fiscal-year", "--jobs", "--recover"}},
+    {"rendo-export", RENDO_EXPORT_BINARY, ExportOptionNames()},
     {"rendo-demo", RENDO_DEMO_BINARY, {"init --server", "--server-folder"}},
 #ifdef RENDO_WIZARD_BINARY
     {"rendo-wizard", RENDO_WIZARD_BINARY},
