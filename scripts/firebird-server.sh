@@ -86,7 +86,7 @@ start() {
   fi
   as_root rendo-server setup
   # fbguard keeps its own files there; the init system makes it at boot, but it may not run here.
-  as_root install -d -o firebird -g firebird -m 0770 /run/firebird3.0
+  as_root test -d /run/firebird3.0 || as_root install -d -o firebird -g firebird -m 0770 /run/firebird3.0
   as_root mkdir -p "$run_dir"
   as_root chown firebird:firebird "$run_dir"
   as_root rm -f "$pid_file" "$guard_file"
