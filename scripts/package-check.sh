@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Checks a Debian package as an office would get it: its contents and control fields, lintian,
-# the desktop entry, and the programs unpacked into a throw-away root (dpkg -x) building the demo
-# environment and exporting it with no RENDO_PROGRAM_DIR; the file must be the one the build
-# tree's programs make.
+# Checks the Debian packages as an office would get them. The workstation's: its contents and
+# control fields, lintian, the desktop entry, and the programs unpacked into a throw-away root
+# (dpkg -x) building the demo environment and exporting it with no RENDO_PROGRAM_DIR; the file must
+# be the one the build tree's programs make. The server's: its contents, conffiles and relations,
+# lintian, and that no file belongs to both. Then both are installed, set up, upgraded, removed and
+# purged in both orders in a throw-away copy of this computer (scripts/scratch-root.sh), with a
+# client export against the installed server (scripts/package-install-check.sh).
 #
-#   bash scripts/package-check.sh PACKAGE.deb BUILD_DIR
+#   bash scripts/package-check.sh WORKSTATION.deb SERVER.deb BUILD_DIR     (as root)
 set -euo pipefail
 deb=$(realpath "$1")
-build=$(realpath "$2")
-tmp=$(mktemp -d)
+server_deb=$(realpath "$2")
+build=$(realpath "$3")
+scripts=$(cd "$(dirname "$0")" && pwd)
+# Not in /tmp: the throw-away copy of the computer has a /tmp of its own.
+tmp=$(mktemp -d /var/tmp/rendo-package-check.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "package-check: $*" >&2; exit 1; }
 
@@ -79,4 +85,39 @@ installed=$tmp/installed/documents/renketsu_genka.xml
 tree=$tmp/tree/documents/renketsu_genka.xml
 [ -s "$installed" ] || fail "the installed programs made no file"
 cmp "$installed" "$tree" || fail "the installed programs made another file than the build tree"
-echo "package-check: $(basename "$deb") is fine" >&2
+
+# The server's package: the module where the server loads it, its settings as conffiles, the
+# set-up command and the procedure declarations; nothing of it in the workstation's.
+server_contents=$(dpkg-deb -c "$server_deb" | awk '{print $NF}')
+udr=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/firebird/3.0/plugins/udr/librendo_udr.so
+for path in "$udr" ./etc/rendo/file-roots.conf ./etc/rendo/file-callers.conf ./usr/sbin/rendo-server \
+  ./usr/share/rendo-server/system_server_procedures.sql ./usr/share/man/man8/rendo-server.8.gz \
+  ./usr/share/doc/syousei-rendo-server/copyright ./usr/share/doc/syousei-rendo-server/changelog.gz; do
+  grep -qxF "$path" <<<"$server_contents" || fail "the server package lacks $path"
+done
+! grep -q 'librendo_udr' <<<"$contents" || fail "the workstation package ships the server's module"
+shared=$(comm -12 <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort) \
+  <(dpkg-deb -c "$server_deb" | awk '$1 !~ /^d/ {print $NF}' | sort))
+[ -z "$shared" ] || fail "files in both packages: $shared"
+server_conffiles=$(dpkg-deb --ctrl-tarfile "$server_deb" | tar -xO ./conffiles)
+for conf in /etc/rendo/file-roots.conf /etc/rendo/file-callers.conf; do
+  grep -qxF "$conf" <<<"$server_conffiles" || fail "$conf is not a conffile of the server package"
+done
+server_depends=$(dpkg-deb -f "$server_deb" Depends)
+for dep in firebird3.0-server firebird3.0-utils; do
+  tr ',' '\n' <<<"$server_depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$dep" ||
+    fail "the server package's Depends lacks $dep: $server_depends"
+done
+# The workstation package of 0.1 shipped the module: the server's takes it over.
+for field in Breaks Replaces; do
+  [ "$(dpkg-deb -f "$server_deb" "$field")" = "syousei-rendo (<< 0.2.0)" ] || fail "the server package's $field"
+done
+lintian --fail-on error "$server_deb" >&2 || fail "lintian reports errors in the server package"
+
+# Installed for real, in a copy of this computer whose changes vanish: the machine's own server
+# and packages stay as they are.
+dpkg-query -W -f='${Status}' firebird3.0-server 2>/dev/null | grep -q 'install ok installed' ||
+  fail "firebird3.0-server is not installed (scripts/firebird-server.sh start installs it)"
+bash "$scripts/scratch-root.sh" bash "$scripts/package-install-check.sh" "$deb" "$server_deb" "$installed" ||
+  fail "install, upgrade and removal of the packages"
+echo "package-check: $(basename "$deb") and $(basename "$server_deb") are fine" >&2

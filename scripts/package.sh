@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a Release build without tests and prints its path.
+# Builds the Debian packages from a Release build without tests and prints their paths: the
+# workstation's (syousei-rendo) first, then the server's (syousei-rendo-server).
 #
 #   RENDO_PACKAGE_BUILD_DIR  build folder (default: build-package)
 #   RENDO_JOBS               parallel build jobs (default: the number of processors)
@@ -15,4 +16,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFI
 cmake --build "$build" -j "$jobs" >&2
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >&2)
-ls "$PWD/$build"/*.deb
+for deb in "$PWD/$build"/syousei-rendo_*.deb "$PWD/$build"/syousei-rendo-server_*.deb; do
+  [ -f "$deb" ] || exit 1
+  echo "$deb"
+done

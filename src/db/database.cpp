@@ -163,9 +163,10 @@ void AddAttachmentParams(fb::Status& st, fb::Xpb& dpb, const Database& db) {
     // The embedded engine builds a page cache for each database it opens and drops it on the last
     // detach. Its default of 2,048 pages (16 MiB) costs more to set up and tear down than a data's
     // few scans gain from it; the file system's cache holds the pages anyway.
+    std::string config = fb::kServerConnectionConfig;
     if (!fb::IsRemoteName(db.DatabaseName))
-        dpb->insertString(st.get(), isc_dpb_config,
-                          db.LocalServer ? "Providers=Loopback" : "Providers=Engine12\nDefaultDbCachePages=256");
+        config = db.LocalServer ? "Providers=Loopback\n" + config : "Providers=Engine12\nDefaultDbCachePages=256";
+    dpb->insertString(st.get(), isc_dpb_config, config.c_str());
 }
 
 void ReleaseAttachment(IAttachment*& att) {

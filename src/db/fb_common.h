@@ -67,4 +67,8 @@ private:
 // True when the name goes to a server ("host:path", "host/port:path", "inet://...").
 bool IsRemoteName(const std::string& name);
 
+// The settings of every connection to a server: the traffic is encrypted whatever the computer's
+// firebird.conf says, and a server that will not encrypt is refused.
+inline constexpr const char* kServerConnectionConfig = "WireCrypt=Required";
+
 }  // namespace rendo::db::fb

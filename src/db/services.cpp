@@ -18,7 +18,8 @@ public:
         if (!target.host.empty() && !target.password.empty())
             spb->insertString(st.get(), isc_spb_password, target.password.c_str());
         // As for databases: never fall back to a server on localhost.
-        if (target.host.empty()) spb->insertString(st.get(), isc_spb_config, "Providers=Engine12");
+        spb->insertString(st.get(), isc_spb_config,
+                          target.host.empty() ? "Providers=Engine12" : fb::kServerConnectionConfig);
         const std::string name = target.host.empty() ? "service_mgr" : target.host + ":service_mgr";
         IProvider* prov = fb::Master()->getDispatcher();
         try {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "acc/app_context.h"
 #include "acc/data_infomation.h"
@@ -423,6 +424,30 @@ TEST_F(ServerTest, WrongServerPasswordFailsTheLogon) {
     EXPECT_NE(r.err.find("335544472"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("not-the-password"), std::string::npos);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// The traffic with the server is encrypted: the tool's connections are, and a client whose
+// settings turn encryption off is refused by the server.
+TEST_F(ServerTest, WireEncryptionIsRequired) {
+    const std::string sysdb = client_.SysDir + "/ovaccdef.fdb";
+    EXPECT_EQ(QueryInt64(*Connect(sysdb),
+                         "SELECT IIF(RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') = 'TRUE', 1, 0) "
+                         "FROM RDB$DATABASE"),
+              1);
+
+    const std::string conf = tmp_.MakeDir("plain");
+    std::ofstream(conf + "/firebird.conf") << "WireCrypt = Disabled\n";
+    fs::create_symlink("/etc/firebird/3.0/plugins.conf", conf + "/plugins.conf");
+    fs::create_symlink("/usr/lib/x86_64-linux-gnu/firebird/3.0/firebird.msg", conf + "/firebird.msg");
+    const std::string sql = tmp_ / "select.sql";
+    std::ofstream(sql) << "SELECT 'LET IN' FROM RDB$DATABASE;\n";
+    const std::string out = tmp_ / "isql.out", err = tmp_ / "isql.err";
+    const int status = WaitExit(SpawnAtWorkstation(
+        {"/usr/bin/isql-fb", "-q", "-i", sql, server_.Host + ":" + sysdb},
+        {{"FIREBIRD", conf}, {"ISC_USER", server_.User}, {"ISC_PASSWORD", server_.Password}}, out, err));
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(ReadFileBytes(out).find("LET IN"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(err).find("Incompatible wire encryption levels"), std::string::npos) << ReadFileBytes(err);
 }
 
 TEST_F(ServerTest, NoServerListeningGivesTheServiceHint) {
