@@ -15,6 +15,7 @@
 #include "acc/data_infomation.h"
 #include "acc/data_list.h"
 #include "acc/data_module.h"
+#include "acc/data_pick_check.h"
 #include "acc/data_verification.h"
 #include "acc/transaction_guard.h"
 
@@ -125,29 +126,6 @@ private:
     int fd_ = -1;
 };
 
-// The state box of the pick check, for a data another session marked after the check.
-AccMessage TakenMeanwhile(const AppContext& ctx, const std::string& folder, const TDataInfomationRec& now) {
-    const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
-    const std::int64_t holder = group > 0 ? now.OpCode % group : now.OpCode;
-    MessageRequest box;
-    box.kind = MessageKind::Warning;
-    box.caption = "選択データの状態";
-    auto line = [&](const std::string& text, std::uint32_t color = 0) {
-        box.lines.push_back({text, color, {}});
-        box.text += (box.text.empty() ? "" : "\r") + text;
-    };
-    line("【データフォルダ】");
-    line("　" + folder);
-    line("");
-    line("【オペレータ】");
-    line("　" + std::to_string(holder));
-    line("");
-    line("【オペレータ名】");
-    line("　" + now.OpName);
-    line("このデータは使用中のため処理が行えません。", 0x0000FF);
-    return Refusal(std::move(box));
-}
-
 }  // namespace
 
 void InstallDataOpeningHooks(TDM& dm, UpdateDataListStep updateDataList) {
@@ -172,7 +150,8 @@ AccStatus MarkDataInUse(TDM& dm, const std::string& folderArg) {
         lock = FolderLock(folder);
         const TDataInfomationRec now = ReadDataInfoFile(DataInfoFilePath(folder, dm.Settings.DataFile));
         if (now.State == DataState::InUse && now.OpCode != ctx.Session.Operator.Code)
-            return {false, {TakenMeanwhile(ctx, folder, now)}};
+            // The pick check's state box: another session took the data after the check.
+            return {false, {DataStateBox(ctx, folder, now, {})}};
     }
     InfoFileFailure failure;
     AccStatus marked = WriteStateRecord(dm, folder, DataState::InUse, failure);

@@ -40,24 +40,9 @@ bool OpeningFailed(const AccMessages& messages) {
 
 }  // namespace
 
-int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint) {
-    AppContext& ctx = dm.Ctx();
-    const std::string dataFile = folder + "/" + dm.Settings.DataFile;
-    if (!Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) {
-        // A server that is gone says nothing about the folder; its loss was reported.
-        if (ctx.DbFatal || ctx.RunFatal->load()) return 0;
-        if (messages == nullptr) return 1;
-        messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
-        return 0;
-    }
-    TDataInfomation info(dm);
-    info.RunMode = ctx.RunMode;
-    TDataInfomationRec rec;
-    Told(ctx.Ui, messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
+AccMessage DataStateBox(const AppContext& ctx, const std::string& folder, const TDataInfomationRec& rec,
+                        const std::string& recoverHint) {
     const int state = rec.State;
-    // A damaged data is said too: a folder named on the command line, or a row the list does not
-    // show damaged yet, would otherwise be refused without a word.
-    if (state == DataState::NoData || messages == nullptr || IsSelectableDataState(ctx.RunMode, state)) return state;
     const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
     const std::int64_t holder = group > 0 ? rec.OpCode % group : rec.OpCode;
     MessageRequest box;
@@ -79,8 +64,29 @@ int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, co
         line("　" + rec.OpName);
     }
     line("このデータは" + DataStateName(state) + "のため処理が行えません。", 0x0000FF);
-    if (state == DataState::InUse) line(recoverHint, 0x0000FF);
-    messages->push_back(Refusal(std::move(box)));
+    if (!recoverHint.empty()) line(recoverHint, 0x0000FF);
+    return Refusal(std::move(box));
+}
+
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint) {
+    AppContext& ctx = dm.Ctx();
+    const std::string dataFile = folder + "/" + dm.Settings.DataFile;
+    if (!Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) {
+        // A server that is gone says nothing about the folder; its loss was reported.
+        if (ctx.DbFatal || ctx.RunFatal->load()) return 0;
+        if (messages == nullptr) return 1;
+        messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
+        return 0;
+    }
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    TDataInfomationRec rec;
+    Told(ctx.Ui, messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
+    const int state = rec.State;
+    // A damaged data is said too: a folder named on the command line, or a row the list does not
+    // show damaged yet, would otherwise be refused without a word.
+    if (state == DataState::NoData || messages == nullptr || IsSelectableDataState(ctx.RunMode, state)) return state;
+    messages->push_back(DataStateBox(ctx, folder, rec, state == DataState::InUse ? recoverHint : std::string()));
     return state;
 }
 

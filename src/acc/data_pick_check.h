@@ -12,6 +12,8 @@
 namespace rendo {
 
 class TDM;
+struct AppContext;
+struct TDataInfomationRec;
 
 // What checking a folder found.
 enum class PickCheck { Usable, NoData, Refused, NoFolder, Damaged };
@@ -47,6 +49,11 @@ struct PickResult : AccResult<PickCheck> {
     // The company database could not be opened: reading the data again would only fail again.
     bool Unopened = false;
 };
+
+// The box titled "選択データの状態" that refuses a data in the state `rec` holds: the folder, who
+// holds it (not for a damaged data) and why; `recoverHint`, when given, says how to recover it.
+AccMessage DataStateBox(const AppContext& ctx, const std::string& folder, const TDataInfomationRec& rec,
+                        const std::string& recoverHint);
 
 // The state of the folder's data. With `messages`: a missing data file and a state this run mode
 // cannot take are added there (the state box), as are failures on the way. Without: a missing
