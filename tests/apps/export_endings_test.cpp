@@ -24,6 +24,7 @@
 
 #include "db/database.h"
 #include "demo_builder.h"
+#include "support/export_child.h"
 #include "platform/ini_file.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
@@ -57,16 +58,9 @@ protected:
         if (pid == 0) {
             ::dup2(errPipe[1], STDERR_FILENO);
             ::close(errPipe[0]);
-            for (const auto& [name, value] : demo_.Variables) ::setenv(name.c_str(), value.c_str(), 1);
-            if (!passwordFile.empty()) ::unsetenv("RENDO_PASSWORD");
-            if (!step.empty()) ::setenv("RENDO_TEST_PAUSE_AT", step.c_str(), 1);
-            std::vector<std::string> all{RENDO_EXPORT_BINARY};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+            auto vars = demo_.Variables;
+            if (!passwordFile.empty()) vars.emplace_back("RENDO_PASSWORD", "");
+            test::ExecExportChild(RENDO_EXPORT_BINARY, vars, step, args);
         }
         ::close(errPipe[1]);
         Ended e;
