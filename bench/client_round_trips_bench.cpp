@@ -36,6 +36,7 @@
 
 #include "db/database.h"
 #include "demo_builder.h"
+#include "demo_rows.h"
 #include "export_command.h"
 #include "loopback_relay.h"
 #ifdef RENDO_BENCH_CALL_TRACE
@@ -169,15 +170,8 @@ struct ServerOffice {
             row.ParamByName("MODEL").SetInteger(model.Rec);
             row.ExecSQL();
         }
-        // Only the copies are offered.
-        std::vector<demo::DemoData> demoRows = env.Data;
-        demoRows.insert(demoRows.end(), env.SelectionRows.begin(), env.SelectionRows.end());
-        for (const auto& d : demoRows) {
-            db::Query gone(*system, tr);
-            gone.SQL.Add("DELETE FROM DATALIST WHERE REC=:REC");
-            gone.ParamByName("REC").SetInteger(d.Rec);
-            gone.ExecSQL();
-        }
+        // Only what the benchmark added is offered.
+        bench::DropDemoRows(*system, tr, env);
         tr.Commit();
         system->Close();
     }

@@ -44,6 +44,7 @@
 #include "db/database.h"
 #include "db/reference_schema.h"
 #include "demo_builder.h"
+#include "demo_rows.h"
 #include "export/depreciation_export.h"
 #include "export/depreciation_loader.h"
 #include "export_command.h"
@@ -235,15 +236,8 @@ struct BatchEnvironment {
                 "'P' || :I, 'PAD' || :I, 'PAD' || :I, 5, 0, '/nowhere/padding/' || :I, 2, 1, 13, 0, 0, 0, 0); "
                 "I = I + 1; END END");
         }
-        // The demo's own rows go, also the one in use by another operator, which a batch counts as failed.
-        std::vector<demo::DemoData> demoRows = env.Data;
-        demoRows.insert(demoRows.end(), env.SelectionRows.begin(), env.SelectionRows.end());
-        for (const auto& d : demoRows) {
-            db::Query gone(*system, tr);
-            gone.SQL.Add("DELETE FROM DATALIST WHERE REC=:REC");
-            gone.ParamByName("REC").SetInteger(d.Rec);
-            gone.ExecSQL();
-        }
+        // Only what the benchmark added is offered.
+        bench::DropDemoRows(*system, tr, env);
         tr.Commit();
         system->Close();
     }
