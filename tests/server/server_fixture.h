@@ -119,7 +119,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(ServerPortOpen()) << "no Firebird server on port 3050: run scripts/firebird-server.sh start, "
-                                         "or leave these tests out with ctest -LE server";
+                                         "or leave these tests out with ctest -LE '^server$'";
         server_ = demo::DefaultDemoServer(tmp_ / "client");
         server_.Folder = (std::filesystem::path(server_.Folder).parent_path() / tmp_.Path().filename()).string();
         client_ = demo::BuildDemoEnvironment(tmp_ / "client", kOperatorPassword, &server_);
