@@ -310,7 +310,9 @@ StepResult ExportSession::CloudShareStep(ShareDirection direction) {
     return StepResult::Failed;
 }
 
-bool ExportSession::SelectData(bool openChooser) {
+bool ExportSession::SelectData(bool openChooser) { return SelectWith(openChooser, ChooseData); }
+
+bool ExportSession::SelectWith(bool openChooser, const Chooser& choose) {
     if (!dm_) return false;
     prepared_.reset();
     ctx_.SysDef.DataVersionText.clear();
@@ -329,7 +331,7 @@ bool ExportSession::SelectData(bool openChooser) {
             ctx_.Ui.HideProgress();  // the chooser and the questions are not covered by it
             std::optional<ChosenData> picked;
             if (open)
-                picked = ChooseData ? ChooseData() : std::nullopt;
+                picked = choose ? choose() : std::nullopt;
             else
                 picked = chosen_;
             open = true;
@@ -448,25 +450,18 @@ bool ExportSession::OpenFolder(const std::string& folder) {
     if (!dm_) return false;
     ClearLastData();
     chosen_ = {};
-    bool offered = false;
-    const auto chooser = std::move(ChooseData);
     // The connection follows the check at once: it takes over the check's attachment.
     PickCheckOptions pick = options_.Pick;
     pick.HandOver = true;
-    ChooseData = [&]() -> std::optional<ChosenData> {
-        if (offered) return std::nullopt;
+    bool offered = false;
+    return SelectWith(true, [&]() -> std::optional<ChosenData> {
+        if (offered) return std::nullopt;  // no second choice
         offered = true;
         const PickResult picked = CheckPickedData(*dm_, folder, pick);
         ShowAccMessages(ctx_.Ui, picked.Messages);
         if (!picked.Usable()) return std::nullopt;
         return ChosenData{folder, {}};
-    };
-    struct RestoreChooser {
-        std::function<std::optional<ChosenData>()>& slot;
-        std::function<std::optional<ChosenData>()> saved;
-        ~RestoreChooser() { slot = std::move(saved); }
-    } restore{ChooseData, chooser};
-    return SelectData(true);
+    });
 }
 
 void ExportSession::GiveUpData() {

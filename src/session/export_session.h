@@ -165,6 +165,9 @@ public:
     StepResult CloudShareStep(ShareDirection direction);
 
 private:
+    using Chooser = std::function<std::optional<ChosenData>()>;
+    // SelectData's road with the data offered by `choose`.
+    bool SelectWith(bool openChooser, const Chooser& choose);
     std::optional<ExportOutcome> Guarded(const std::function<void()>& work);
     void Step(std::string_view name) const {
         if (options_.OnStep) options_.OnStep(name);
