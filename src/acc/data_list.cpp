@@ -1015,4 +1015,5 @@ AccMessages TDataSentakuListCtl::UpdateDataListOnRelease(TDM& dm, const std::str
         std::this_thread::sleep_for(ReleaseRetryWait(tries));
     }
 }
+
 }  // namespace rendo
