@@ -20,14 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return addr;
-}
-
 // The relay sends each packet as it comes; the ends decide their own batching.
 void NoDelay(int fd) {
     const int one = 1;
@@ -46,6 +38,14 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 }
 
 }  // namespace
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
 
 // One client connection and its connection to the server; each way has a reader, which counts
 // and stamps the packets, and a writer, which sends them on when their time has come.

@@ -7,6 +7,8 @@
 // that arrived together); a round trip is one turn of direction on a connection, a client→server
 // burst answered by a server→client one: the waits a slow line makes the client pay.
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,9 @@
 #include <thread>
 
 namespace rendo::bench {
+
+// The address of `port` on the loopback (0: any free port).
+sockaddr_in Loopback(int port);
 
 struct RelayCounts {
     std::int64_t Connections = 0;

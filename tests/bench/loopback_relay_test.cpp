@@ -21,14 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return addr;
-}
-
 // Sends back whatever each connection sends, as it arrives, and closes when its client does.
 class EchoServer {
 public:
