@@ -33,8 +33,20 @@ mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys" 2>/dev/null || true
 mount -t tmpfs run "$root/run"
+# The lock files of the machine's database engines live in /tmp: the copy starts without them. A
+# folder of /tmp that the command works in (a clone in /tmp/check, say) stays, as the copy sees it.
+kept=
+if [[ $cwd == /tmp/?* ]]; then
+  rel=${cwd#/tmp/}
+  kept=/tmp/${rel%%/*}
+  mkdir "$top/kept"
+  mount --bind "$root$kept" "$top/kept"
+fi
 mount -t tmpfs tmp "$root/tmp"
 chmod 1777 "$root/tmp"
+if [ -n "$kept" ]; then
+  mkdir "$root$kept"
+  mount --move "$top/kept" "$root$kept"
+fi
 ip link set lo up
-# The lock files of the machine's database engines live in /tmp: the copy starts without them.
 exec chroot "$root" /bin/bash -c 'cd "$1" && shift && exec "$@"' - "$cwd" "$@"
