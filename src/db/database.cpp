@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -110,6 +111,9 @@ std::string Lines::Text() const {
 
 struct Database::Impl {
     IAttachment* att = nullptr;
+    std::uint64_t attachments = 0;
+    // Prepared statements no query holds, by their text; the most recently kept last.
+    std::vector<std::pair<std::string, IStatement*>> prepared;
     std::vector<Query::Impl*> queries;
     std::vector<Transaction*> transactions;
 };
@@ -182,6 +186,8 @@ Database::~Database() { Close(); }
 
 bool Database::Connected() const { return impl_->att != nullptr; }
 
+std::uint64_t Database::Attachments() const { return impl_->attachments; }
+
 void Database::Open() {
     if (Connected()) return;
     if (DatabaseName.empty()) fb::ClientError("database name is empty");
@@ -193,6 +199,7 @@ void Database::Open() {
             return prov->attachDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
         });
     });
+    ++impl_->attachments;
 }
 
 void Database::CreateDatabase(const std::string& defaultCharset, int pageSize) {
@@ -209,14 +216,31 @@ void Database::CreateDatabase(const std::string& defaultCharset, int pageSize) {
             return prov->createDatabase(st.get(), DatabaseName.c_str(), dpb.Length(), dpb.Buffer());
         });
     });
+    ++impl_->attachments;
 }
 
 namespace {
 
+void EndResting(Transaction::Impl& t);
+
+void FreePrepared(Database::Impl& d) {
+    for (auto& [text, stmt] : d.prepared) {
+        try {
+            fb::Status st;
+            stmt->free(st.get());
+        } catch (const FbException&) {
+            stmt->release();
+        }
+    }
+    d.prepared.clear();
+}
+
 // Everything that hangs on the attachment goes before it does.
 void DetachDependents(Database::Impl& d) {
     for (Query::Impl* q : d.queries) q->FreeStatement();
+    FreePrepared(d);
     for (Transaction* t : d.transactions) {
+        EndResting(t->impl());
         try {
             t->Rollback();
         } catch (const DbError&) {
@@ -251,6 +275,7 @@ void Database::DropDatabase() {
 
 void Database::ExecuteImmediate(const std::string& sql) {
     if (!Connected()) fb::ClientError("database is not connected");
+    FreePrepared(*impl_);  // a changed table would not fit them
     const std::string text = Utf8ToCp932(sql);
     fb::Guard([&] {
         fb::Status st;
@@ -278,7 +303,36 @@ void Database::ExecuteImmediate(const std::string& sql) {
 
 struct Transaction::Impl {
     ITransaction* tra = nullptr;
+    // Committed by its user but left running on the server (KeepReadsOpen), since `rested`.
+    bool resting = false;
+    std::chrono::steady_clock::time_point rested;
 };
+
+namespace {
+
+// How long a transaction left open for the next reads may wait for them.
+constexpr auto kReadsKeptOpen = std::chrono::seconds(5);
+
+bool IsReadCommitted(const Lines& params) {
+    for (const std::string& word : params.Items())
+        if (UpperAscii(TrimBlanks(word)) == "READ_COMMITTED") return true;
+    return false;
+}
+
+// Ends a transaction left open for further reads, on the server too.
+void EndResting(Transaction::Impl& t) {
+    if (!t.resting) return;
+    t.resting = false;
+    try {
+        fb::Status st;
+        t.tra->commit(st.get());
+    } catch (const FbException&) {
+        t.tra->release();
+    }
+    t.tra = nullptr;
+}
+
+}  // namespace
 
 namespace {
 
@@ -306,6 +360,7 @@ Transaction::Transaction(Database& db) : db_(db), impl_(std::make_unique<Impl>()
 }
 
 Transaction::~Transaction() {
+    EndResting(*impl_);
     try {
         Rollback();
     } catch (const DbError&) {
@@ -315,11 +370,20 @@ Transaction::~Transaction() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-bool Transaction::InTransaction() const { return impl_->tra != nullptr; }
+bool Transaction::InTransaction() const { return impl_->tra != nullptr && !impl_->resting; }
 
 void Transaction::StartTransaction() {
     if (InTransaction()) fb::ClientError("transaction is already active");
     if (!db_.Connected()) fb::ClientError("database is not connected");
+    if (impl_->resting) {
+        if (std::chrono::steady_clock::now() - impl_->rested < kReadsKeptOpen) {
+            impl_->resting = false;
+            wrote_ = false;
+            return;
+        }
+        EndResting(*impl_);
+    }
+    wrote_ = false;
     fb::Guard([&] {
         fb::Status st;
         fb::Xpb tpb(st, IXpbBuilder::TPB);
@@ -344,6 +408,11 @@ void CloseCursorsOf(Database& db, Transaction& tr) {
 void Transaction::Commit() {
     if (!InTransaction()) fb::ClientError("transaction is not active");
     CloseCursorsOf(db_, *this);
+    if (KeepReadsOpen && !wrote_ && IsReadCommitted(Params)) {
+        impl_->resting = true;
+        impl_->rested = std::chrono::steady_clock::now();
+        return;
+    }
     fb::Guard([&] {
         fb::Status st;
         impl_->tra->commit(st.get());
@@ -379,6 +448,33 @@ void RegisterQuery(Database& db, Query::Impl* q) { db.impl().queries.push_back(q
 void UnregisterQuery(Database& db, Query::Impl* q) {
     auto& list = db.impl().queries;
     list.erase(std::remove(list.begin(), list.end(), q), list.end());
+}
+
+IStatement* TakePreparedStatement(Database& db, const std::string& text) {
+    auto& kept = db.impl().prepared;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (it->first != text) continue;
+        IStatement* stmt = it->second;
+        kept.erase(std::next(it).base());
+        return stmt;
+    }
+    return nullptr;
+}
+
+void KeepPreparedStatement(Database& db, const std::string& text, IStatement* stmt) {
+    // Enough for the statements of a whole road; the oldest go first.
+    constexpr std::size_t kKept = 128;
+    auto& kept = db.impl().prepared;
+    if (kept.size() >= kKept) {
+        try {
+            fb::Status st;
+            kept.front().second->free(st.get());
+        } catch (const FbException&) {
+            kept.front().second->release();
+        }
+        kept.erase(kept.begin());
+    }
+    kept.emplace_back(text, stmt);
 }
 
 }  // namespace rendo::db

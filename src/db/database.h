@@ -98,6 +98,9 @@ public:
     void Open();
     void Close();  // no-op when not connected; never throws
     bool Connected() const;
+    // Counts this object's attachments: what was read through one of them is known to belong to
+    // it while the count stays the same.
+    std::uint64_t Attachments() const;
 
     // Creates the database file of DatabaseName with the given default character set and
     // leaves it connected.
@@ -126,12 +129,20 @@ public:
 
     Lines Params;
     Database& DefaultDatabase() const { return db_; }
+    // Reads that follow one another share one transaction on the server: a Commit of a
+    // read-committed transaction in which nothing was written (no statement but a select of
+    // tables) leaves it running there, and the next StartTransaction takes it up again without a
+    // round trip; it sees what a new one would. One that rested longer than a few seconds is
+    // committed and started anew. Detaching ends it.
+    bool KeepReadsOpen = false;
 
     bool InTransaction() const;
     void StartTransaction();
     void Commit();
     void Rollback();  // no-op when not active
     void CommitRetaining();
+    // A statement that may write ran in it: its Commit goes to the server.
+    void MarkWritten() { wrote_ = true; }
 
     struct Impl;
     Impl& impl() { return *impl_; }
@@ -139,6 +150,7 @@ public:
 private:
     Database& db_;
     std::unique_ptr<Impl> impl_;
+    bool wrote_ = false;
 };
 
 // One value of a row or one parameter.

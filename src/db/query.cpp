@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <regex>
 
 #include "db/fb_common.h"
 #include "db/named_params.h"
@@ -729,15 +730,20 @@ void Query::Impl::Sync(const std::string& text) {
     }
     sourceText = text;
     parsed = true;
+    // A select from a procedure may write as well.
+    static const std::regex kProcedure(R"((FROM|JOIN)\s+[A-Z_$][A-Z0-9_$]*\s*\()", std::regex::icase);
+    callsProcedure = std::regex_search(sql, kProcedure);
 }
 
 void Query::Impl::Prepare() {
     if (stmt) return;
     Status st;
     try {
-        stmt = AttachmentHandle(db)->prepare(st.get(), TransactionHandle(tr), 0, positional.c_str(),
-                                             static_cast<unsigned>(db.SQLDialect),
-                                             IStatement::PREPARE_PREFETCH_METADATA);
+        stmt = TakePreparedStatement(db, positional);
+        if (stmt == nullptr)
+            stmt = AttachmentHandle(db)->prepare(st.get(), TransactionHandle(tr), 0, positional.c_str(),
+                                                 static_cast<unsigned>(db.SQLDialect),
+                                                 IStatement::PREPARE_PREFETCH_METADATA);
         statementType = stmt->getType(st.get());
         inMeta = stmt->getInputMetadata(st.get());
         outMeta = stmt->getOutputMetadata(st.get());
@@ -780,6 +786,8 @@ void Query::Impl::Run() {
     BuildInput(st, *this, in);
     ITransaction* tra = TransactionHandle(tr);
     rowsAffected = 0;
+    affectedAsked = IsSelect(statementType);  // a select changes nothing
+    if (statementType != isc_info_sql_stmt_select || callsProcedure) tr.MarkWritten();
     if (IsSelect(statementType)) {
         rs = stmt->openCursor(st.get(), tra, in.meta, in.buffer.data(), outMeta, 0);
         eof = false;
@@ -793,7 +801,6 @@ void Query::Impl::Run() {
         stmt->execute(st.get(), tra, in.meta, in.buffer.data(), nullptr, nullptr);
         eof = true;
     }
-    rowsAffected = static_cast<std::int64_t>(stmt->getAffectedRecords(st.get()));
 }
 
 void Query::Impl::Fetch() {
@@ -822,6 +829,10 @@ void Query::Impl::FreeStatement() noexcept {
     if (inMeta) inMeta->release();
     if (outMeta) outMeta->release();
     inMeta = outMeta = nullptr;
+    if (stmt && db.Connected()) {
+        KeepPreparedStatement(db, positional, stmt);
+        stmt = nullptr;
+    }
     if (stmt) {
         try {
             Status st;
@@ -906,6 +917,17 @@ const Field& Query::Fields(std::size_t i) const {
     return impl_->fields[i];
 }
 
-std::int64_t Query::RowsAffected() const { return impl_->rowsAffected; }
+std::int64_t Query::RowsAffected() const {
+    // Asked only when wanted: over TCP the question is a round trip of its own, and a select's
+    // deferred execute would otherwise be sent with it instead of with the first fetch.
+    if (!impl_->affectedAsked && impl_->stmt) {
+        impl_->affectedAsked = true;
+        fb::Guard([&] {
+            Status st;
+            impl_->rowsAffected = static_cast<std::int64_t>(impl_->stmt->getAffectedRecords(st.get()));
+        });
+    }
+    return impl_->rowsAffected;
+}
 
 }  // namespace rendo::db

@@ -32,6 +32,7 @@ struct Query::Impl {
     Firebird::IMessageMetadata* outMeta = nullptr;
     Firebird::IResultSet* rs = nullptr;
     unsigned statementType = 0;
+    bool callsProcedure = false;  // the SQL selects from a procedure
 
     struct Column {
         unsigned type = 0;
@@ -48,6 +49,7 @@ struct Query::Impl {
     std::vector<std::string> fieldKeys;  // upper-cased names, for lookups by name
     bool eof = true;
     std::int64_t rowsAffected = 0;
+    bool affectedAsked = true;  // rowsAffected holds the last run's count
 
     void Sync(const std::string& text);
     void Prepare();
@@ -59,5 +61,11 @@ struct Query::Impl {
 
 void RegisterQuery(Database& db, Query::Impl* q);
 void UnregisterQuery(Database& db, Query::Impl* q);
+
+// Statements stay prepared on their attachment when their query lets them go: a query that
+// prepares the same text again takes one up instead of a round trip to the server. Detaching
+// frees them, as does a statement that may change the tables (ExecuteImmediate).
+Firebird::IStatement* TakePreparedStatement(Database& db, const std::string& text);
+void KeepPreparedStatement(Database& db, const std::string& text, Firebird::IStatement* stmt);
 
 }  // namespace rendo::db

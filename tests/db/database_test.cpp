@@ -101,6 +101,43 @@ TEST_F(TwoAttachments, UpdateConflictUnderNowaitFailsAtOnce) {
     }
 }
 
+TEST_F(TwoAttachments, ReadsKeptOpenSeeOtherCommitsAndWritesAreCommitted) {
+    Transaction a(db_), b(other_);
+    for (Transaction* t : {&a, &b})
+        for (const char* w : {"read_committed", "rec_version", "nowait"}) t->Params.Add(w);
+    a.KeepReadsOpen = true;
+    Query qa(db_, a), qb(other_, b);
+    auto read = [](Transaction& t, Query& q) {
+        t.StartTransaction();
+        q.SQL.SetText("SELECT N FROM T WHERE ID = 1");
+        q.Open();
+        const int n = q.FieldByName("N").AsInteger();
+        t.Commit();
+        return n;
+    };
+    EXPECT_EQ(read(a, qa), 0);
+    EXPECT_FALSE(a.InTransaction());
+    b.StartTransaction();
+    Update(qb, 5);
+    b.Commit();
+    EXPECT_EQ(read(a, qa), 5);
+    a.StartTransaction();
+    Update(qa, 6);
+    a.Commit();
+    EXPECT_EQ(read(b, qb), 6);
+    // A select from a procedure may write: its commit is a real one as well.
+    db_.ExecuteImmediate("CREATE PROCEDURE BUMP RETURNS (N INTEGER) AS BEGIN UPDATE T SET N = N + 1; N = 0; SUSPEND; END");
+    a.StartTransaction();
+    qa.SQL.SetText("SELECT N FROM BUMP");
+    qa.Open();
+    a.Commit();
+    EXPECT_EQ(read(b, qb), 7);
+    // Detaching ends the transaction left open.
+    EXPECT_EQ(read(a, qa), 7);
+    db_.Close();
+    EXPECT_FALSE(db_.Connected());
+}
+
 TEST_F(TwoAttachments, DroppingATableInUseIsALockConflict) {
     Transaction a(db_);
     a.Params.Add("read_committed");

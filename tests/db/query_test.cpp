@@ -155,6 +155,20 @@ TEST_F(QueryTest, RepeatedNameIsBoundAtEveryPlace) {
     EXPECT_THROW(q_.ParamByName("Y"), DbError);
 }
 
+TEST_F(QueryTest, StatementsKeptPreparedDoNotOutliveAChangedTable) {
+    q_.SQL.SetText("SELECT * FROM T");
+    q_.Open();
+    const std::size_t before = q_.FieldCount();
+    q_.SQL.SetText("SELECT ID FROM T");  // the first text stays prepared on the attachment
+    q_.Open();
+    tr_.Commit();
+    db_.ExecuteImmediate("ALTER TABLE T ADD EXTRA INTEGER");
+    tr_.StartTransaction();
+    q_.SQL.SetText("SELECT * FROM T");
+    q_.Open();
+    EXPECT_EQ(q_.FieldCount(), before + 1);
+}
+
 TEST_F(QueryTest, NullsInAndOut) {
     q_.SQL.SetText("INSERT INTO T (ID, NAME, AMOUNT, D, MEMO) VALUES (1, :N, :A, :D, :M)");
     for (const char* p : {"N", "A", "D", "M"}) q_.ParamByName(p).SetNull();
