@@ -136,6 +136,29 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 bool IsPictureType(const std::string& type) { return type == "画像" || type == "BMP" || type == "JPG"; }
 
+// The texts read through the company database's present attachment.
+AccRegRows& RegistryCache(TDM& dm) {
+    const std::uint64_t attachment = dm.IBDatabaseDAT.Attachments();
+    if (!dm.AccRegCache || dm.AccRegCache->Attachment != attachment) {
+        dm.AccRegCache = std::make_shared<AccRegRows>();
+        dm.AccRegCache->Attachment = attachment;
+    }
+    return *dm.AccRegCache;
+}
+
+// The server compares keys without their trailing blanks.
+AccRegKey KeyOf(std::string_view group, std::string_view code) {
+    auto trimmed = [](std::string_view t) {
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        return std::string(t);
+    };
+    return {trimmed(group), trimmed(code)};
+}
+
+void ForgetAccReg(TDM& dm, const std::string& group, const std::string& code) {
+    if (dm.AccRegCache) dm.AccRegCache->Texts.erase(KeyOf(group, code));
+}
+
 }  // namespace
 
 std::unique_ptr<db::Query> CreateDataQuery(TDM& dm, std::string_view database, bool snapshot) {
@@ -207,23 +230,66 @@ AccRegValue AccRegFromText(const std::string& type, const std::string& text) {
     return std::string(kDataTypeError);
 }
 
+void PrefetchAccReg(TDM& dm, const std::vector<AccRegKey>& keys) {
+    AccRegRows& cache = RegistryCache(dm);
+    std::vector<AccRegKey> wanted;
+    for (const auto& [group, code] : keys)
+        if (!cache.Texts.contains(KeyOf(group, code))) wanted.push_back(KeyOf(group, code));
+    if (wanted.empty()) return;
+    TransactionGuard guard(dm.IBTransactionDAT);
+    db::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
+    q.SQL.Add("SELECT AGROUP,ACODE,ATEXT FROM ACCREG WHERE");
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const std::string n = std::to_string(i);
+        q.SQL.Add(std::string(i == 0 ? "" : "OR ") + "(AGROUP=:G" + n + " AND ACODE=:C" + n + ")");
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        q.ParamByName("G" + std::to_string(i)).SetString(wanted[i].first);
+        q.ParamByName("C" + std::to_string(i)).SetString(wanted[i].second);
+    }
+    std::map<AccRegKey, std::string> found;
+    for (q.Open(); !q.Eof(); q.Next())
+        found[KeyOf(q.FieldByName("AGROUP").AsString(), q.FieldByName("ACODE").AsString())] =
+            q.FieldByName("ATEXT").AsString();
+    q.Close();
+    guard.Commit();
+    for (const AccRegKey& key : wanted) {
+        const auto it = found.find(key);
+        cache.Texts[key] = it == found.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+}
+
 AccRegValue GetAccReg(TDM& dm, const std::string& group, const std::string& code, const std::string& type,
                       const std::string& defaultText) {
+    AccRegRows& cache = RegistryCache(dm);
+    const auto cached = cache.Texts.find(KeyOf(group, code));
+    if (cached != cache.Texts.end() && cached->second) {
+        std::string value = *cached->second;
+        if (value.empty()) value = " ";
+        return AccRegFromText(type, value);
+    }
     std::string value;
     TransactionGuard guard(dm.IBTransactionDAT);
-    db::Query& lookup = dm.IBQAccReg;
-    lookup.Close();
-    constexpr const char* kLookup = "SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ";
-    // The same text keeps the statement prepared.
-    lookup.SQL.Clear();
-    lookup.SQL.Add(kLookup);
-    lookup.ParamByName("AGROUP").SetString(group);
-    lookup.ParamByName("ACODE").SetString(code);
-    lookup.Open();
-    const bool found = !lookup.Eof();
-    if (found) value = lookup.FieldByName("ATEXT").AsString();
-    lookup.Close();
+    bool found = false;
+    // A key the attachment found without a row a moment ago gets its default at once.
+    if (cached == cache.Texts.end()) {
+        db::Query& lookup = dm.IBQAccReg;
+        lookup.Close();
+        constexpr const char* kLookup = "SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ";
+        // The same text keeps the statement prepared.
+        lookup.SQL.Clear();
+        lookup.SQL.Add(kLookup);
+        lookup.ParamByName("AGROUP").SetString(group);
+        lookup.ParamByName("ACODE").SetString(code);
+        lookup.Open();
+        found = !lookup.Eof();
+        if (found) value = lookup.FieldByName("ATEXT").AsString();
+        lookup.Close();
+        if (found) cache.Texts[KeyOf(group, code)] = value;
+    }
     if (!found) {
+        // Read again once written: the caller's transaction may still undo the default.
+        ForgetAccReg(dm, group, code);
         auto q = DataQuery(dm);
         value = defaultText;
         PrepareRegistryQuery(*q);
@@ -249,6 +315,7 @@ void PutAccReg(TDM& dm, const std::string& group, const std::string& code, const
                const AccRegValue& value) {
     const std::optional<std::string> text = AccRegText(type, value);
     if (!text) throw std::invalid_argument("unknown registry type word: " + type);
+    ForgetAccReg(dm, group, code);
     auto q = DataQuery(dm);
     TransactionGuard guard(dm.IBTransactionDAT);
     q->SQL.Add("SELECT COUNT(AGROUP) AS RECCNT FROM ACCREG");
@@ -275,6 +342,7 @@ void PutAccReg(TDM& dm, const std::string& group, const std::string& code, const
 }
 
 void DeleteAccReg(TDM& dm, const std::string& group, const std::string& code) {
+    ForgetAccReg(dm, group, code);
     auto q = DataQuery(dm);
     TransactionGuard guard(dm.IBTransactionDAT);
     q->SQL.Add("DELETE FROM ACCREG");

@@ -5,11 +5,14 @@
 // on error and rethrows); inside a caller's transaction it neither commits nor rolls back.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "db/database.h"
 #include "platform/currency.h"
@@ -33,6 +36,17 @@ inline constexpr const char* kDataTypeError = "Data Type Error";
 
 AccRegValue GetAccReg(TDM& dm, const std::string& group, const std::string& code, const std::string& type,
                       const std::string& defaultText);
+
+// The registry texts read through one attachment of the company database (TDM::AccRegCache): a
+// key read once is not asked of the server again while that attachment lasts. A key without a row
+// is remembered as such until its default is written. Writes through this module forget the key.
+struct AccRegRows {
+    std::uint64_t Attachment = 0;  // IBDatabaseDAT.Attachments() when read
+    std::map<std::pair<std::string, std::string>, std::optional<std::string>> Texts;
+};
+using AccRegKey = std::pair<std::string, std::string>;  // group, code
+// Reads the rows of these keys in one statement for the GetAccReg calls that follow.
+void PrefetchAccReg(TDM& dm, const std::vector<AccRegKey>& keys);
 // Throws std::invalid_argument for a type word outside the table, before touching the database.
 void PutAccReg(TDM& dm, const std::string& group, const std::string& code, const std::string& type,
                const AccRegValue& value);

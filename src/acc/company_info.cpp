@@ -1,7 +1,9 @@
 #include "acc/company_info.h"
 
 #include <chrono>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "acc/acc_registry.h"
 #include "acc/app_context.h"
@@ -9,6 +11,7 @@
 #include "acc/data_module.h"
 #include "acc/data_password.h"
 #include "acc/transaction_guard.h"
+#include "platform/text_trim.h"
 
 namespace rendo {
 
@@ -19,6 +22,9 @@ constexpr const char* kCodeTypeFails = "このプログラムでは、該当の�
 constexpr const char* kAccInfoFailed = "基本情報の取得に失敗しました。\r";
 constexpr const char* kNoAccDef1 = "基本設定(ACCDEF1)のレコードが見つかりませんでした。";
 constexpr const char* kBasic = "基本設定";
+
+// A key as the server compares it: without trailing blanks.
+std::string KeyText(std::string_view text) { return std::string(Trim(text, Padding::Spaces, TrimEnds::Right)); }
 
 }  // namespace
 
@@ -243,14 +249,16 @@ AccMessages ReadAccTotalNames(TDM& dm, TACCINF& info) {
     static constexpr const char* kGroups[] = {"5880", "5580", "5680", "5780", "5790", "5688"};
     TransactionGuard guard(dm.IBTransactionDAT);
     try {
+        // The six groups in one statement: over a slow line each is a round trip.
         db::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
-        q.SQL.Add("SELECT PLUSNAME FROM ACCTOTALNAME");
-        q.SQL.Add("WHERE KGROUP=:KGROUP");
+        q.SQL.Add("SELECT KGROUP,PLUSNAME FROM ACCTOTALNAME");
+        q.SQL.Add("WHERE KGROUP IN ('5880','5580','5680','5780','5790','5688')");
+        std::map<std::string, std::string> names;
+        for (q.Open(); !q.Eof(); q.Next()) names[KeyText(q.FieldByName("KGROUP").AsString())] = q.FieldByName("PLUSNAME").AsString();
+        q.Close();
         for (std::size_t i = 0; i < std::size(kGroups); ++i) {
-            std::string name;
-            q.ParamByName("KGROUP").SetString(kGroups[i]);
-            for (q.Open(); !q.Eof(); q.Next()) name = q.FieldByName("PLUSNAME").AsString();
-            q.Close();
+            const auto it = names.find(kGroups[i]);
+            const std::string name = it == names.end() ? std::string() : it->second;
             if (i < 5)
                 info.PlusName[i] = name;
             else
@@ -283,19 +291,30 @@ void DerivePeriods(TACCINF& info) {
 
 // The fixed accounts the data's kind uses, found by their names in ACCDEF2.
 void ReadFixedAccounts(TDM& dm, TACCINF& info) {
-    db::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
-    q.SQL.Add("SELECT A.KCODE,K.USERCODE FROM ACCDEF2 A");
-    q.SQL.Add("INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)");
-    q.SQL.Add("WHERE A.KNAME=:NAME");
-    auto read = [&q](const char* name, std::string& kcode, std::string& userCode) {
+    // Every name the data's kind may ask for, in one statement: over a slow line each is a round
+    // trip. Of several accounts of one name the last row counts, as it did name by name.
+    static constexpr const char* kNames[] = {"現金",     "仮払消費税", "仮受消費税", "繰越利益剰余金",   "諸口",
+                                             "受取手形", "割引手形",   "裏書手形",   "事業主貸",         "事業主借",
+                                             "元入金",   "給料",       "賞与",       "賞与引当金繰入額", "退職給付費用",
+                                             "前期繰越利益"};
+    std::map<std::string, std::pair<std::string, std::string>> accounts;
+    {
+        db::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
+        q.SQL.Add("SELECT A.KNAME,A.KCODE,K.USERCODE FROM ACCDEF2 A");
+        q.SQL.Add("INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)");
+        std::string in;
+        for (std::size_t i = 0; i < std::size(kNames); ++i) in += (i ? ",:N" : ":N") + std::to_string(i);
+        q.SQL.Add("WHERE A.KNAME IN (" + in + ")");
+        for (std::size_t i = 0; i < std::size(kNames); ++i) q.ParamByName("N" + std::to_string(i)).SetString(kNames[i]);
+        for (q.Open(); !q.Eof(); q.Next())
+            accounts[KeyText(q.FieldByName("KNAME").AsString())] = {q.FieldByName("KCODE").AsString(),
+                                                                          q.FieldByName("USERCODE").AsString()};
+        q.Close();
+    }
+    auto read = [&accounts](const char* name, std::string& kcode, std::string& userCode) {
         kcode.clear();
         userCode.clear();
-        q.ParamByName("NAME").SetString(name);
-        for (q.Open(); !q.Eof(); q.Next()) {
-            kcode = q.FieldByName("KCODE").AsString();
-            userCode = q.FieldByName("USERCODE").AsString();
-        }
-        q.Close();
+        if (const auto it = accounts.find(name); it != accounts.end()) std::tie(kcode, userCode) = it->second;
     };
     auto fixed = [&](const char* name, FixedAccount slot) { read(name, info.KCode[slot], info.UserCode[slot]); };
 
@@ -341,6 +360,7 @@ void ReadFumeiUserCode(TDM& dm, TACCINF& info) {
 // The basic settings kept in the data's registry table; a missing value is inserted with its
 // default as it is read.
 void ReadRegistrySettings(TDM& dm, TACCINF& info) {
+    PrefetchCompanyInfoRegistry(dm);
     info.KakoMeisai = GetAccRegInt(dm, kBasic, "過去明細取り込み");
     info.GassanKubun = static_cast<std::uint8_t>(GetAccRegInt(dm, kBasic, "合算データ区分"));
     info.GassanCount = GetAccRegInt(dm, kBasic, "合算データ数");
@@ -413,6 +433,21 @@ void ReadTaxRates(TDM& dm, TACCINF& info) {
 }
 
 }  // namespace
+
+void PrefetchCompanyInfoRegistry(TDM& dm) {
+    static const std::vector<AccRegKey> kKeys = [] {
+        std::vector<AccRegKey> keys;
+        for (const char* code :
+             {"過去明細取り込み", "合算データ区分", "合算データ数", "科目コード桁数", "補助コード桁数", "部門コード桁数",
+              "一括税抜処理", "印刷用期間使用区分", "印刷用期間（期首）", "印刷用期間（期末）", "個別原価使用区分",
+              "個別原価別名", "個別原価コード桁数", "＃USE", "データパスワードV2", "データパスワード", "使用税率3%",
+              "使用税率5%", "使用税率8%"})
+            keys.emplace_back(kBasic, code);
+        keys.emplace_back("通信設定", "クラウド区分");
+        return keys;
+    }();
+    PrefetchAccReg(dm, kKeys);
+}
 
 AccStatus TDM::fnGetAccInfo() {
     // Work on a copy so that a failed read leaves the record as it was; optional columns that

@@ -116,6 +116,8 @@ TDM::TDM(AppContext& ctx)
     SetTransactionParams(IBTransactionDAT, {"read_committed", "rec_version", "nowait"});
     SetTransactionParams(IBTransactionDATSS, {"concurrency", "nowait"});
     SetTransactionParams(IBTransFileMan, {"read_committed", "rec_version", "nowait"});
+    // Over a slow line every start and commit is a round trip: reads share one transaction.
+    for (db::Transaction* t : {&IBTransactionDEF, &IBTransactionDAT, &IBTransFileMan}) t->KeepReadsOpen = true;
     // The data module is made after the application information was read.
     if (!ctx_.Prd.PrdDataDefFile.empty()) Settings.DataDefFile = ctx_.Prd.PrdDataDefFile;
     if (!ctx_.Prd.PrdDataFile.empty()) Settings.DataFile = ctx_.Prd.PrdDataFile;

@@ -19,6 +19,7 @@ namespace rendo {
 struct AppContext;
 struct TACCINF;
 struct DataListFolderIndex;
+struct AccRegRows;
 
 // Whether connecting to a company database also marks the data in use.
 enum class DataMark { Leave, InUse };
@@ -94,6 +95,8 @@ public:
     } HeldJournal;
     // Data-list rows by folder, read once for the lookups by folder (acc/data_list.cpp).
     std::shared_ptr<DataListFolderIndex> FolderIndex;
+    // Registry texts read through the company database's attachment (acc/acc_registry.cpp).
+    std::shared_ptr<AccRegRows> AccRegCache;
 
     // "host:folder/file" for a remote server (not stand-alone, host neither empty nor "127.0.0.1"),
     // else the local path "folder/file". In client mode a local path still goes to the server
@@ -118,6 +121,9 @@ public:
     // The last fnAccDatConnected took over a handed-over attachment: the company information
     // read just before it (Ctx().AccInf) is the data's.
     bool TookOverAttachment() const { return tookOver_; }
+    // The company database is attached only for the connection that is to take it over: no data
+    // is open yet.
+    bool HoldsHandedOver() const { return !handedOver_.empty() && IBDatabaseDAT.Connected(); }
     // Failed when the in-use mark stays (the data is disconnected all the same).
     AccStatus AccDatRelease(const std::string& folder, DataUnmark unmark, DataListUpdate updateList);
     // A failure of the server to say whether the file is there comes back with its box.

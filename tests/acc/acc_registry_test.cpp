@@ -48,6 +48,34 @@ TEST_F(RegistryTest, MissingKeyIsCreatedWithItsDefault) {
     EXPECT_FALSE(f.dm.IBTransactionDAT.InTransaction());
 }
 
+TEST_F(RegistryTest, KeysReadInOneGoFollowWritesAndAFreshAttachment) {
+    PutAccReg(f.dm, "基本設定", "科目コード桁数", "整数", 5);
+    PrefetchAccReg(f.dm, {{"基本設定", "科目コード桁数"}, {"基本設定", "補助コード桁数"}});
+    EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 5);
+    // A key the one read found without a row still gets its default written.
+    EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "補助コード桁数", "3"), 3);
+    EXPECT_EQ(Stored("基本設定", "補助コード桁数"), (std::pair<std::string, std::string>{"整数", "3"}));
+    // A write through the module is read back, not the remembered text.
+    PutAccReg(f.dm, "基本設定", "科目コード桁数", "整数", 6);
+    EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 6);
+    DeleteAccReg(f.dm, "基本設定", "科目コード桁数");
+    EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数", "2"), 2);
+    // Another workstation's change is seen once the data is attached again.
+    {
+        auto db = test::OpenDatabase(path);
+        db::Transaction tr(*db);
+        db::Query q(*db, tr);
+        tr.StartTransaction();
+        q.SQL.Add("UPDATE ACCREG SET ATEXT='9' WHERE AGROUP='基本設定' AND ACODE='科目コード桁数'");
+        q.ExecSQL();
+        tr.Commit();
+    }
+    EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 2);
+    f.dm.AccDatRelease(f.dataDir, DataUnmark::Keep, DataListUpdate::Skip);
+    ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
+    EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 9);
+}
+
 TEST_F(RegistryTest, RoundTripsByTypeWord) {
     Timestamp stamp{MakeDate(2024, 5, 6), std::chrono::hours(7) + std::chrono::minutes(8) + std::chrono::seconds(9)};
     struct Case {
