@@ -6,6 +6,7 @@
 
 #include "acc/acc_registry.h"
 #include "acc/app_context.h"
+#include "acc/company_info.h"
 #include "acc/data_helpers.h"
 #include "acc/data_info_file.h"
 #include "acc/data_list.h"
@@ -136,6 +137,12 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
             rec.TotalSiwakeCount = rec.SiwakeCount + closed;
         }
 
+        try {
+            // With the keys the company information reads next on the same attachment.
+            PrefetchCompanyInfoRegistry(dm_);
+        } catch (const std::exception&) {
+            // Each key is then asked on its own.
+        }
         try {
             rec.GassanKind = static_cast<std::uint8_t>(GetAccRegInt(dm_, "基本設定", "合算データ区分", "0"));
         } catch (const std::exception&) {
@@ -279,7 +286,10 @@ AccStatus TDataInfomation::ReadFromDataList(const std::string& host, const std::
             // Asked on the attachment just read through, which does not count itself: a list's or a
             // batch's look at a folder attaches it once.
             const bool inUse = result.Take(dm_.AccDatInUseByOthers());
-            result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
+            if (HandOver && !inUse)
+                dm_.HandOverAttachment();
+            else
+                result.Take(dm_.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
             rec.State = inUse ? DataState::InUse : DataState::Free;
         }
     }
@@ -375,6 +385,7 @@ AccStatus TDataInfomation::UpdateDataInfomation(const std::string& host, const s
 }
 
 AccStatus TDataInfomation::DataFileThere(const std::string& folder) {
+    if (DataFileKnown) return true;
     // A workstation does not see the server's disk: there, only the server can say.
     if (IsServerRun(dm_.Ctx().RunMode)) return dm_.FileExists(DataFilePath(folder), dm_.Ctx().RunMode);
     std::error_code ec;

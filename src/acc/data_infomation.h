@@ -33,6 +33,12 @@ public:
     enum class JournalCount { Count, Known, Skip };
     JournalCount Journal = JournalCount::Count;
     std::int32_t KnownClosedJournal = 0;  // with JournalCount::Known
+    // A free data that ReadIniFile attached to look at stays attached for the connection that
+    // follows (TDM::HandOverAttachment) instead of being released: over a slow line every
+    // attachment costs several round trips.
+    bool HandOver = false;
+    // The caller found the data file there a moment ago: DataFileThere does not ask the server again.
+    bool DataFileKnown = false;
 
     // Fills the record from the connected company data (connecting it when it is not).
     AccStatus GetDataInfoRec(TDataInfomationRec& rec);

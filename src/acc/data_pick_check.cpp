@@ -68,10 +68,13 @@ AccMessage DataStateBox(const AppContext& ctx, const std::string& folder, const 
     return Refusal(std::move(box));
 }
 
-int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint) {
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint,
+                   bool handOver, bool* fileThere) {
     AppContext& ctx = dm.Ctx();
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
-    if (!Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) {
+    const bool there = Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode));
+    if (fileThere != nullptr) *fileThere = there;
+    if (!there) {
         // A server that is gone says nothing about the folder; its loss was reported.
         if (ctx.DbFatal || ctx.RunFatal->load()) return 0;
         if (messages == nullptr) return 1;
@@ -80,6 +83,7 @@ int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, co
     }
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
+    info.HandOver = handOver;
     TDataInfomationRec rec;
     Told(ctx.Ui, messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
     const int state = rec.State;
@@ -105,9 +109,11 @@ PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messa
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
     if (IsServerRun(ctx.RunMode)) {
-        const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
+        bool there = false;
+        const int state = CheckDataState(dm, folder, messages, options.RecoverHint, options.HandOver, &there);
         if (state == 1 || state == 2) {
-            if (Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) return PickCheck::Usable;
+            // The server was asked a moment ago; asking again would only cost a round trip.
+            if (there || Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) return PickCheck::Usable;
             if (messages != nullptr) messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
             return PickCheck::Refused;
         }
@@ -142,6 +148,7 @@ PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOp
             ShowAccMessages(ctx.Ui, result.Messages);
             result.Messages.clear();
         }
+        info.DataFileKnown = true;  // the checks above found it
         AccStatus auth = info.IsDataPasswordAuth(folder, options.Password, options.HandOver);
         result.Unopened = !auth.Value && OpeningFailed(auth.Messages) && !ctx.DbFatal;
         // A database that cannot be opened is put to the verification, as any check that fails on
@@ -151,6 +158,9 @@ PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOp
             return result;
         }
         if (!result.Take(std::move(auth))) result.Value = PickCheck::Refused;
+    } else if (options.HandOver && dm.IBDatabaseDAT.Connected()) {
+        // The state check's attachment, kept for a connection that does not follow.
+        Told(ctx.Ui, &result.Messages, dm.AccDatRelease(folder, DataUnmark::Keep, DataListUpdate::Skip));
     }
     return result;
 }

@@ -58,7 +58,10 @@ AccMessage DataStateBox(const AppContext& ctx, const std::string& folder, const 
 // The state of the folder's data. With `messages`: a missing data file and a state this run mode
 // cannot take are added there (the state box), as are failures on the way. Without: a missing
 // data file counts as free, and failures are shown.
-int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint);
+// `handOver`: see TDataInfomation::HandOver; `fileThere`, when given, says whether the data file
+// was found.
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint,
+                   bool handOver = false, bool* fileThere = nullptr);
 // The data file is there and its state lets this run mode take it. An empty folder is NoFolder in
 // processing type 3 and an error (thrown) in the others.
 PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messages, const PickCheckOptions& options);

@@ -378,7 +378,7 @@ void TDataSentakuBox::Prepare() {
     // History and size memory live in the company database while a data is connected; without
     // one (the wizard releases its data before choosing again) the size is kept in the operator's
     // own folder.
-    const bool attached = dm_.IBDatabaseDAT.Connected();
+    const bool attached = dm_.IBDatabaseDAT.Connected() && !dm_.HoldsHandedOver();
     ProcRireki = attached;
     SizeMemory = true;
     if (!attached) localSizes_ = std::make_unique<TBSDILocalSizeStore>(LocalSizeFile, ctx_.Session.Operator.Code);
@@ -585,6 +585,9 @@ void TDataSentakuBox::SelectCurrent() {
     }
     PickCheckOptions pick;
     pick.SyoriType = params_.SyoriType;
+    // The connection to the chosen data follows as the dialog closes: it takes over the check's
+    // attachment instead of attaching again.
+    pick.HandOver = true;
     const PickResult picked = CheckPickedData(dm_, chosenLocal_, pick);
     ShowAccMessages(ctx_.Ui, picked.Messages);
     if (picked.Usable()) {
