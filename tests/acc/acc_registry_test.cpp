@@ -60,6 +60,7 @@ TEST_F(RegistryTest, KeysReadInOneGoFollowWritesAndAFreshAttachment) {
     EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 6);
     DeleteAccReg(f.dm, "基本設定", "科目コード桁数");
     EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数", "2"), 2);
+    EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 2);  // now remembered
     // Another workstation's change is seen once the data is attached again.
     {
         auto db = test::OpenDatabase(path);

@@ -126,9 +126,10 @@ TEST_F(TwoAttachments, ReadsKeptOpenSeeOtherCommitsAndWritesAreCommitted) {
     a.Commit();
     EXPECT_EQ(read(b, qb), 6);
     // A select from a procedure may write: its commit is a real one as well.
-    db_.ExecuteImmediate("CREATE PROCEDURE BUMP RETURNS (N INTEGER) AS BEGIN UPDATE T SET N = N + 1; N = 0; SUSPEND; END");
+    db_.ExecuteImmediate(
+        "CREATE PROCEDURE BUMP (STEP INTEGER) RETURNS (N INTEGER) AS BEGIN UPDATE T SET N = N + :STEP; N = 0; SUSPEND; END");
     a.StartTransaction();
-    qa.SQL.SetText("SELECT N FROM BUMP");
+    qa.SQL.SetText("SELECT N FROM BUMP(1)");
     qa.Open();
     a.Commit();
     EXPECT_EQ(read(b, qb), 7);
