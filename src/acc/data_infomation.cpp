@@ -93,22 +93,9 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         }
         guard.emplace(dm_.IBTransactionDAT);
         auto& q = dm_.IBQACC1;
+        // The version first: it says which columns the basic settings have, so that they are read
+        // in one statement (over a slow line each statement is a round trip).
         q.Close();
-        q.SQL.Clear();
-        q.SQL.Add("SELECT ENTTEXT,DATATYPE,CODETYPE,SCODE1,SKANA,SHOUGOU,TANTOU,NENDO,KISHU,KIMATU,SITEN,BUMON,DATALOCK");
-        q.SQL.Add("FROM ACCDEF1");
-        q.SQL.Add("WHERE REC=1");
-        q.Open();
-        if (!q.Eof()) {
-            ReadSharedColumns(q, rec);
-            rec.DataCode = q.FieldByName("SCODE1").AsString();
-            rec.CompanyKana = q.FieldByName("SKANA").AsString();
-            rec.Siten = q.FieldByName("SITEN").AsInteger();
-            rec.Bumon = q.FieldByName("BUMON").AsInteger();
-            rec.UpdateLock = q.FieldByName("DATALOCK").AsInteger();
-        }
-        q.Close();
-
         q.SQL.Clear();
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION");
         q.SQL.Add("WHERE REC=1");
@@ -121,6 +108,29 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         }
         q.Close();
         rec.EditionName = VersionList.EditionName(rec.VerMajor, rec.VerMinor1);
+        const auto version = VersionNumber(rec.VerMajor, rec.VerMinor1, rec.VerMinor2);
+        const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != RunMode::Third;
+        const bool withCloud = cloudAvailable && version > VersionNumber(11, 0, 0);
+        const bool withReadOnly = version >= VersionNumber(12, 0, 0);
+
+        q.SQL.Clear();
+        q.SQL.Add("SELECT ENTTEXT,DATATYPE,CODETYPE,SCODE1,SKANA,SHOUGOU,TANTOU,NENDO,KISHU,KIMATU,SITEN,BUMON,DATALOCK");
+        if (withCloud) q.SQL.Add(",CLOUD_LINE");
+        if (withReadOnly) q.SQL.Add(",READ_ONLY");
+        q.SQL.Add("FROM ACCDEF1");
+        q.SQL.Add("WHERE REC=1");
+        q.Open();
+        if (!q.Eof()) {
+            ReadSharedColumns(q, rec);
+            rec.DataCode = q.FieldByName("SCODE1").AsString();
+            rec.CompanyKana = q.FieldByName("SKANA").AsString();
+            rec.Siten = q.FieldByName("SITEN").AsInteger();
+            rec.Bumon = q.FieldByName("BUMON").AsInteger();
+            rec.UpdateLock = q.FieldByName("DATALOCK").AsInteger();
+            if (withCloud) rec.CloudShare = q.FieldByName("CLOUD_LINE").AsInteger() > 0 ? 1 : 0;
+            if (withReadOnly) rec.ReadOnly = q.FieldByName("READ_ONLY").AsInteger();
+        }
+        q.Close();
 
         if (rec.Siten > 0) {
             rec.SitenCount = ValueOf(q, {"SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST", "WHERE SCODE <> ''"});
@@ -128,13 +138,21 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         if (rec.Bumon > 0) {
             rec.BumonCount = ValueOf(q, {"SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST", "WHERE BCODE <> ''"});
         }
-        if (Journal != JournalCount::Skip) {
-            rec.SiwakeCount = ValueOf(q, {"SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST"});
-            const std::int32_t closed =
-                Journal == JournalCount::Known
-                    ? KnownClosedJournal
-                    : ValueOf(q, {"SELECT COUNT(REC) AS SWKCNT FROM SIWAKE", "WHERE (DELFLG IN (1,2) AND TAISHAKU=1)"});
+        if (Journal == JournalCount::Count) {
+            // Both counts in one statement.
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add("SELECT (SELECT SUM(SIWAKECOUNT) FROM SISETUMST) AS SWKCNT,");
+            q.SQL.Add("(SELECT COUNT(REC) FROM SIWAKE WHERE (DELFLG IN (1,2) AND TAISHAKU=1)) AS CLOSED");
+            q.SQL.Add("FROM RDB$DATABASE");
+            q.Open();
+            rec.SiwakeCount = q.Eof() ? 0 : q.Fields(0).AsInteger();
+            const std::int32_t closed = q.Eof() ? 0 : q.Fields(1).AsInteger();
+            q.Close();
             rec.TotalSiwakeCount = rec.SiwakeCount + closed;
+        } else if (Journal == JournalCount::Known) {
+            rec.SiwakeCount = ValueOf(q, {"SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST"});
+            rec.TotalSiwakeCount = rec.SiwakeCount + KnownClosedJournal;
         }
 
         try {
@@ -152,15 +170,6 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
             rec.UseMyNumber = GetAccRegInt(dm_, "基本設定", "＃USE", "0");
         } catch (const std::exception&) {
             rec.UseMyNumber = 0;
-        }
-
-        const auto version = VersionNumber(rec.VerMajor, rec.VerMinor1, rec.VerMinor2);
-        const bool cloudAvailable = ctx.CoopEdition == 0 && ctx.RunMode != RunMode::Third;
-        if (cloudAvailable && version > VersionNumber(11, 0, 0)) {
-            rec.CloudShare = ValueOf(q, {"SELECT CLOUD_LINE", "FROM ACCDEF1", "WHERE REC=1"}) > 0 ? 1 : 0;
-        }
-        if (version >= VersionNumber(12, 0, 0)) {
-            rec.ReadOnly = ValueOf(q, {"SELECT READ_ONLY", "FROM ACCDEF1", "WHERE REC=1"});
         }
         finish();
         return true;

@@ -406,6 +406,8 @@ AccStatus TDM::ServerFileOperation(const std::string& mode, const std::string& p
         IBSQLDEF.ParamByName("MODE").SetString(word);
         IBSQLDEF.ParamByName("FILEPATH1").SetString(path1);
         if (fileOp) IBSQLDEF.ParamByName("FILEPATH2").SetString(path2);
+        // A question about the disk changes no table: the reads around it keep their transaction.
+        IBSQLDEF.WritesNothing = word == "FEXIST" || word == "DEXIST";
         IBSQLDEF.Open();
         result.Value = !IBSQLDEF.Eof() && IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
         IBSQLDEF.Close();
@@ -487,6 +489,7 @@ AccResult<std::vector<bool>> TDM::FilesExist(const std::vector<std::string>& pat
             IBSQLDEF.SQL.Add(") L LEFT JOIN FILEOPERATION('FEXIST',L.P,'') F ON 1=1");
             for (std::size_t i = from; i < to; ++i)
                 if (!paths[i].empty()) IBSQLDEF.ParamByName("P" + std::to_string(i)).SetString(paths[i]);
+            IBSQLDEF.WritesNothing = true;
             for (IBSQLDEF.Open(); !IBSQLDEF.Eof(); IBSQLDEF.Next()) {
                 const auto i = static_cast<std::size_t>(IBSQLDEF.FieldByName("N").AsInteger());
                 if (i < found.size()) found[i] = IBSQLDEF.FieldByName("WBOOL").AsInteger() == 1;
@@ -552,6 +555,7 @@ AccResult<std::string> TDM::ServerLongToShortFileName(const std::string& longPat
         IBSQLDEF.SQL.Clear();
         IBSQLDEF.SQL.Add("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
         IBSQLDEF.ParamByName("LONGNAME").SetString(longPath);
+        IBSQLDEF.WritesNothing = true;
         IBSQLDEF.Open();
         if (!IBSQLDEF.Eof()) result.Value = IBSQLDEF.FieldByName("SHORTNAME").AsString();
         IBSQLDEF.Close();

@@ -232,6 +232,9 @@ public:
     Query& operator=(const Query&) = delete;
 
     Lines SQL;
+    // The next execution changes no table although it calls a procedure (the server's file
+    // procedures): its transaction may stay open for further reads. Cleared by that execution.
+    bool WritesNothing = false;
 
     // Prepares on first use after the SQL changed; the parameters are those of the SQL.
     Param& ParamByName(std::string_view name);

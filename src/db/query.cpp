@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <regex>
+#include <utility>
 
 #include "db/fb_common.h"
 #include "db/named_params.h"
@@ -776,7 +777,7 @@ void Query::Impl::Prepare() {
     }
 }
 
-void Query::Impl::Run() {
+void Query::Impl::Run(bool writesNothing) {
     if (!db.Connected()) fb::ClientError("database is not connected");
     if (!tr.InTransaction()) fb::ClientError("transaction is not active");
     CloseCursor();
@@ -787,7 +788,7 @@ void Query::Impl::Run() {
     ITransaction* tra = TransactionHandle(tr);
     rowsAffected = 0;
     affectedAsked = IsSelect(statementType);  // a select changes nothing
-    if (statementType != isc_info_sql_stmt_select || callsProcedure) tr.MarkWritten();
+    if (statementType != isc_info_sql_stmt_select || (callsProcedure && !writesNothing)) tr.MarkWritten();
     if (IsSelect(statementType)) {
         rs = stmt->openCursor(st.get(), tra, in.meta, in.buffer.data(), outMeta, 0);
         eof = false;
@@ -873,8 +874,9 @@ void Query::Open() { ExecSQL(); }
 
 void Query::ExecSQL() {
     impl_->Sync(SQL.Text());
+    const bool writesNothing = std::exchange(WritesNothing, false);
     try {
-        fb::Guard([&] { impl_->Run(); });
+        fb::Guard([&] { impl_->Run(writesNothing); });
     } catch (...) {
         impl_->CloseCursor();
         throw;

@@ -53,7 +53,7 @@ struct Query::Impl {
 
     void Sync(const std::string& text);
     void Prepare();
-    void Run();
+    void Run(bool writesNothing = false);
     void Fetch();
     void CloseCursor() noexcept;
     void FreeStatement() noexcept;
