@@ -254,7 +254,8 @@ AccMessages ReadAccTotalNames(TDM& dm, TACCINF& info) {
         q.SQL.Add("SELECT KGROUP,PLUSNAME FROM ACCTOTALNAME");
         q.SQL.Add("WHERE KGROUP IN ('5880','5580','5680','5780','5790','5688')");
         std::map<std::string, std::string> names;
-        for (q.Open(); !q.Eof(); q.Next()) names[KeyText(q.FieldByName("KGROUP").AsString())] = q.FieldByName("PLUSNAME").AsString();
+        for (q.Open(); !q.Eof(); q.Next())
+            names[KeyText(q.FieldByName("KGROUP").AsString())] = q.FieldByName("PLUSNAME").AsString();
         q.Close();
         for (std::size_t i = 0; i < std::size(kGroups); ++i) {
             const auto it = names.find(kGroups[i]);
@@ -293,10 +294,10 @@ void DerivePeriods(TACCINF& info) {
 void ReadFixedAccounts(TDM& dm, TACCINF& info) {
     // Every name the data's kind may ask for, in one statement: over a slow line each is a round
     // trip. Of several accounts of one name the last row counts, as it did name by name.
-    static constexpr const char* kNames[] = {"現金",     "仮払消費税", "仮受消費税", "繰越利益剰余金",   "諸口",
-                                             "受取手形", "割引手形",   "裏書手形",   "事業主貸",         "事業主借",
-                                             "元入金",   "給料",       "賞与",       "賞与引当金繰入額", "退職給付費用",
-                                             "前期繰越利益"};
+    static constexpr const char* kNames[] = {"現金",     "仮払消費税",       "仮受消費税",   "繰越利益剰余金",
+                                             "諸口",     "受取手形",         "割引手形",     "裏書手形",
+                                             "事業主貸", "事業主借",         "元入金",       "給料",
+                                             "賞与",     "賞与引当金繰入額", "退職給付費用", "前期繰越利益"};
     std::map<std::string, std::pair<std::string, std::string>> accounts;
     {
         db::Query q(dm.IBDatabaseDAT, dm.IBTransactionDAT);
@@ -308,7 +309,7 @@ void ReadFixedAccounts(TDM& dm, TACCINF& info) {
         for (std::size_t i = 0; i < std::size(kNames); ++i) q.ParamByName("N" + std::to_string(i)).SetString(kNames[i]);
         for (q.Open(); !q.Eof(); q.Next())
             accounts[KeyText(q.FieldByName("KNAME").AsString())] = {q.FieldByName("KCODE").AsString(),
-                                                                          q.FieldByName("USERCODE").AsString()};
+                                                                    q.FieldByName("USERCODE").AsString()};
         q.Close();
     }
     auto read = [&accounts](const char* name, std::string& kcode, std::string& userCode) {
@@ -438,10 +439,10 @@ void PrefetchCompanyInfoRegistry(TDM& dm) {
     static const std::vector<AccRegKey> kKeys = [] {
         std::vector<AccRegKey> keys;
         for (const char* code :
-             {"過去明細取り込み", "合算データ区分", "合算データ数", "科目コード桁数", "補助コード桁数", "部門コード桁数",
-              "一括税抜処理", "印刷用期間使用区分", "印刷用期間（期首）", "印刷用期間（期末）", "個別原価使用区分",
-              "個別原価別名", "個別原価コード桁数", "＃USE", "データパスワードV2", "データパスワード", "使用税率3%",
-              "使用税率5%", "使用税率8%"})
+             {"過去明細取り込み", "合算データ区分", "合算データ数", "科目コード桁数", "補助コード桁数",
+              "部門コード桁数", "一括税抜処理", "印刷用期間使用区分", "印刷用期間（期首）", "印刷用期間（期末）",
+              "個別原価使用区分", "個別原価別名", "個別原価コード桁数", "＃USE", "データパスワードV2",
+              "データパスワード", "使用税率3%", "使用税率5%", "使用税率8%"})
             keys.emplace_back(kBasic, code);
         keys.emplace_back("通信設定", "クラウド区分");
         return keys;

@@ -131,9 +131,9 @@ public:
     Database& DefaultDatabase() const { return db_; }
     // Reads that follow one another share one transaction on the server: a Commit of a
     // read-committed transaction in which nothing was written (no statement but selects; one
-    // that calls a procedure with arguments counts as a write) leaves it running there, and the next StartTransaction takes it up again without a
-    // round trip; it sees what a new one would. One that rested longer than a few seconds is
-    // committed and started anew. Detaching ends it.
+    // that calls a procedure with arguments counts as a write) leaves it running there, and the
+    // next StartTransaction takes it up again without a round trip; it sees what a new one would.
+    // One that rested longer than a few seconds is committed and started anew. Detaching ends it.
     bool KeepReadsOpen = false;
 
     bool InTransaction() const;

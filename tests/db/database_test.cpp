@@ -127,7 +127,8 @@ TEST_F(TwoAttachments, ReadsKeptOpenSeeOtherCommitsAndWritesAreCommitted) {
     EXPECT_EQ(read(b, qb), 6);
     // A select from a procedure may write: its commit is a real one as well.
     db_.ExecuteImmediate(
-        "CREATE PROCEDURE BUMP (STEP INTEGER) RETURNS (N INTEGER) AS BEGIN UPDATE T SET N = N + :STEP; N = 0; SUSPEND; END");
+        "CREATE PROCEDURE BUMP (STEP INTEGER) RETURNS (N INTEGER) AS BEGIN UPDATE T SET N = N + :STEP; N = 0; SUSPEND; "
+        "END");
     a.StartTransaction();
     qa.SQL.SetText("SELECT N FROM BUMP(1)");
     qa.Open();
