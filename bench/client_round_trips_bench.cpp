@@ -50,7 +50,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "env/tool_settings.h"
 #include "platform/scripted_user_interface.h"
 #include "ui/data_sentaku_box.h"

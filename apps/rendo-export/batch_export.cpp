@@ -5,7 +5,7 @@
 #include <numeric>
 #include <thread>
 
-#include "acc/data_module.h"
+#include "acc/store/data_module.h"
 #include "export/depreciation_export.h"
 
 namespace rendo::cli {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "platform/console_user_interface.h"
 #include "session/export_session.h"
 #include "session/session_outcomes.h"

@@ -8,12 +8,12 @@
 #include <optional>
 #include <ostream>
 
-#include "acc/app_context.h"
-#include "acc/company_info.h"
-#include "acc/data_list_offer.h"
-#include "acc/data_module.h"
-#include "acc/data_recovery.h"
-#include "acc/logon.h"
+#include "acc/records/app_context.h"
+#include "acc/records/company_info.h"
+#include "acc/road/data_list_offer.h"
+#include "acc/road/data_recovery.h"
+#include "acc/road/logon.h"
+#include "acc/store/data_module.h"
 #include "batch_export.h"
 #include "db/database.h"
 #include "env/local_settings.h"

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "acc/app_context.h"
-#include "acc/data_pick_check.h"
+#include "acc/records/app_context.h"
+#include "acc/road/data_pick_check.h"
 #include "env/app_info.h"
 #include "export/com_data_export.h"
 #include "session/session_outcomes.h"

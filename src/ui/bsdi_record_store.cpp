@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <filesystem>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 

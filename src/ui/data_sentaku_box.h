@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "acc/data_kensaku.h"
-#include "acc/data_list.h"
+#include "acc/list/data_kensaku.h"
+#include "acc/list/data_list.h"
 #include "platform/syori_kidou.h"
 #include "ui/bsdi.h"
 #include "ui/data_sentaku_model.h"

@@ -12,14 +12,14 @@
 #include <optional>
 #include <string>
 
-#include "acc/app_context.h"
-#include "acc/data_helpers.h"
-#include "acc/data_infomation.h"
-#include "acc/data_module.h"
-#include "acc/data_rebuild.h"
-#include "acc/data_recovery.h"
-#include "acc/data_version.h"
-#include "acc/date_texts.h"
+#include "acc/records/app_context.h"
+#include "acc/records/data_helpers.h"
+#include "acc/records/data_version.h"
+#include "acc/records/date_texts.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_rebuild.h"
+#include "acc/road/data_recovery.h"
+#include "acc/store/data_module.h"
 
 namespace rendo::ui {
 

@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "acc/road/logon.h"
 #include "env/local_settings.h"
-#include "acc/logon.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/widget_factory.h"
 

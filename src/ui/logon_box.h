@@ -3,7 +3,7 @@
 // database server). A successful attempt leaves the operator identity in the context and the
 // system database connected.
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "ui/bsdi.h"
 
 class QLabel;

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 
-#include "acc/data_kensaku.h"
-#include "acc/data_list_offer.h"
-#include "acc/data_module.h"
-#include "acc/data_verification.h"
-#include "acc/linkage_memo.h"
+#include "acc/list/data_kensaku.h"
+#include "acc/road/data_list_offer.h"
+#include "acc/road/data_verification.h"
+#include "acc/store/data_module.h"
+#include "acc/store/linkage_memo.h"
 #include "export/depreciation_export.h"
 #include "platform/known_folders.h"
 #include "ui/data_sentaku_box.h"

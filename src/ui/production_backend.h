@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "platform/syori_kidou.h"
 #include "session/export_session.h"
 #include "ui/wizard_backend.h"

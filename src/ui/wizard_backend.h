@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "acc/date_texts.h"
+#include "acc/records/date_texts.h"
 #include "env/app_info.h"
 #include "session/session_outcomes.h"
 

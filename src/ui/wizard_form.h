@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "ui/system_fonts.h"
 #include "ui/wizard_backend.h"
 #include "ui/wizard_kind.h"

@@ -1,5 +1,5 @@
-#include "acc/acc_registry.h"
-#include "acc/linkage_memo.h"
+#include "acc/store/acc_registry.h"
+#include "acc/store/linkage_memo.h"
 
 #include <gtest/gtest.h>
 

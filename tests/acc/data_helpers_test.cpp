@@ -1,11 +1,11 @@
-#include "acc/data_helpers.h"
+#include "acc/records/data_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "acc/data_password.h"
+#include "acc/records/data_password.h"
 #include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
 

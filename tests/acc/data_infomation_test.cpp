@@ -8,15 +8,16 @@
 #include <optional>
 #include <vector>
 
-#include "acc/acc_registry.h"
-#include "acc/company_info.h"
-#include "acc/data_helpers.h"
-#include "acc/data_info_file.h"
-#include "acc/data_infomation.h"
-#include "acc/data_opening.h"
-#include "acc/data_password.h"
-#include "acc/operator_settings.h"
-#include "acc/transaction_guard.h"
+#include "acc/list/data_info_file.h"
+#include "acc/records/company_info.h"
+#include "acc/records/data_helpers.h"
+#include "acc/records/data_password.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/acc_registry.h"
+#include "acc/store/operator_settings_store.h"
+#include "acc/store/transaction_guard.h"
 #include "session_fixture.h"
 
 namespace rendo {

@@ -2,7 +2,7 @@
 // older system databases, data places, the local folder rule, the row operations and the rows
 // offered for a batch export.
 
-#include "acc/data_list.h"
+#include "acc/list/data_list.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <fstream>
 #include <set>
 
-#include "acc/app_context.h"
-#include "acc/data_list_offer.h"
-#include "acc/data_list_sort.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_rebuild.h"
+#include "acc/records/app_context.h"
+#include "acc/records/data_list_sort.h"
+#include "acc/road/data_list_offer.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/data_rebuild.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"

@@ -1,12 +1,12 @@
-#include "acc/data_module.h"
+#include "acc/store/data_module.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "acc/acc_registry.h"
-#include "acc/error_explanations.h"
+#include "acc/records/error_explanations.h"
+#include "acc/store/acc_registry.h"
 #include "data_module_fixture.h"
 
 namespace rendo {

@@ -1,15 +1,15 @@
 // Rebuilding a company database through the backup and restore services, and putting the copy
 // back when that fails.
 
-#include "acc/data_rebuild.h"
+#include "acc/road/data_rebuild.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 // copy, a file held by another attachment and by another process, and the verification after a
 // failed connection.
 
-#include "acc/data_verification.h"
+#include "acc/road/data_verification.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,11 +16,11 @@
 #include <random>
 #include <thread>
 
-#include "acc/app_context.h"
-#include "acc/data_info_file.h"
-#include "acc/data_list.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
+#include "acc/list/data_info_file.h"
+#include "acc/list/data_list.h"
+#include "acc/records/app_context.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "acc/app_context.h"
-#include "acc/data_infomation.h"
-#include "acc/data_module.h"
-#include "acc/data_pick_check.h"
+#include "acc/records/app_context.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_pick_check.h"
+#include "acc/store/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
 #include "platform/text_case.h"

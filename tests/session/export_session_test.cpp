@@ -10,10 +10,10 @@
 #include <fstream>
 #include <functional>
 
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_password.h"
-#include "acc/logon.h"
+#include "acc/records/data_password.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/logon.h"
+#include "acc/store/data_module.h"
 #include "db/database.h"
 #include "demo_builder.h"
 #include "export/data_export_error.h"

@@ -19,10 +19,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/operator_settings.h"
+#include "acc/records/app_context.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/data_module.h"
+#include "acc/store/operator_settings_store.h"
 #include "demo_builder.h"
 #include "env/app_info.h"
 #include "env/environment.h"

@@ -19,12 +19,13 @@
 #include <fstream>
 #include <functional>
 
-#include "acc/app_context.h"
-#include "acc/data_info_file.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_verification.h"
-#include "acc/operator_settings.h"
+#include "acc/list/data_info_file.h"
+#include "acc/records/app_context.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/data_verification.h"
+#include "acc/store/data_module.h"
+#include "acc/store/operator_settings_store.h"
 #include "demo_builder.h"
 #include "env/app_info.h"
 #include "env/environment.h"

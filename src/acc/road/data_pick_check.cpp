@@ -1,0 +1,158 @@
+#include "acc/road/data_pick_check.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+
+#include "acc/records/app_context.h"
+#include "acc/records/data_list_rec.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_recovery.h"
+#include "acc/road/data_verification.h"
+#include "acc/store/data_module.h"
+#include "platform/text_trim.h"
+
+namespace rendo {
+
+namespace {
+
+AccMessage Box(MessageKind kind, const std::string& text) {
+    MessageRequest r;
+    r.kind = kind;
+    r.text = text;
+    return Refusal(std::move(r));
+}
+
+// A step's value; what it has to tell goes to `messages`, or is shown when there are none.
+template <typename T>
+T Told(UserInterface& ui, AccMessages* messages, AccResult<T>&& step) {
+    if (messages == nullptr) return Shown(ui, std::move(step));
+    Append(*messages, std::move(step.Messages));
+    return std::move(step.Value);
+}
+
+// The company database could not be attached (rather than a refusal or a failure after it).
+bool OpeningFailed(const AccMessages& messages) {
+    for (const AccMessage& m : messages)
+        if (m.Operation == kDatConnectOperation) return true;
+    return false;
+}
+
+}  // namespace
+
+AccMessage DataStateBox(const AppContext& ctx, const std::string& folder, const TDataInfomationRec& rec,
+                        const std::string& recoverHint) {
+    const int state = rec.State;
+    const std::int64_t group = std::int64_t(ctx.SysDef.GroupId) * 10000;
+    const std::int64_t holder = group > 0 ? rec.OpCode % group : rec.OpCode;
+    MessageRequest box;
+    box.kind = MessageKind::Warning;
+    box.caption = "選択データの状態";
+    auto line = [&](const std::string& text, std::uint32_t color = 0) {
+        box.lines.push_back({text, color, {}});
+        box.text += (box.text.empty() ? "" : "\r") + text;
+    };
+    line("【データフォルダ】");
+    line("　" + folder);
+    line("");
+    // Nobody holds a damaged data.
+    if (state != DataState::Damaged) {
+        line("【オペレータ】");
+        line("　" + std::to_string(holder));
+        line("");
+        line("【オペレータ名】");
+        line("　" + rec.OpName);
+    }
+    line("このデータは" + DataStateName(state) + "のため処理が行えません。", 0x0000FF);
+    if (!recoverHint.empty()) line(recoverHint, 0x0000FF);
+    return Refusal(std::move(box));
+}
+
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint) {
+    AppContext& ctx = dm.Ctx();
+    const std::string dataFile = folder + "/" + dm.Settings.DataFile;
+    if (!Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) {
+        // A server that is gone says nothing about the folder; its loss was reported.
+        if (ctx.DbFatal || ctx.RunFatal->load()) return 0;
+        if (messages == nullptr) return 1;
+        messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
+        return 0;
+    }
+    TDataInfomation info(dm);
+    info.RunMode = ctx.RunMode;
+    TDataInfomationRec rec;
+    Told(ctx.Ui, messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
+    const int state = rec.State;
+    // A damaged data is said too: a folder named on the command line, or a row the list does not
+    // show damaged yet, would otherwise be refused without a word.
+    if (state == DataState::NoData || messages == nullptr || IsSelectableDataState(ctx.RunMode, state)) return state;
+    messages->push_back(DataStateBox(ctx, folder, rec, state == DataState::InUse ? recoverHint : std::string()));
+    return state;
+}
+
+PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messages, const PickCheckOptions& options) {
+    AppContext& ctx = dm.Ctx();
+    if (TrimControls(folder).empty()) {
+        if (options.SyoriType == 3) return PickCheck::NoFolder;
+        throw std::runtime_error("データフォルダパスが不正です。\r処理を中止します。");
+    }
+    const std::string dataFile = folder + "/" + dm.Settings.DataFile;
+    if (ctx.RunMode == RunMode::StandAlone) {
+        const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
+        if (state == 1)
+            return Told(ctx.Ui, messages, dm.FileExists(dataFile, RunMode::StandAlone)) ? PickCheck::Usable
+                                                                                        : PickCheck::NoData;
+        return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
+    }
+    if (IsServerRun(ctx.RunMode)) {
+        const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
+        if (state == 1 || state == 2) {
+            if (Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) return PickCheck::Usable;
+            if (messages != nullptr) messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
+            return PickCheck::Refused;
+        }
+        return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
+    }
+    // Said whether or not the caller asked for messages: the run mode itself is wrong.
+    AccMessage mismatch = Box(MessageKind::Error, "製品タイプ不整合のためデータを起動できませんでした。\r");
+    if (messages != nullptr)
+        messages->push_back(std::move(mismatch));
+    else
+        ShowAccMessages(ctx.Ui, {std::move(mismatch)});
+    return PickCheck::Refused;
+}
+
+PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options) {
+    AppContext& ctx = dm.Ctx();
+    PickResult result;
+    try {
+        result.Value = CheckDataFolder(dm, folder, &result.Messages, options);
+    } catch (const std::exception&) {
+        // The verification is a dialogue of its own (it may offer to rebuild the data).
+        ShowAccMessages(ctx.Ui, result.Messages);
+        result.Messages.clear();
+        result.Value =
+            VerifyData(dm, ctx.SysDef.ServerName, folder, true, false) == 0 ? PickCheck::Damaged : PickCheck::Refused;
+    }
+    if (result.Usable()) {
+        TDataInfomation info(dm);
+        info.RunMode = ctx.RunMode;
+        if (options.Password.Interactive) {
+            // The password may be asked in a dialogue of its own: what came before it is told first.
+            ShowAccMessages(ctx.Ui, result.Messages);
+            result.Messages.clear();
+        }
+        AccStatus auth = info.IsDataPasswordAuth(folder, options.Password, options.HandOver);
+        result.Unopened = !auth.Value && OpeningFailed(auth.Messages) && !ctx.DbFatal;
+        // A database that cannot be opened is put to the verification, as any check that fails on
+        // an error: damage found is its box alone, the connection's failure would only repeat it.
+        if (result.Unopened && VerifyData(dm, ctx.SysDef.ServerName, folder, true, false) == 0) {
+            result.Value = PickCheck::Damaged;
+            return result;
+        }
+        if (!result.Take(std::move(auth))) result.Value = PickCheck::Refused;
+    }
+    return result;
+}
+
+}  // namespace rendo
