@@ -143,7 +143,7 @@ TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
     EXPECT_EQ(form->DataConnected, 1);
     form->Button2->click();
     ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page4");
-    EXPECT_EQ(backend.exporter->dataPath, "/data/0001");
+    EXPECT_EQ(form->Job().DataFolder, "/data/0001");
 
     struct Refusal {
         const char* name;
@@ -191,7 +191,7 @@ TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
               "\n"
               "【中間ファイル】\n"
               " " + backend.documents.path() + "/rendo.xml");
-    EXPECT_EQ(backend.exporter->ExportFileName(), "rendo.xml");
+    EXPECT_EQ(backend.previewed->Target, "rendo.xml");
 
     form->Button1->click();
     EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page4");
