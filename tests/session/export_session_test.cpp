@@ -404,6 +404,34 @@ TEST_F(ExportSessionTest, LogonThatFailsAfterItsRecordTakesTheRecordBack) {
     EndSession();
 }
 
+// The chooser closed without a choice: the data selected before is taken again, with its facts;
+// a choice refused goes back to it as well.
+TEST_F(ExportSessionTest, NoChoiceGoesBackToTheDataSelectedBefore) {
+    StartAndLogOn();
+    Offer({Folder(1)});
+    ASSERT_TRUE(Choose());
+    EXPECT_EQ(session->Facts().Name, "連動商事株式会社");
+    Offer({});
+    ASSERT_TRUE(Choose());
+    EXPECT_EQ(session->Chosen().DataPath, Folder(1));
+    EXPECT_EQ(DataState(1), 2);
+    const ExportJob job = session->JobFor("x.xml");
+    EXPECT_EQ(job.Facts, session->Facts());
+    EXPECT_EQ(job.DataFolder, Folder(1));
+
+    // Data 2 refused after its connection, then no other chosen: data 1 again, data 2 free.
+    ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=1");
+    Offer({Folder(2)});
+    ASSERT_TRUE(Choose());
+    ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=0");
+    EXPECT_EQ(session->Chosen().DataPath, Folder(1));
+    EXPECT_EQ(session->Facts().Name, "連動商事株式会社");
+    EXPECT_EQ(DataState(1), 2);
+    EXPECT_EQ(DataState(2), 1);
+    EndSession();
+    ExpectAllFreeAndNoLogon("back");
+}
+
 // The company database cannot be reached at the end: the in-use state is cleared all the same.
 TEST_F(ExportSessionTest, ReleaseWithoutTheCompanyDatabaseClearsTheState) {
     StartAndLogOn();
