@@ -350,11 +350,12 @@ bool WizardRoad(const ServerOffice& office, const std::string& file) {
         if (backend.SelectData(3, 1) == 1) {
             backend.Dates();
             if (corporate) backend.SaveLinkageMemo();
-            exporter->CopyData(backend.DataPath(), backend.Facts());
-            exporter->SetConditions(exporter->Conditions());
-            const auto summary = backend.PreviewExport(*exporter);
+            ExportJob job;
+            job.Target = exporter->RememberedFile().toStdString();
+            job.TakeFacts(backend.Facts(), backend.DataPath().toStdString());
+            const auto summary = backend.PreviewExport(job);
             if (summary && !summary->isEmpty()) {
-                made = backend.ExportFile(*exporter) == ExportOutcome::Made;
+                made = backend.ExportFile(job) == ExportOutcome::Made;
                 if (corporate) backend.StoreLinkageMemo();
             }
             backend.ReleaseData();

@@ -136,7 +136,7 @@ struct Office {
     }
 
     std::unique_ptr<ui::TDataSentakuBox> Open() {
-        auto box = std::make_unique<ui::TDataSentakuBox>(ctx, *dm, nullptr);
+        auto box = std::make_unique<ui::TDataSentakuBox>(ctx, *dm, ctx.Session.Operator, nullptr);
         box->SetSyoriParams(kWizardParams);
         box->Prepare();
         box->show();

@@ -69,8 +69,8 @@ bool IsBlankName(const std::string& name) { return TrimControls(name).empty() ||
 
 }  // namespace
 
-TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm)
-    : TBSDI(mainForm), ctx_(ctx), dm_(dm), list_(dm), kensakuStore_(dm) {
+TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, TLoggedOnOperator op, QWidget* mainForm)
+    : TBSDI(mainForm), ctx_(ctx), dm_(dm), operator_(std::move(op)), list_(dm), kensakuStore_(dm) {
     setObjectName(QStringLiteral("DataSentakuBox"));
     list_.RunMode = ctx_.RunMode;
     PlacementKind = CentreOnScreen;
@@ -382,7 +382,7 @@ void TDataSentakuBox::Prepare() {
     const bool attached = dm_.IBDatabaseDAT.Connected();
     ProcRireki = attached;
     SizeMemory = true;
-    if (!attached) localSizes_ = std::make_unique<TBSDILocalSizeStore>(LocalSizeFile, ctx_.Session.Operator.Code);
+    if (!attached) localSizes_ = std::make_unique<TBSDILocalSizeStore>(LocalSizeFile, operator_.Code);
     Store = attached ? recordStore_.get() : static_cast<FormRecordStore*>(localSizes_.get());
     if (type == 2 && ctx_.RunMode == RunMode::StandAlone) {
         savedSharedAuto_ = ctx_.SysDef.SharedAuto;
@@ -398,7 +398,7 @@ void TDataSentakuBox::Prepare() {
         FillPlaceList();
     }
     saved_ = TDataKensakuRec{};
-    saved_.OpCode = ctx_.Session.Operator.Code;
+    saved_.OpCode = operator_.Code;
     if (dm_.IBDatabaseDEF.Connected()) Shown(ctx_.Ui, kensakuStore_.SelectRecord(saved_));
     sortCol_ = ColumnOfSortKind(saved_.SortKind);
     descending_ = saved_.SortDesc != 0;
@@ -409,7 +409,6 @@ void TDataSentakuBox::Prepare() {
         const QSignalBlocker block(chkSharedAuto);
         chkSharedAuto->setChecked(ctx_.SysDef.SharedAuto != 0);
     }
-    openingFolder_ = OpeningFolder;
     UpdateF12Caption();
 }
 
@@ -491,7 +490,7 @@ void TDataSentakuBox::SortByColumn(int column) {
 void TDataSentakuBox::showEvent(QShowEvent* event) {
     TBSDI::showEvent(event);
     // The row of the data that was current when the dialog opened.
-    const QString opening = Q(TrimTrailingPathDelimiters(openingFolder_));
+    const QString opening = Q(TrimTrailingPathDelimiters(OpeningFolder));
     for (int r = 0; r < model_->rowCount() && !opening.isEmpty(); ++r) {
         const TDataListRec* row = RowAt(r);
         if (row == nullptr || Q(row->LocalPath).compare(opening, Qt::CaseInsensitive) != 0) continue;
@@ -575,46 +574,42 @@ void TDataSentakuBox::SelectCurrent() {
     TDataListRec* row = RowAt(gridRow);
     if (row == nullptr || btnF12->text() == QStringLiteral("F12:")) return;
     if (IsBlankName(row->EntText)) return;
-    chosenLocal_ = row->LocalPath;
-    chosenRegistered_ = row->PasName;
+    // Copied: the messages below let events through, which may read the list again.
+    const std::string local = row->LocalPath;
+    const std::string registered = row->PasName;
     if (SharedOnServer(*row) && ctx_.SysDef.SharedAuto == 0) {
         ctx_.Ui.Message(MessageKind::Warning,
                         "このデータは共有サーバーに保管されています。\r共有取得を実行してから選択して下さい。");
-        chosenLocal_.clear();
-        chosenRegistered_.clear();
         return;
     }
     PickCheckOptions pick;
     pick.SyoriType = params_.SyoriType;
-    const PickResult picked = CheckPickedData(dm_, chosenLocal_, pick);
+    const PickResult picked = CheckPickedData(dm_, local, pick);
     ShowAccMessages(ctx_.Ui, picked.Messages);
     if (picked.Usable()) {
-        chosenLocal_ = TrimTrailingPathDelimiters(chosenLocal_);
-        ctx_.OpeSettings.SetText("DataDir", chosenLocal_);
-        if (OnChosen) OnChosen(chosenLocal_, chosenRegistered_);
+        const std::string folder = TrimTrailingPathDelimiters(local);
+        ctx_.OpeSettings.SetText("DataDir", folder);
+        if (OnChosen) OnChosen(folder, registered);
         done(1);
         return;
     }
-    chosenLocal_.clear();
-    chosenRegistered_.clear();
     RefreshRow(gridRow, picked.Value == PickCheck::Damaged, !picked.Unopened);
 }
 
 void TDataSentakuBox::reject() {
     // Back to the data that was current when the dialog opened, if it is still there.
-    chosenLocal_ = TrimTrailingPathDelimiters(openingFolder_);
-    chosenRegistered_.clear();
-    if (!chosenLocal_.empty()) {
+    const std::string opening = TrimTrailingPathDelimiters(OpeningFolder);
+    if (!opening.empty()) {
         PickCheck result = PickCheck::Refused;
         try {
             PickCheckOptions pick;
             pick.SyoriType = params_.SyoriType;
-            result = CheckDataFolder(dm_, chosenLocal_, nullptr, pick);
+            result = CheckDataFolder(dm_, opening, nullptr, pick);
         } catch (const std::exception&) {
             result = PickCheck::Refused;
         }
         if (result == PickCheck::Usable) {
-            if (OnChosen) OnChosen(chosenLocal_, {});
+            if (OnChosen) OnChosen(opening, {});
         } else if (result == PickCheck::NoData) {
             ctx_.Ui.Message(MessageKind::Information, "前回、選択したデータは削除されています。\r");
         }
@@ -797,7 +792,7 @@ void TDataSentakuBox::OpenDetails() {
 void TDataSentakuBox::OpenKensaku() {
     if (kensaku_ == nullptr || !btnKensaku->isEnabled()) return;
     TDataKensakuRec rec = filter_;
-    rec.OpCode = ctx_.Session.Operator.Code;
+    rec.OpCode = operator_.Code;
     rec.SortKind = SortKindOfColumn(sortCol_);
     rec.SortDesc = descending_ ? 1 : 0;
     if (!kensaku_->Execute(rec)) return;
@@ -824,10 +819,10 @@ void TDataSentakuBox::OpenDataPlaces() {
     if (dataPlace_ != before) LoadList();
 }
 
-void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm,
-                            std::function<void(const std::string&, const std::string&)> onChosen) {
-    launcher.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [&ctx, &dm, mainForm, onChosen] {
-        auto box = std::make_unique<TDataSentakuBox>(ctx, dm, mainForm);
+void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, const TLoggedOnOperator& op,
+                            QWidget* mainForm, std::function<void(const std::string&, const std::string&)> onChosen) {
+    launcher.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [&ctx, &dm, op, mainForm, onChosen] {
+        auto box = std::make_unique<TDataSentakuBox>(ctx, dm, op, mainForm);
         box->OpeningFolder = ctx.OpeSettings.DataDir();
         box->OnChosen = onChosen;
         return std::unique_ptr<TSyoriInstance>(box.release());

@@ -148,6 +148,7 @@ void TLogonBox::OKBtnClick() {
         LogonAttempt(dm_, store, ctx_.RunMode, txtOpCode->text().toStdString(), password.text);
     ShowAccMessages(ctx_.Ui, result.Messages);
     if (result.Success()) {
+        Operator = result.Operator;
         accept();
         return;
     }

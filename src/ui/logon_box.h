@@ -27,6 +27,8 @@ public:
 
     // Set once the dialog is prepared; start-up shows it only then.
     bool Ready = false;
+    // Who the logon let in, once the dialog was accepted.
+    TLoggedOnOperator Operator;
 
     void OKBtnClick();
     // RunMode and the server-settings button follow the selected radio button.

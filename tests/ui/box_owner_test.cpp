@@ -291,7 +291,7 @@ TEST_F(BoxOwner, ServerSettingsBoxesBelongToTheSettingsDialog) {
 
 TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
     LogOn();
-    TDataSentakuBox box(ctx, *dm, &main);
+    TDataSentakuBox box(ctx, *dm, ctx.Session.Operator, &main);
     box.SetSyoriParams({"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0", "DataVerMajor=13", "FormStyle=2"});
     box.Prepare();
     ShowModalNow(box);
@@ -354,7 +354,7 @@ TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
 // and Enter again at once, without moving to another row first.
 TEST_F(BoxOwner, ListTakesF12RightAfterTheRefresh) {
     LogOn();
-    TDataSentakuBox box(ctx, *dm, &main);
+    TDataSentakuBox box(ctx, *dm, ctx.Session.Operator, &main);
     box.SetSyoriParams({"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0", "DataVerMajor=13", "FormStyle=2"});
     box.Prepare();
     ShowModalNow(box);

@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(Shown(ctx.Ui, fnGetSysDef(*dm)));
     }
     std::unique_ptr<TDataSentakuBox> Prepared(const std::vector<std::string>& params = kWizardParams) {
-        auto box = std::make_unique<TDataSentakuBox>(ctx, *dm, nullptr);
+        auto box = std::make_unique<TDataSentakuBox>(ctx, *dm, ctx.Session.Operator, nullptr);
         box->OpeningFolder = ctx.OpeSettings.DataDir();
         box->OnChosen = [this](const std::string& local, const std::string& registered) {
             chosen = {local, registered};
@@ -485,9 +485,10 @@ TEST_F(DataSentakuTest, CancelRestoresTheDataOfTheOpening) {
 
 TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
     TSyoriKidou launcher(ui);
-    RegisterDataSentakuBox(launcher, ctx, *dm, nullptr, [this](const std::string& local, const std::string& registered) {
-        chosen = {local, registered};
-    });
+    RegisterDataSentakuBox(launcher, ctx, *dm, ctx.Session.Operator, nullptr,
+                           [this](const std::string& local, const std::string& registered) {
+                               chosen = {local, registered};
+                           });
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
