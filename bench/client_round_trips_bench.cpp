@@ -345,7 +345,7 @@ bool WizardRoad(const ServerOffice& office, const std::string& file) {
     const bool corporate = WizardKindOf(exporter->KindCode().toStdString()).CorporateStatements;
 
     bool made = false;
-    if (backend.Logon(nullptr) == ui::LogonOutcome::Ok && backend.GetSysDef()) {
+    if (backend.Logon(nullptr) == ui::LogonDialogOutcome::LoggedOn && backend.GetSysDef()) {
         backend.LoadGengo();
         if (backend.SelectData(3, 1) == 1) {
             backend.Dates();

@@ -109,7 +109,7 @@ std::string Lines::Text() const {
 // ---------------------------------------------------------------- Database
 
 struct Database::Impl {
-    IAttachment* att = nullptr;
+    fb::OwnedAttachment att;
     std::vector<Query::Impl*> queries;
     std::vector<Transaction*> transactions;
 };
@@ -140,16 +140,9 @@ void AddConnectionParams(fb::Status& st, fb::Xpb& dpb, const Lines& params) {
 
 // Attaches or creates through the dispatcher, which is released whether the call succeeds or throws.
 template <class Call>
-IAttachment* ThroughDispatcher(Call&& call) {
-    IProvider* prov = fb::Master()->getDispatcher();
-    try {
-        IAttachment* att = call(prov);
-        prov->release();
-        return att;
-    } catch (...) {
-        prov->release();
-        throw;
-    }
+fb::OwnedAttachment ThroughDispatcher(Call&& call) {
+    const fb::OwnedProvider prov(fb::Master()->getDispatcher());
+    return fb::OwnedAttachment(call(prov.get()));
 }
 
 // What attaching and creating both pass: the parameter lines, the dialect and, for a local path,
@@ -169,18 +162,13 @@ void AddAttachmentParams(fb::Status& st, fb::Xpb& dpb, const Database& db) {
     dpb->insertString(st.get(), isc_dpb_config, config.c_str());
 }
 
-void ReleaseAttachment(IAttachment*& att) {
-    if (att) att->release();
-    att = nullptr;
-}
-
 }  // namespace
 
 Database::Database() : impl_(std::make_unique<Impl>()) {}
 
 Database::~Database() { Close(); }
 
-bool Database::Connected() const { return impl_->att != nullptr; }
+bool Database::Connected() const { return static_cast<bool>(impl_->att); }
 
 void Database::Open() {
     if (Connected()) return;
@@ -230,13 +218,7 @@ void DetachDependents(Database::Impl& d) {
 void Database::Close() {
     if (!Connected()) return;
     DetachDependents(*impl_);
-    try {
-        fb::Status st;
-        impl_->att->detach(st.get());
-        impl_->att = nullptr;
-    } catch (const FbException&) {
-        ReleaseAttachment(impl_->att);
-    }
+    impl_->att.Reset();
 }
 
 void Database::DropDatabase() {
@@ -245,7 +227,7 @@ void Database::DropDatabase() {
     fb::Guard([&] {
         fb::Status st;
         impl_->att->dropDatabase(st.get());
-        impl_->att = nullptr;
+        impl_->att.Ended();
     });
 }
 
@@ -257,27 +239,19 @@ void Database::ExecuteImmediate(const std::string& sql) {
         // nowait: a statement blocked by another attachment fails at once instead of hanging.
         fb::Xpb tpb(st, IXpbBuilder::TPB);
         for (unsigned char tag : {isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait}) tpb->insertTag(st.get(), tag);
-        ITransaction* tra = impl_->att->startTransaction(st.get(), tpb.Length(), tpb.Buffer());
-        try {
-            impl_->att->execute(st.get(), tra, 0, text.c_str(), static_cast<unsigned>(SQLDialect), nullptr, nullptr,
-                                nullptr, nullptr);
-            tra->commit(st.get());
-        } catch (...) {
-            try {
-                fb::Status st2;
-                tra->rollback(st2.get());
-            } catch (const FbException&) {
-                tra->release();
-            }
-            throw;
-        }
+        // A failed statement or commit rolls back on the way out.
+        fb::OwnedTransaction tra(impl_->att->startTransaction(st.get(), tpb.Length(), tpb.Buffer()));
+        impl_->att->execute(st.get(), tra.get(), 0, text.c_str(), static_cast<unsigned>(SQLDialect), nullptr, nullptr,
+                            nullptr, nullptr);
+        tra->commit(st.get());
+        tra.Ended();
     });
 }
 
 // ---------------------------------------------------------------- Transaction
 
 struct Transaction::Impl {
-    ITransaction* tra = nullptr;
+    fb::OwnedTransaction tra;
 };
 
 namespace {
@@ -315,7 +289,7 @@ Transaction::~Transaction() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-bool Transaction::InTransaction() const { return impl_->tra != nullptr; }
+bool Transaction::InTransaction() const { return static_cast<bool>(impl_->tra); }
 
 void Transaction::StartTransaction() {
     if (InTransaction()) fb::ClientError("transaction is already active");
@@ -327,7 +301,7 @@ void Transaction::StartTransaction() {
             if (TrimBlanks(word).empty()) continue;
             tpb->insertTag(st.get(), TpbTag(word));
         }
-        impl_->tra = db_.impl().att->startTransaction(st.get(), tpb.Length(), tpb.Buffer());
+        impl_->tra = fb::OwnedTransaction(db_.impl().att->startTransaction(st.get(), tpb.Length(), tpb.Buffer()));
     });
 }
 
@@ -347,7 +321,7 @@ void Transaction::Commit() {
     fb::Guard([&] {
         fb::Status st;
         impl_->tra->commit(st.get());
-        impl_->tra = nullptr;
+        impl_->tra.Ended();
     });
 }
 
@@ -362,19 +336,17 @@ void Transaction::CommitRetaining() {
 void Transaction::Rollback() {
     if (!InTransaction()) return;
     CloseCursorsOf(db_, *this);
-    try {
+    fb::Guard([&] {
+        // Gone whether or not the engine takes the rollback: a failed one is only released, not tried again.
+        fb::Owned<ITransaction> tra(impl_->tra.HandOver());
         fb::Status st;
-        impl_->tra->rollback(st.get());
-        impl_->tra = nullptr;
-    } catch (const FbException& e) {
-        impl_->tra->release();
-        impl_->tra = nullptr;
-        throw fb::ToDbError(e);
-    }
+        tra->rollback(st.get());
+        tra.Ended();
+    });
 }
 
-ITransaction* TransactionHandle(Transaction& tr) { return tr.impl().tra; }
-IAttachment* AttachmentHandle(Database& db) { return db.impl().att; }
+ITransaction* TransactionHandle(Transaction& tr) { return tr.impl().tra.get(); }
+IAttachment* AttachmentHandle(Database& db) { return db.impl().att.get(); }
 void RegisterQuery(Database& db, Query::Impl* q) { db.impl().queries.push_back(q); }
 void UnregisterQuery(Database& db, Query::Impl* q) {
     auto& list = db.impl().queries;

@@ -137,15 +137,15 @@ int ProductionBackend::SyoriKidouProc(const QString& processName, int modal, con
     return result;
 }
 
-LogonOutcome ProductionBackend::Logon(QWidget* form) {
+LogonDialogOutcome ProductionBackend::Logon(QWidget* form) {
     TDM* dm = session_.DataModule();
-    if (dm == nullptr) return LogonOutcome::Unusable;
+    if (dm == nullptr) return LogonDialogOutcome::Unusable;
     TLogonBox box(ctx_, *dm, form);
     box.MenuQueryProc = &ProductionBackend::MenuQueryProc;
-    if (!box.Ready) return LogonOutcome::Unusable;
-    if (box.ShowModal() != QDialog::Accepted) return LogonOutcome::Cancelled;
+    if (!box.Ready) return LogonDialogOutcome::Unusable;
+    if (box.ShowModal() != QDialog::Accepted) return LogonDialogOutcome::Cancelled;
     session_.SetLoggedOn(box.Operator);
-    return LogonOutcome::Ok;
+    return LogonDialogOutcome::LoggedOn;
 }
 
 bool ProductionBackend::GetSysDef() { return session_.GetSysDef(); }

@@ -33,7 +33,7 @@ public:
     QString DocumentsDir() override;
     bool InitEnvironment(QString& failureText) override;
     bool CreateDataModule() override;
-    LogonOutcome Logon(QWidget* form) override;
+    LogonDialogOutcome Logon(QWidget* form) override;
     bool GetSysDef() override;
     void LoadGengo() override;
     void EndLogon() override { session_.EndLogon(); }

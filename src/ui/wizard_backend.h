@@ -39,7 +39,9 @@ struct AppInfoValues {
     QString OptionUrl;
 };
 
-enum class LogonOutcome { Unusable, Ok, Cancelled };
+// How the logon dialog ended: it could not be shown, the operator logged on, or it was closed
+// without a logon (each attempt's own outcome stays inside the dialog).
+enum class LogonDialogOutcome { Unusable, LoggedOn, Cancelled };
 
 class WizardBackend {
 public:
@@ -64,7 +66,7 @@ public:
     virtual bool CreateDataModule() = 0;
 
     // Logon and the operator's settings.
-    virtual LogonOutcome Logon(QWidget* form) = 0;
+    virtual LogonDialogOutcome Logon(QWidget* form) = 0;
     virtual bool GetSysDef() = 0;
     virtual void LoadGengo() = 0;
     // Deletes the operator's logon record and disconnects the system database.

@@ -472,8 +472,8 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FirstShow() {
     repaint();
     ctx_.SysDef.AppCaption = "匠星連動コンポーネント";
-    const LogonOutcome logon = backend_.Logon(this);
-    LoggedOn = logon == LogonOutcome::Ok ? 1 : 0;
+    const LogonDialogOutcome logon = backend_.Logon(this);
+    LoggedOn = logon == LogonDialogOutcome::LoggedOn ? 1 : 0;
     if (LoggedOn == 1) {
         if (backend_.GetSysDef()) {
             backend_.LoadGengo();

@@ -46,7 +46,7 @@ public:
     int appInfoReads = 0;
     bool versionOk = true;
     bool emptyTarget = false;
-    ui::LogonOutcome logon = ui::LogonOutcome::Ok;
+    ui::LogonDialogOutcome logon = ui::LogonDialogOutcome::LoggedOn;
     bool sysDefOk = true;
     int selectResult = 1;
     ExportOutcome exportResult = ExportOutcome::Made;
@@ -98,7 +98,7 @@ public:
     QString DocumentsDir() override { return documents.path(); }
     bool InitEnvironment(QString&) override { return true; }
     bool CreateDataModule() override { return true; }
-    ui::LogonOutcome Logon(QWidget*) override {
+    ui::LogonDialogOutcome Logon(QWidget*) override {
         calls.push_back("Logon");
         return logon;
     }

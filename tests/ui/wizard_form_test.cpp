@@ -427,7 +427,7 @@ TEST_F(WizardForm, RunningCopiesRefuseTheStart) {
 
 TEST_F(WizardForm, LogonRefusedEndsTheRunAndReportsFailure) {
     test::CallerWindowStandIn caller(runtime.path().toStdString(), 123);
-    backend.logon = LogonOutcome::Cancelled;
+    backend.logon = LogonDialogOutcome::Cancelled;
     const ProgramRun run = RunWizardProgram(ctx, backend, platform, {kCaller}, "/opt/rendo/rendo-wizard");
     EXPECT_TRUE(run.loopRan);
     EXPECT_EQ(run.exitStatus, 2);
