@@ -28,6 +28,7 @@
 #include "platform/safe_file.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 
@@ -263,6 +264,7 @@ StepResult ExportSession::SharedReceive(bool automatic) {
     TSharePath share;
     try {
         share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
+        ShowAccMessages(ctx_.Ui, ctl.TakeFailures());
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information, "共有データパスの変換に失敗しました。データ選択画面を開きます。");
         return StepResult::Refused;
@@ -291,6 +293,7 @@ StepResult ExportSession::SharedStore() {
     TSharePath share;
     try {
         share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
+        ShowAccMessages(ctx_.Ui, ctl.TakeFailures());
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information,
                         "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。");
@@ -459,7 +462,7 @@ bool ExportSession::OpenFolder(const std::string& folder) {
     return SelectWith(true, [&]() -> std::optional<ChosenData> {
         if (offered) return std::nullopt;  // no second choice
         offered = true;
-        const PickResult picked = CheckPickedData(*dm_, folder, pick);
+        const PickResult picked = CheckPickedData(*dm_, folder, pick, AskDataPassword(ctx_.Ui));
         ShowAccMessages(ctx_.Ui, picked.Messages);
         if (!picked.Usable()) return std::nullopt;
         return ChosenData{folder, {}};
