@@ -7,6 +7,7 @@
 
 #include "acc/store/data_module.h"
 #include "export/depreciation_export.h"
+#include "session/shown_messages.h"
 
 namespace rendo::cli {
 

@@ -26,6 +26,7 @@
 #include "platform/safe_file.h"
 #include "platform/stop_signals.h"
 #include "session/export_session.h"
+#include "session/shown_messages.h"
 
 namespace rendo::cli {
 namespace {

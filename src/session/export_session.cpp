@@ -28,6 +28,7 @@
 #include "platform/safe_file.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 
@@ -262,6 +263,7 @@ StepResult ExportSession::SharedReceive(bool automatic) {
     TSharePath share;
     try {
         share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
+        ShowAccMessages(ctx_.Ui, ctl.TakeFailures());
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information, "共有データパスの変換に失敗しました。データ選択画面を開きます。");
         return StepResult::Refused;
@@ -290,6 +292,7 @@ StepResult ExportSession::SharedStore() {
     TSharePath share;
     try {
         share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
+        ShowAccMessages(ctx_.Ui, ctl.TakeFailures());
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information,
                         "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。");
@@ -471,7 +474,7 @@ bool ExportSession::OpenFolder(const std::string& folder) {
     // The connection follows the check at once: it takes over the check's attachment.
     PickCheckOptions pick = options_.Pick;
     pick.HandOver = true;
-    const PickResult picked = CheckPickedData(*dm_, folder, pick);
+    const PickResult picked = CheckPickedData(*dm_, folder, pick, AskDataPassword(ctx_.Ui));
     ShowAccMessages(ctx_.Ui, picked.Messages);
     return SelectData(picked.Usable() ? ChosenData{folder, {}} : ChosenData{});
 }

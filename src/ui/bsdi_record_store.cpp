@@ -8,6 +8,7 @@
 #include "acc/store/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
+#include "session/shown_messages.h"
 
 namespace rendo::ui {
 

@@ -12,6 +12,7 @@
 #include "acc/records/data_version.h"
 #include "acc/store/data_module.h"
 #include "acc/store/user_list.h"
+#include "session/shown_messages.h"
 
 namespace rendo::ui {
 

@@ -30,6 +30,7 @@
 #include "platform/file_paths.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
+#include "session/shown_messages.h"
 #include "ui/bsdi_record_store.h"
 #include "ui/data_list_kensaku_box.h"
 #include "ui/data_place_box.h"
@@ -432,6 +433,7 @@ void TDataSentakuBox::LoadList() {
     // memory, as a header click sorts it.
     list_.Conditions = filter_;
     list_.Execute(0, 0, "", false);
+    ShowListFailures();
     TDataSentakuRecArray parents = std::move(list_.DataSentakuRecArray);
     list_.DataSentakuRecArray = {};
     list_.ChildArray = {};  // children live under their parents; an orphan is never shown
@@ -569,6 +571,8 @@ bool TDataSentakuBox::ListReady() {
     return false;
 }
 
+void TDataSentakuBox::ShowListFailures() { ShowAccMessages(ctx_.Ui, list_.TakeFailures()); }
+
 void TDataSentakuBox::SelectCurrent() {
     const int gridRow = CurrentRow();
     TDataListRec* row = RowAt(gridRow);
@@ -584,7 +588,7 @@ void TDataSentakuBox::SelectCurrent() {
     }
     PickCheckOptions pick;
     pick.SyoriType = params_.SyoriType;
-    const PickResult picked = CheckPickedData(dm_, local, pick);
+    const PickResult picked = CheckPickedData(dm_, local, pick, AskDataPassword(ctx_.Ui));
     ShowAccMessages(ctx_.Ui, picked.Messages);
     if (picked.Usable()) {
         const std::string folder = TrimTrailingPathDelimiters(local);
@@ -601,13 +605,15 @@ void TDataSentakuBox::reject() {
     const std::string opening = TrimTrailingPathDelimiters(OpeningFolder);
     if (!opening.empty()) {
         PickCheck result = PickCheck::Refused;
+        AccMessages failures;
         try {
             PickCheckOptions pick;
             pick.SyoriType = params_.SyoriType;
-            result = CheckDataFolder(dm_, opening, nullptr, pick);
+            result = CheckDataFolder(dm_, opening, failures, pick, PickRefusals::Quiet);
         } catch (const std::exception&) {
             result = PickCheck::Refused;
         }
+        ShowAccMessages(ctx_.Ui, failures);
         if (result == PickCheck::Usable) {
             if (OnChosen) OnChosen(opening, {});
         } else if (result == PickCheck::NoData) {
@@ -673,8 +679,10 @@ void TDataSentakuBox::RefreshRow(int gridRow, bool markDamaged, bool readData) {
     if (markDamaged) row->DataStatus = 1;
     if (readData && row->DataStatus == 0 &&
         Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) &&
-        ReadRowFromData(*row))
+        ReadRowFromData(*row)) {
         list_.UpdateDataListRecord(*row);
+        ShowListFailures();
+    }
     model_->LineChanged(gridRow);
     UpdateF12Caption();
 }
@@ -727,6 +735,7 @@ void TDataSentakuBox::RefreshRows() {
         }
         if (row->IsChild()) {
             list_.DeleteDataListChildRecord(*row);
+            ShowListFailures();
         } else {
             TDataListRec blank;
             blank.REC = row->REC;
@@ -734,7 +743,9 @@ void TDataSentakuBox::RefreshRows() {
             blank.PasName = row->PasName;
             blank.NetDrive = row->NetDrive;
             list_.DeleteDataListChildRecord(blank);
+            ShowListFailures();
             list_.UpdateDataListRecord(blank);
+            ShowListFailures();
         }
     }
 }
@@ -748,7 +759,7 @@ void TDataSentakuBox::OpenDetails() {
     // A data that cannot be verified is marked damaged before its details are shown.
     if (row->Kishu.ok() && row->DataStatus == 0 &&
         Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) &&
-        VerifyData(dm_, ctx_.SysDef.ServerName, row->LocalPath, false, false) == 0) {
+        Shown(ctx_.Ui, VerifyData(dm_, ctx_.SysDef.ServerName, row->LocalPath, false, false)) == 0) {
         row->DataStatus = 1;
         model_->LineChanged(gridRow);
     }
@@ -785,6 +796,7 @@ void TDataSentakuBox::OpenDetails() {
         Shown(ctx_.Ui, RecoverDataState(dm_, r.LocalPath, &r));
     }
     list_.UpdateDataListRecord(r);
+    ShowListFailures();
     if (syosai_->Rebuilt()) r.DataStatus = 0;
     RefreshRow(gridRow, false);
 }

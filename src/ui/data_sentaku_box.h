@@ -129,6 +129,8 @@ private:
     void RefreshRows();
     void FillPlaceList();
     bool ListReady();
+    // Shows what the list's operations failed with since it was last shown, in order.
+    void ShowListFailures();
     bool SharedOnServer(const TDataListRec& row) const;
 
     AppContext& ctx_;

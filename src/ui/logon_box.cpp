@@ -10,6 +10,7 @@
 
 #include "acc/road/logon.h"
 #include "env/local_settings.h"
+#include "session/shown_messages.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/widget_factory.h"
 

@@ -10,6 +10,7 @@
 #include "acc/store/linkage_memo.h"
 #include "export/depreciation_export.h"
 #include "platform/known_folders.h"
+#include "session/shown_messages.h"
 #include "ui/data_sentaku_box.h"
 #include "ui/logon_box.h"
 

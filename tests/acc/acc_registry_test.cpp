@@ -10,6 +10,7 @@
 #include "data_module_fixture.h"
 #include "platform/cp932.h"
 #include "platform/known_folders.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 namespace {

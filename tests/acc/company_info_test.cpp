@@ -5,6 +5,7 @@
 #include "acc/records/data_password.h"
 #include "acc/store/acc_registry.h"
 #include "data_module_fixture.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 namespace {

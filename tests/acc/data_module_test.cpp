@@ -8,6 +8,7 @@
 #include "acc/records/error_explanations.h"
 #include "acc/store/acc_registry.h"
 #include "data_module_fixture.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 namespace {

@@ -13,6 +13,7 @@
 #include "acc/road/data_opening.h"
 #include "acc/store/data_reads.h"
 #include "acc/store/operator_settings_store.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {

@@ -12,6 +12,7 @@
 #include "acc/road/data_opening.h"
 #include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 

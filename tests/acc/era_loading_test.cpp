@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "acc/store/era_loading.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {

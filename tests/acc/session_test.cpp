@@ -12,6 +12,7 @@
 #include "acc/store/data_reads.h"
 #include "acc/store/era_loading.h"
 #include "acc/store/operator_settings_store.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {

@@ -20,6 +20,7 @@
 #include "export/depreciation_export.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 

@@ -30,6 +30,7 @@
 #include "env/product_settings.h"
 #include "platform/known_folders.h"
 #include "qt_test_app.h"
+#include "session/shown_messages.h"
 #include "support/temp_dir.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/data_place_box.h"

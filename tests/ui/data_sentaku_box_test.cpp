@@ -33,6 +33,7 @@
 #include "platform/known_folders.h"
 #include "platform/scripted_user_interface.h"
 #include "qt_test_app.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/bsdi_record_store.h"
@@ -545,6 +546,30 @@ TEST_F(DataSentakuTest, DetailsOfARowWithoutData) {
     EXPECT_EQ(ui.Messages().back().text, "データリスト名が入力されていません。会社名を設定しますか？");
     EXPECT_EQ(details.edtDataName->text(), "連動商事株式会社");
     EXPECT_EQ(details.result(), 0);
+}
+
+// The rebuild asks first, then works under its progress, which is down again when it tells the result.
+TEST_F(DataSentakuTest, RebuildAsksThenWorksUnderItsProgress) {
+    auto box = Prepared();
+    TDataSyosaiInfoBox& details = *box->SyosaiBox();
+    details.SetRow(*box->RowAt(0), true);
+    ASSERT_TRUE(details.btnRebuild->isEnabled());
+    const std::size_t before = ui.Messages().size();
+    ui.QueueAnswer(ModalResult::No);
+    details.Rebuild();
+    ASSERT_EQ(ui.Messages().size(), before + 1);
+    EXPECT_EQ(ui.Messages().back().text.rfind("データの再構築を行いますか？", 0), 0u);
+    EXPECT_EQ(ui.ProgressShownCount(), 0);
+
+    ui.QueueAnswer(ModalResult::Yes);
+    details.Rebuild();
+    ASSERT_EQ(ui.Messages().size(), before + 3);
+    EXPECT_EQ(ui.Messages().back().text, "データの再構築は適正に行われました。");
+    EXPECT_FALSE(ui.MessageBehindProgress(before + 2));
+    EXPECT_EQ(ui.ProgressShownCount(), 1);
+    EXPECT_EQ(ui.ProgressCaption(), "再構築中");
+    EXPECT_FALSE(ui.ProgressVisible());
+    EXPECT_TRUE(details.Rebuilt());
 }
 
 TEST_F(DataSentakuTest, ReadOnlyMarkFromVersion12) {

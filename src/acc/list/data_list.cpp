@@ -369,10 +369,7 @@ bool TDataSentakuListCtl::Guarded(const char* operation, const char* message, bo
 }
 
 void TDataSentakuListCtl::Tell(AccMessage failure) {
-    if (Failures != nullptr)
-        Failures->push_back(std::move(failure));
-    else
-        ShowAccMessages(Ctx().Ui, {std::move(failure)});
+    (Failures != nullptr ? *Failures : kept_).push_back(std::move(failure));
 }
 
 void TDataSentakuListCtl::BuildKikanText(TDataListRec& row) const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acc/list/data_kensaku.h"
@@ -40,9 +41,11 @@ public:
     // Period texts with era dates ("令和 05/04/01") instead of "2023/04/01"; the operator's
     // setting when the controller is made.
     bool ShowWareki = false;
-    // Where the failures of its operations go: shown at once when none, else handed over there
-    // for the caller to show.
+    // Where the failures of its operations go, in order, for the caller to show: there, or when
+    // none is set, kept by the controller until its owner takes them (TakeFailures).
     AccMessages* Failures = nullptr;
+    // The failures kept since they were last taken.
+    AccMessages TakeFailures() { return std::exchange(kept_, {}); }
     // Set when an operation failed because another attachment was changing the same rows at once.
     bool ConflictMet = false;
 
@@ -152,6 +155,7 @@ private:
     bool hasReadOnly_ = false;
     db::Statement q1_;
     db::Statement q2_;
+    AccMessages kept_;
 };
 
 }  // namespace rendo

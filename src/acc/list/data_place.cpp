@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kPlaceCount = 100;
 constexpr int kMaxListRows = 120;
+constexpr const char* kNoName = "名称が入力されていません。";
 
 std::string Trimmed(std::string_view s) { return std::string(TrimControls(s)); }
 
@@ -159,22 +160,21 @@ std::string TDataPlaceList::FolderOfPlace(int place) const {
     return {};
 }
 
-AccStatus TDataPlaceList::NewPlace(int index) {
-    if (index < 0 || index >= int(Items.size()) || !Items[std::size_t(index)].Name.empty()) return false;
-    auto& ctx = dm_.Ctx();
-    auto& p = Items[std::size_t(index)];
+std::optional<InputRequest> TDataPlaceList::NewPlaceQuestion(int index) const {
+    if (index < 0 || index >= int(Items.size()) || !Items[std::size_t(index)].Name.empty()) return std::nullopt;
     InputRequest ask;
     ask.caption = "新規作成";
     ask.prompt = "新しく作成するデータ管理フォルダの名称を入力して下さい。";
     ask.hint = "新しく作成するデータ管理フォルダの名称を入力します。";
     ask.maxLength = 20;
-    const auto name = ctx.Ui.InputBox(ask);
-    if (!name) return false;
-    if (Trimmed(*name).empty()) {
-        ctx.Ui.Message(MessageKind::Warning, "名称が入力されていません。");
-        return false;
-    }
-    // From here on nothing is asked: what there is to tell goes back in order.
+    return ask;
+}
+
+AccStatus TDataPlaceList::NewPlace(int index, const std::optional<std::string>& name) {
+    if (!name || !NewPlaceQuestion(index)) return false;
+    if (Trimmed(*name).empty()) return {false, {Notice(MessageKind::Warning, kNoName)}};
+    auto& ctx = dm_.Ctx();
+    auto& p = Items[std::size_t(index)];
     const RunMode runMode = ctx.RunMode;
     AccStatus result(false);
     if (result.Take(dm_.DExist(p.Path, runMode))) {
@@ -189,32 +189,32 @@ AccStatus TDataPlaceList::NewPlace(int index) {
     return result;
 }
 
-AccStatus TDataPlaceList::RenamePlace(int index) {
-    if (index < 0 || index >= int(Items.size()) || Items[std::size_t(index)].Name.empty()) return false;
-    auto& ctx = dm_.Ctx();
-    auto& p = Items[std::size_t(index)];
+std::optional<InputRequest> TDataPlaceList::RenamePlaceQuestion(int index) const {
+    if (index < 0 || index >= int(Items.size()) || Items[std::size_t(index)].Name.empty()) return std::nullopt;
     InputRequest ask;
     ask.caption = "名称の変更";
     ask.prompt = "データ管理フォルダの名称を入力して下さい。";
     ask.hint = "データ管理フォルダの管理名称を変更します。";
-    ask.initial = p.Name;
+    ask.initial = Items[std::size_t(index)].Name;
     ask.maxLength = 20;
-    const auto name = ctx.Ui.InputBox(ask);
-    if (!name) return false;
-    if (Trimmed(*name).empty()) {
-        ctx.Ui.Message(MessageKind::Warning, "名称が入力されていません。");
-        return false;
-    }
+    return ask;
+}
+
+AccStatus TDataPlaceList::RenamePlace(int index, const std::optional<std::string>& name) {
+    if (!name || !RenamePlaceQuestion(index)) return false;
+    if (Trimmed(*name).empty()) return {false, {Notice(MessageKind::Warning, kNoName)}};
+    auto& p = Items[std::size_t(index)];
     p.Name = Trimmed(*name);
     p.Change = 2;
     return WriteOrReread();
 }
 
-AccStatus TDataPlaceList::DeletePlace(int index) {
-    if (index < 0 || index >= int(Items.size())) return false;
-    auto& p = Items[std::size_t(index)];
-    if (p.Rec == 0 || p.Name.empty()) return false;
+AccResult<std::optional<MessageRequest>> TDataPlaceList::DeletePlaceQuestion(int index) {
+    if (index < 0 || index >= int(Items.size())) return {};  // nothing to ask
+    const auto& p = Items[std::size_t(index)];
+    if (p.Rec == 0 || p.Name.empty()) return {};  // nothing to ask
     auto& ctx = dm_.Ctx();
+    AccResult<std::optional<MessageRequest>> result;
     bool holdsData = false;
     try {
         TransactionGuard guard(dm_.IBTransactionDEF);
@@ -226,8 +226,7 @@ AccStatus TDataPlaceList::DeletePlace(int index) {
         q.Open();
         for (; !q.Eof() && !holdsData; q.Next()) {
             const std::string folder = Trimmed(q.Fields(0).AsString());
-            // Shown at once: the question below must come after it.
-            if (!folder.empty() && Shown(ctx.Ui, dm_.DExist(folder, ctx.RunMode))) holdsData = true;
+            if (!folder.empty() && result.Take(dm_.DExist(folder, ctx.RunMode))) holdsData = true;
         }
         q.Close();
         guard.Commit();
@@ -235,14 +234,23 @@ AccStatus TDataPlaceList::DeletePlace(int index) {
         holdsData = true;  // what cannot be checked is not deleted
     }
     if (holdsData) {
-        ctx.Ui.Message(MessageKind::Warning,
-                       "このフォルダ配下には会計データが存在しているため削除することが出来ません。\r"
-                       "どうしても削除を行いたい場合は、配下の会計データをすべて削除してから処理して下さい。");
-        return false;
+        result.Add(Notice(MessageKind::Warning,
+                          "このフォルダ配下には会計データが存在しているため削除することが出来ません。\r"
+                          "どうしても削除を行いたい場合は、配下の会計データをすべて削除してから処理して下さい。"));
+        return result;
     }
-    if (ctx.Ui.Message(MessageKind::Confirmation, "[" + p.Name + "]を削除します。よろしいですか？",
-                       Buttons::Yes | Buttons::No) != ModalResult::Yes)
-        return false;
+    MessageRequest confirm;
+    confirm.kind = MessageKind::Confirmation;
+    confirm.buttons = Buttons::Yes | Buttons::No;
+    confirm.text = "[" + p.Name + "]を削除します。よろしいですか？";
+    result.Value = std::move(confirm);
+    return result;
+}
+
+AccStatus TDataPlaceList::DeletePlace(int index) {
+    if (index < 0 || index >= int(Items.size())) return false;
+    auto& p = Items[std::size_t(index)];
+    if (p.Rec == 0 || p.Name.empty()) return false;
     p.Name.clear();
     p.Change = 9;
     return WriteOrReread();

@@ -3,6 +3,7 @@
 // SysDir with DATALIST, the others are rows of DATALIST_EX). Kept in DATAPLACEMAN.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,17 @@ public:
     std::string FolderOfListItem(int n) const;
     std::string FolderOfPlace(int place) const;
 
-    // The user's operations on row `index` of Items; each asks its questions through the user
-    // interface and writes at once. True when something changed; a failed write comes back.
-    AccStatus NewPlace(int index);
-    AccStatus RenamePlace(int index);
+    // The user's operations on row `index` of Items, each split at its question: the first step
+    // says what the face asks (none: the operation does not apply to the row, and for a deletion
+    // what stands in its way comes back to tell), the second takes the answer and writes at once.
+    // True when something changed; what there is to tell (a blank name, a failed write) comes back.
+    std::optional<InputRequest> NewPlaceQuestion(int index) const;
+    AccStatus NewPlace(int index, const std::optional<std::string>& name);
+    std::optional<InputRequest> RenamePlaceQuestion(int index) const;
+    AccStatus RenamePlace(int index, const std::optional<std::string>& name);
+    // The confirmation to ask; a place that holds data is refused with its box instead.
+    AccResult<std::optional<MessageRequest>> DeletePlaceQuestion(int index);
+    // After a Yes to DeletePlaceQuestion's confirmation.
     AccStatus DeletePlace(int index);
     AccStatus MovePlace(int index, int delta);
 

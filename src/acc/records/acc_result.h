@@ -1,7 +1,8 @@
 #pragma once
 // What a step of the data layer hands back to the face that asked for it: its value, and the boxes
 // the user is to see, in the order they arose. A database error is logged where it arose and sets
-// the run's fatal state there (TDM::DbFailure); only its box travels, and the face shows it.
+// the run's fatal state there (TDM::DbFailure); only its box travels, and the face shows it
+// (session/shown_messages.h): the data layer itself never shows or asks.
 
 #include <string>
 #include <utility>
@@ -61,15 +62,5 @@ using AccStatus = AccResult<bool>;
 
 // A refusal: the box alone.
 inline AccMessage Refusal(MessageRequest box) { return AccMessage{std::move(box), {}, false}; }
-
-// Shows every message that has something to show, one box each, in order.
-void ShowAccMessages(UserInterface& ui, const AccMessages& messages);
-
-// Shows what `result` has to tell and gives its value: for a caller that tells the user at once.
-template <typename T>
-T Shown(UserInterface& ui, AccResult<T>&& result) {
-    ShowAccMessages(ui, result.Messages);
-    return std::move(result.Value);
-}
 
 }  // namespace rendo

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "acc/records/acc_result.h"
 #include "acc/records/company_info.h"
 #include "acc/records/era_table.h"
 #include "acc/records/operator_settings.h"
@@ -42,9 +43,9 @@ struct AppContext : EnvContext {
     TSessionInfo Session;
     // The era table: built-in until the system database's is loaded.
     EraTable Gengo;
-    // The host's data verification (host, folder, silent) -> 1 intact, 0 damaged; unset outside
-    // the wizard's lifetime.
-    std::function<int(const std::string& host, const std::string& folder, bool silent)> DataCheckProc;
+    // The host's data verification (host, folder, silent) -> 1 intact, 0 damaged, with the damage
+    // box unless silent; unset outside the wizard's lifetime.
+    std::function<AccResult<int>(const std::string& host, const std::string& folder, bool silent)> DataCheckProc;
 };
 
 }  // namespace rendo

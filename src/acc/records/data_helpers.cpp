@@ -42,12 +42,14 @@ std::string Format(std::string_view format, const std::string& a, const std::str
     return out;
 }
 
-void ShowError(UserInterface& ui, const std::string& text) {
+AccStatus Failed(MessageRequest box) { return {false, {Refusal(std::move(box))}}; }
+
+AccStatus ErrorBox(const std::string& text) {
     MessageRequest request;
     request.kind = MessageKind::Error;
     request.buttons = Buttons::Ok;
     request.text = text;
-    ui.ShowMessage(request);
+    return Failed(std::move(request));
 }
 
 }  // namespace
@@ -157,18 +159,15 @@ bool IsChangeableFolder(std::string_view path, std::string_view systemDir) {
     return true;
 }
 
-bool FolderOperation(UserInterface& ui, std::string_view systemDir, const std::string& path, int operation,
-                     bool /*allowUndo: there is no recycle bin to send it to*/, bool showErrors,
-                     const std::string& newPath) {
+AccStatus FolderOperation(std::string_view systemDir, const std::string& path, int operation,
+                          bool /*allowUndo: there is no recycle bin to send it to*/, bool showErrors,
+                          const std::string& newPath) {
     if (operation != 3 && operation != 4) return false;
-    if (!IsChangeableFolder(path, systemDir)) {
-        ShowLinesMessage(ui,
-                         Format(operation == 3 ? "ルート・システムディレクトリは、削除できません。<%s> "
-                                               : "ルート・システムディレクトリは、変更できません。<%s> ",
-                                path),
-                         MessageKind::Error);
-        return false;
-    }
+    if (!IsChangeableFolder(path, systemDir))
+        return Failed(LinesMessage(Format(operation == 3 ? "ルート・システムディレクトリは、削除できません。<%s> "
+                                                         : "ルート・システムディレクトリは、変更できません。<%s> ",
+                                          path),
+                                   MessageKind::Error));
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -179,26 +178,17 @@ bool FolderOperation(UserInterface& ui, std::string_view systemDir, const std::s
     } else {
         fs::rename(path, newPath, ec);
     }
-    if (ec) {
-        if (showErrors) ShowError(ui, SystemErrorText(ec));
-        return false;
-    }
+    if (ec) return showErrors ? ErrorBox(SystemErrorText(ec)) : AccStatus(false);
     return true;
 }
 
-bool CopyMoveFolder(UserInterface& ui, std::string_view systemDir, const std::string& from, const std::string& to,
-                    int operation) {
+AccStatus CopyMoveFolder(std::string_view systemDir, const std::string& from, const std::string& to, int operation) {
     if (operation != 1 && operation != 2) return false;
-    if (!IsChangeableFolder(from, systemDir) || !IsChangeableFolder(to, systemDir)) {
-        ShowLinesMessage(ui, Format("指定ディレクトリ[%s->%s]の複写・移動はできません。 ", from, to),
-                         MessageKind::Error);
-        return false;
-    }
+    if (!IsChangeableFolder(from, systemDir) || !IsChangeableFolder(to, systemDir))
+        return Failed(
+            LinesMessage(Format("指定ディレクトリ[%s->%s]の複写・移動はできません。 ", from, to), MessageKind::Error));
     std::error_code ec;
-    if (!fs::exists(from, ec)) {
-        ShowError(ui, SystemErrorText(ENOENT));
-        return false;
-    }
+    if (!fs::exists(from, ec)) return ErrorBox(SystemErrorText(ENOENT));
     // Like the shell: into an existing folder, or as the new folder itself.
     fs::path target = to;
     if (fs::is_directory(target, ec)) target /= fs::path(WithoutTrailingSlash(from)).filename();
@@ -212,21 +202,18 @@ bool CopyMoveFolder(UserInterface& ui, std::string_view systemDir, const std::st
     } else {
         fs::copy(from, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     }
-    if (ec) {
-        ShowError(ui, SystemErrorText(ec));
-        return false;
-    }
+    if (ec) return ErrorBox(SystemErrorText(ec));
     return true;
 }
 
-void ShowLinesMessage(UserInterface& ui, std::string_view text, MessageKind kind) {
+MessageRequest LinesMessage(std::string_view text, MessageKind kind) {
     std::vector<std::string> pieces;
     SplitFields(text, ",", pieces, 51);
     MessageRequest request;
     request.kind = kind;
     request.buttons = Buttons::Ok;
     for (const std::string& piece : pieces) request.text += piece + "\r";
-    ui.ShowMessage(request);
+    return request;
 }
 
 }  // namespace rendo

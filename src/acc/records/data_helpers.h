@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acc/records/acc_result.h"
 #include "platform/date_time.h"
 #include "platform/user_interface.h"
 
@@ -32,13 +33,13 @@ int SplitFields(std::string_view text, std::string_view separator, std::vector<s
 
 // False for an empty path, the system directory (any letter case), and roots ("/", "C:", "C:\").
 bool IsChangeableFolder(std::string_view path, std::string_view systemDir);
-// Operation 3 deletes the folder with its content; 4 renames it to newPath. Others: false.
-bool FolderOperation(UserInterface& ui, std::string_view systemDir, const std::string& path, int operation,
-                     bool allowUndo, bool showErrors, const std::string& newPath = {});
-// Operation 1 moves, 2 copies the folder with its content.
-bool CopyMoveFolder(UserInterface& ui, std::string_view systemDir, const std::string& from, const std::string& to,
-                    int operation);
+// Operation 3 deletes the folder with its content; 4 renames it to newPath. Others: false. A
+// refusal comes back with its box; the system's error only when showErrors.
+AccStatus FolderOperation(std::string_view systemDir, const std::string& path, int operation, bool allowUndo,
+                          bool showErrors, const std::string& newPath = {});
+// Operation 1 moves, 2 copies the folder with its content; a refusal or error comes back with its box.
+AccStatus CopyMoveFolder(std::string_view systemDir, const std::string& from, const std::string& to, int operation);
 // Each comma-separated piece on its own line, in a box of the given kind with an OK button.
-void ShowLinesMessage(UserInterface& ui, std::string_view text, MessageKind kind);
+MessageRequest LinesMessage(std::string_view text, MessageKind kind);
 
 }  // namespace rendo

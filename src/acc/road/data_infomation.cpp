@@ -428,7 +428,7 @@ AccStatus TDataInfomation::IsDataSiyouKengen(const std::string& folder) {
 }
 
 AccStatus TDataInfomation::IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply,
-                                              bool handOver) {
+                                              const DataPasswordQuestion& ask, bool handOver) {
     constexpr const char* kFailed = "データのパスワード認証に失敗しました。";
     constexpr const char* kMismatch = "このデータに設定されている「パスワード」と一致しませんでした。";
     auto& ctx = dm_.Ctx();
@@ -455,8 +455,8 @@ AccStatus TDataInfomation::IsDataPasswordAuth(const std::string& folder, const D
                 }
             } else {
                 // The input box is a dialogue of its own: what came before it is told first.
-                ShowAccMessages(ctx.Ui, result.Messages);
-                result.Messages.clear();
+                AccMessages before;
+                if (ask) std::swap(before, result.Messages);
                 InputRequest request;
                 request.caption = "パスワードの確認";
                 request.prompt = "パスワードを入力して下さい。";
@@ -465,8 +465,9 @@ AccStatus TDataInfomation::IsDataPasswordAuth(const std::string& folder, const D
                     "3回続けて失敗すると「データ選択」画面に戻ります。";
                 request.maxLength = 8;
                 request.secret = true;
-                for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-                    auto entry = ctx.Ui.InputBox(request);
+                for (int attempt = 0; attempt < 3 && !ok && ask; ++attempt) {
+                    auto entry = ask(before, request);
+                    before.clear();
                     if (!entry) break;
                     ok = TrimWide(*entry) == password;
                     request.prompt = "正しいパスワードを入力して下さい。";

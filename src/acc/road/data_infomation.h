@@ -51,12 +51,13 @@ public:
     AccStatus UpdateDataInfomation(const std::string& host, const std::string& folder, const TDataInfomationRec& rec);
     // The operator may use the data; the refusal is handed back for the caller to show.
     AccStatus IsDataSiyouKengen(const std::string& folder);
-    // The operator knows the data's password: asked through the user interface (what arose before
-    // the question is shown first), or the one given beforehand tried once. A refusal is handed
-    // back for the caller to show. With handOver, a data that passed stays attached for the
-    // connection that follows (TDM::HandOverAttachment).
-    AccStatus IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply = {},
-                                 bool handOver = false);
+    // The operator knows the data's password: asked through `ask` (which is handed what arose
+    // before the question), or the one given beforehand tried once; an interactive supply without
+    // `ask` is refused as a cancelled entry. A refusal is handed back for the caller to show. With
+    // handOver, a data that passed stays attached for the connection that follows
+    // (TDM::HandOverAttachment).
+    AccStatus IsDataPasswordAuth(const std::string& folder, const DataPasswordSupply& supply,
+                                 const DataPasswordQuestion& ask, bool handOver = false);
 
     std::string InfoFilePath(const std::string& folder) const;
     std::string DataFilePath(const std::string& folder) const;

@@ -23,11 +23,10 @@ AccMessage Box(MessageKind kind, const std::string& text) {
     return Refusal(std::move(r));
 }
 
-// A step's value; what it has to tell goes to `messages`, or is shown when there are none.
+// A step's value; what it has to tell goes to `messages`.
 template <typename T>
-T Told(UserInterface& ui, AccMessages* messages, AccResult<T>&& step) {
-    if (messages == nullptr) return Shown(ui, std::move(step));
-    Append(*messages, std::move(step.Messages));
+T Told(AccMessages& messages, AccResult<T>&& step) {
+    Append(messages, std::move(step.Messages));
     return std::move(step.Value);
 }
 
@@ -68,29 +67,32 @@ AccMessage DataStateBox(const AppContext& ctx, const std::string& folder, const 
     return Refusal(std::move(box));
 }
 
-int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint) {
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages& messages, const std::string& recoverHint,
+                   PickRefusals refusals) {
     AppContext& ctx = dm.Ctx();
+    const bool quiet = refusals == PickRefusals::Quiet;
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
-    if (!Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) {
+    if (!Told(messages, dm.FileExists(dataFile, ctx.RunMode))) {
         // A server that is gone says nothing about the folder; its loss was reported.
         if (ctx.DbFatal || ctx.RunFatal->load()) return 0;
-        if (messages == nullptr) return 1;
-        messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
+        if (quiet) return 1;
+        messages.push_back(Box(MessageKind::Warning, kNoDataMessage));
         return 0;
     }
     TDataInfomation info(dm);
     info.RunMode = ctx.RunMode;
     TDataInfomationRec rec;
-    Told(ctx.Ui, messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
+    Told(messages, info.ReadIniFile(ctx.SysDef.ServerName, folder, rec));
     const int state = rec.State;
     // A damaged data is said too: a folder named on the command line, or a row the list does not
     // show damaged yet, would otherwise be refused without a word.
-    if (state == DataState::NoData || messages == nullptr || IsSelectableDataState(ctx.RunMode, state)) return state;
-    messages->push_back(DataStateBox(ctx, folder, rec, state == DataState::InUse ? recoverHint : std::string()));
+    if (state == DataState::NoData || quiet || IsSelectableDataState(ctx.RunMode, state)) return state;
+    messages.push_back(DataStateBox(ctx, folder, rec, state == DataState::InUse ? recoverHint : std::string()));
     return state;
 }
 
-PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messages, const PickCheckOptions& options) {
+PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages& messages, const PickCheckOptions& options,
+                          PickRefusals refusals) {
     AppContext& ctx = dm.Ctx();
     if (TrimControls(folder).empty()) {
         if (options.SyoriType == 3) return PickCheck::NoFolder;
@@ -98,55 +100,53 @@ PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messa
     }
     const std::string dataFile = folder + "/" + dm.Settings.DataFile;
     if (ctx.RunMode == RunMode::StandAlone) {
-        const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
+        const int state = CheckDataState(dm, folder, messages, options.RecoverHint, refusals);
         if (state == 1)
-            return Told(ctx.Ui, messages, dm.FileExists(dataFile, RunMode::StandAlone)) ? PickCheck::Usable
-                                                                                        : PickCheck::NoData;
+            return Told(messages, dm.FileExists(dataFile, RunMode::StandAlone)) ? PickCheck::Usable : PickCheck::NoData;
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
     if (IsServerRun(ctx.RunMode)) {
-        const int state = CheckDataState(dm, folder, messages, options.RecoverHint);
+        const int state = CheckDataState(dm, folder, messages, options.RecoverHint, refusals);
         if (state == 1 || state == 2) {
-            if (Told(ctx.Ui, messages, dm.FileExists(dataFile, ctx.RunMode))) return PickCheck::Usable;
-            if (messages != nullptr) messages->push_back(Box(MessageKind::Warning, kNoDataMessage));
+            if (Told(messages, dm.FileExists(dataFile, ctx.RunMode))) return PickCheck::Usable;
+            if (refusals == PickRefusals::Told) messages.push_back(Box(MessageKind::Warning, kNoDataMessage));
             return PickCheck::Refused;
         }
         return state == DataState::Damaged ? PickCheck::Damaged : PickCheck::Refused;
     }
-    // Said whether or not the caller asked for messages: the run mode itself is wrong.
-    AccMessage mismatch = Box(MessageKind::Error, "製品タイプ不整合のためデータを起動できませんでした。\r");
-    if (messages != nullptr)
-        messages->push_back(std::move(mismatch));
-    else
-        ShowAccMessages(ctx.Ui, {std::move(mismatch)});
+    // Said even to a quiet look: the run mode itself is wrong.
+    messages.push_back(Box(MessageKind::Error, "製品タイプ不整合のためデータを起動できませんでした。\r"));
     return PickCheck::Refused;
 }
 
-PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options) {
+PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options,
+                           const DataPasswordQuestion& ask) {
     AppContext& ctx = dm.Ctx();
     PickResult result;
     try {
-        result.Value = CheckDataFolder(dm, folder, &result.Messages, options);
+        result.Value = CheckDataFolder(dm, folder, result.Messages, options);
     } catch (const std::exception&) {
-        // The verification is a dialogue of its own (it may offer to rebuild the data).
-        ShowAccMessages(ctx.Ui, result.Messages);
-        result.Messages.clear();
-        result.Value =
-            VerifyData(dm, ctx.SysDef.ServerName, folder, true, false) == 0 ? PickCheck::Damaged : PickCheck::Refused;
+        result.Value = result.Take(VerifyData(dm, ctx.SysDef.ServerName, folder, true, false)) == 0
+                           ? PickCheck::Damaged
+                           : PickCheck::Refused;
     }
     if (result.Usable()) {
         TDataInfomation info(dm);
         info.RunMode = ctx.RunMode;
-        if (options.Password.Interactive) {
-            // The password may be asked in a dialogue of its own: what came before it is told first.
-            ShowAccMessages(ctx.Ui, result.Messages);
-            result.Messages.clear();
-        }
-        AccStatus auth = info.IsDataPasswordAuth(folder, options.Password, options.HandOver);
+        // The question is handed what the checks met before it, to be told first.
+        DataPasswordQuestion askAfterChecks;
+        if (ask)
+            askAfterChecks = [&](const AccMessages& before, const InputRequest& box) {
+                AccMessages told = std::move(result.Messages);
+                result.Messages.clear();
+                Append(told, AccMessages(before));
+                return ask(told, box);
+            };
+        AccStatus auth = info.IsDataPasswordAuth(folder, options.Password, askAfterChecks, options.HandOver);
         result.Unopened = !auth.Value && OpeningFailed(auth.Messages) && !ctx.DbFatal;
         // A database that cannot be opened is put to the verification, as any check that fails on
         // an error: damage found is its box alone, the connection's failure would only repeat it.
-        if (result.Unopened && VerifyData(dm, ctx.SysDef.ServerName, folder, true, false) == 0) {
+        if (result.Unopened && result.Take(VerifyData(dm, ctx.SysDef.ServerName, folder, true, false)) == 0) {
             result.Value = PickCheck::Damaged;
             return result;
         }

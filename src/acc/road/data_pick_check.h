@@ -8,7 +8,6 @@
 
 #include "acc/records/acc_result.h"
 #include "acc/records/data_password.h"
-#include "platform/user_interface.h"
 
 namespace rendo {
 
@@ -32,9 +31,8 @@ struct PickCheckOptions {
 inline constexpr const char* kNoDataMessage = "このフォルダには財務データがありません。\r";
 
 // What checking a picked folder found, and the refusals and failures to tell the user in the
-// order they arose. The checks show nothing themselves (but for the dialogues of the interactive
-// password and of the verification, before which they tell what came first): the face that
-// asked shows them (ShowAccMessages).
+// order they arose. The checks show nothing themselves: the face that asked shows them
+// (ShowAccMessages), and the interactive password's question is handed what came before it.
 struct PickResult : AccResult<PickCheck> {
     PickResult() : AccResult<PickCheck>(PickCheck::Refused) {}
     bool Usable() const { return Value == PickCheck::Usable; }
@@ -47,16 +45,23 @@ struct PickResult : AccResult<PickCheck> {
 AccMessage DataStateBox(const AppContext& ctx, const std::string& folder, const TDataInfomationRec& rec,
                         const std::string& recoverHint);
 
-// The state of the folder's data. With `messages`: a missing data file and a state this run mode
-// cannot take are added there (the state box), as are failures on the way. Without: a missing
-// data file counts as free, and failures are shown.
-int CheckDataState(TDM& dm, const std::string& folder, AccMessages* messages, const std::string& recoverHint);
+// Whether a check's refusals are told, or only its failures (a quiet look that refuses nothing).
+enum class PickRefusals { Told, Quiet };
+
+// The state of the folder's data; failures on the way are added to `messages`. Told: a missing
+// data file and a state this run mode cannot take are added there too (the state box). Quiet: a
+// missing data file counts as free.
+int CheckDataState(TDM& dm, const std::string& folder, AccMessages& messages, const std::string& recoverHint,
+                   PickRefusals refusals = PickRefusals::Told);
 // The data file is there and its state lets this run mode take it. An empty folder is NoFolder in
-// processing type 3 and an error (thrown) in the others.
-PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages* messages, const PickCheckOptions& options);
-// Everything picking a data checks, in order: the folder and its state, then the data password.
-// An error while checking, or a company database that cannot be opened, is put to the
-// verification: a failed one is Damaged, else Refused.
-PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options);
+// processing type 3 and an error (thrown) in the others. A run mode that takes no data is told
+// even when quiet.
+PickCheck CheckDataFolder(TDM& dm, const std::string& folder, AccMessages& messages, const PickCheckOptions& options,
+                          PickRefusals refusals = PickRefusals::Told);
+// Everything picking a data checks, in order: the folder and its state, then the data password
+// (an interactive one asked through `ask`). An error while checking, or a company database that
+// cannot be opened, is put to the verification: a failed one is Damaged, else Refused.
+PickResult CheckPickedData(TDM& dm, const std::string& folder, const PickCheckOptions& options,
+                           const DataPasswordQuestion& ask = {});
 
 }  // namespace rendo

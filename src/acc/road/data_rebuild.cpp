@@ -16,7 +16,7 @@ std::string WithExtension(const std::string& path, const char* ext) {
 
 }  // namespace
 
-RebuildResult RebuildData(TDM& dm, const std::string& folder) {
+AccResult<RebuildResult> RebuildData(TDM& dm, const std::string& folder) {
     auto& ctx = dm.Ctx();
     const RunMode runMode = ctx.RunMode;
     const std::string data = folder + "/" + dm.Settings.DataFile;
@@ -26,15 +26,12 @@ RebuildResult RebuildData(TDM& dm, const std::string& folder) {
     if (dm.IBDatabaseDAT.Connected() && dm.IBDatabaseDAT.DatabaseName.find(folder) != std::string::npos)
         dm.IBDatabaseDAT.Close();
 
-    ctx.Ui.ShowProgress("再構築中", "再構築中、しばらくお待ちください…");
-    struct Hide {
-        UserInterface& ui;
-        ~Hide() { ui.HideProgress(); }
-    } hide{ctx.Ui};
-
-    // A failed file operation is shown at once, over the progress.
-    Shown(ctx.Ui, dm.FDel(copy, runMode));
-    if (!Shown(ctx.Ui, dm.FCopy(data, copy, runMode))) return RebuildResult::CopyFailed;
+    AccResult<RebuildResult> result{RebuildResult::Done};
+    result.Take(dm.FDel(copy, runMode));
+    if (!result.Take(dm.FCopy(data, copy, runMode))) {
+        result.Value = RebuildResult::CopyFailed;
+        return result;
+    }
     db::ServiceTarget target;
     if (IsServerRun(runMode)) {
         target.host = ctx.SysDef.ServerName;
@@ -44,19 +41,18 @@ RebuildResult RebuildData(TDM& dm, const std::string& folder) {
     const std::string served = runMode == RunMode::StandAlone
                                    ? data
                                    : TDM::ConnectionString(RunMode::StandAlone, "", folder, dm.Settings.DataFile);
-    RebuildResult result = RebuildResult::Done;
     try {
-        Shown(ctx.Ui, dm.FDel(intermediate, runMode));
+        result.Take(dm.FDel(intermediate, runMode));
         db::BackupDatabase(target, served, WithExtension(served, ".fb_"));
         db::RestoreDatabase(target, WithExtension(served, ".fb_"), served);
     } catch (const std::exception&) {
-        result = RebuildResult::Failed;
+        result.Value = RebuildResult::Failed;
         // The data as it was before.
-        Shown(ctx.Ui, dm.FDel(data, runMode));
-        Shown(ctx.Ui, dm.FCopy(copy, data, runMode));
+        result.Take(dm.FDel(data, runMode));
+        result.Take(dm.FCopy(copy, data, runMode));
     }
-    Shown(ctx.Ui, dm.FDel(intermediate, runMode));
-    Shown(ctx.Ui, dm.FDel(copy, runMode));
+    result.Take(dm.FDel(intermediate, runMode));
+    result.Take(dm.FDel(copy, runMode));
     return result;
 }
 

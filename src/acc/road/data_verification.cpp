@@ -74,14 +74,14 @@ void MarkDamagedInDataList(TDM& dm, const std::string& host, const std::string& 
 
 }  // namespace
 
-int VerifyData(TDM& dm, const std::string& host, const std::string& folder, bool force, bool silent) {
+AccResult<int> VerifyData(TDM& dm, const std::string& host, const std::string& folder, bool force, bool silent) {
     auto& ctx = dm.Ctx();
     if (!force && ctx.SysDef.VerifyData != 1) return 1;
     if (!ctx.DataCheckProc) return 1;
     return ctx.DataCheckProc(host, folder, silent);
 }
 
-int DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, bool silent) {
+AccResult<int> DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, bool silent) {
     auto& ctx = dm.Ctx();
     ctx.SysDef.LastVerifyFailed = 0;
     // In client mode the server validates, whatever host names it.
@@ -92,12 +92,13 @@ int DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, b
     if (ValidateDatabase(dm, !serviceHost.empty(), serviceHost, path)) return 1;
 
     ctx.SysDef.LastVerifyFailed = 1;
+    AccResult<int> result{0};
     if (!silent) {
         MessageRequest r;
         r.kind = MessageKind::Error;
         r.buttons = Buttons::Ok;
         r.text = kDamagedMessage;
-        ctx.Ui.ShowMessage(r);
+        result.Add(Refusal(std::move(r)));
     }
     MarkDamagedInDataList(dm, host, folder);
     try {
@@ -108,7 +109,7 @@ int DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, b
         }
     } catch (const std::exception&) {
     }
-    return 0;
+    return result;
 }
 
 void InstallDataCheckProc(TDM& dm) {
@@ -121,7 +122,7 @@ void RemoveDataCheckProc(AppContext& ctx) { ctx.DataCheckProc = nullptr; }
 
 void InstallVerifyDataHook(TDM& dm) {
     dm.Hooks.VerifyData = [&dm](const std::string& host, const std::string& folder, bool force, bool silent) {
-        return VerifyData(dm, host, folder, force, silent);
+        return VerifyData(dm, host, folder, force, silent).Value;
     };
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "acc/records/acc_result.h"
+
 namespace rendo {
 
 class TDM;
@@ -12,15 +14,16 @@ struct AppContext;
 
 // 1 intact, 0 damaged. Without force, only when the operator's verification setting is 1; without
 // an installed procedure, always 1.
-int VerifyData(TDM& dm, const std::string& host, const std::string& folder, bool force, bool silent);
+AccResult<int> VerifyData(TDM& dm, const std::string& host, const std::string& folder, bool force, bool silent);
 
 // The host's verification procedure: validates "folder/<data file>", and on damage sets
-// LastVerifyFailed, tells the user (unless silent) and marks the data damaged.
-int DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, bool silent);
+// LastVerifyFailed, hands back the damage box for the user (unless silent) and marks the data
+// damaged.
+AccResult<int> DataCheckProc(TDM& dm, const std::string& host, const std::string& folder, bool silent);
 // Installs DataCheckProc on the context (the wizard at start-up), and removes it again.
 void InstallDataCheckProc(TDM& dm);
 void RemoveDataCheckProc(AppContext& ctx);
-// Lets fnAccDatConnected verify data it could not open.
+// Lets fnAccDatConnected verify data it could not open (silently: it has nobody to tell).
 void InstallVerifyDataHook(TDM& dm);
 
 // Read-only full validation over the validation service. The company database is disconnected
