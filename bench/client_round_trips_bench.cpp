@@ -50,7 +50,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "env/tool_settings.h"
 #include "platform/scripted_user_interface.h"
 #include "ui/data_sentaku_box.h"
@@ -345,16 +345,17 @@ bool WizardRoad(const ServerOffice& office, const std::string& file) {
     const bool corporate = WizardKindOf(exporter->KindCode().toStdString()).CorporateStatements;
 
     bool made = false;
-    if (backend.Logon(nullptr) == ui::LogonOutcome::Ok && backend.GetSysDef()) {
+    if (backend.Logon(nullptr) == ui::LogonDialogOutcome::LoggedOn && backend.GetSysDef()) {
         backend.LoadGengo();
         if (backend.SelectData(3, 1) == 1) {
             backend.Dates();
             if (corporate) backend.SaveLinkageMemo();
-            exporter->CopyData(backend.DataPath(), backend.Facts());
-            exporter->SetConditions(exporter->Conditions());
-            const auto summary = backend.PreviewExport(*exporter);
+            ExportJob job;
+            job.Target = exporter->RememberedFile().toStdString();
+            job.TakeFacts(backend.Facts(), backend.DataPath().toStdString());
+            const auto summary = backend.PreviewExport(job);
             if (summary && !summary->isEmpty()) {
-                made = backend.ExportFile(*exporter) == ExportOutcome::Made;
+                made = backend.ExportFile(job) == ExportOutcome::Made;
                 if (corporate) backend.StoreLinkageMemo();
             }
             backend.ReleaseData();

@@ -19,10 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/operator_settings.h"
+#include "acc/records/app_context.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/data_module.h"
+#include "acc/store/operator_settings_store.h"
 #include "db/database.h"
 #include "demo_builder.h"
 #include "env/app_info.h"
@@ -135,7 +136,7 @@ struct Office {
     }
 
     std::unique_ptr<ui::TDataSentakuBox> Open() {
-        auto box = std::make_unique<ui::TDataSentakuBox>(ctx, *dm, nullptr);
+        auto box = std::make_unique<ui::TDataSentakuBox>(ctx, *dm, ctx.Session.Operator, nullptr);
         box->SetSyoriParams(kWizardParams);
         box->Prepare();
         box->show();

@@ -705,24 +705,26 @@ void BM_SummaryAndFinish(benchmark::State& state) {
     THojinZeiGenkaDataExport exporter(env, 0, file, [&ledger] {
         return DepreciationSource{*ledger.query, *ledger.transaction, Facts(), eras, ui};
     });
+    ExportJob job;
+    job.Target = file;
     std::vector<double> once, kept, twice;
     bool made = true;
     for (auto _ : state) {
         double o = 0, k = 0, t = 0;
         std::vector<std::function<void()>> steps = {
-            [&] { o = WallMs([&] { exporter.ExportToFile(file); }); },
+            [&] { o = WallMs([&] { exporter.ExportToFile(job); }); },
             [&] {
                 k = WallMs([&] {
-                    const auto prepared = exporter.PrepareFile(file);
+                    const auto prepared = exporter.PrepareFile(job);
                     made = !exporter.Summary.Forms().empty() && made;
                     exporter.Commit(*prepared);
                 });
             },
             [&] {
                 t = WallMs([&] {
-                    exporter.DryRun();
+                    exporter.DryRun(job);
                     made = !exporter.Summary.Forms().empty() && made;
-                    exporter.ExportToFile(file);
+                    exporter.ExportToFile(job);
                 });
             },
         };

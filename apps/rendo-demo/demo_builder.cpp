@@ -13,11 +13,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "acc/data_info_file.h"
-#include "acc/data_password.h"
-#include "acc/data_version.h"
-#include "acc/operator_settings.h"
-#include "acc/transaction_guard.h"
+#include "acc/list/data_info_file.h"
+#include "acc/records/data_password.h"
+#include "acc/records/data_version.h"
+#include "acc/records/operator_settings.h"
+#include "acc/store/transaction_guard.h"
 #include "db/database.h"
 #include "db/reference_schema.h"
 #include "env/local_settings.h"

@@ -5,31 +5,37 @@
 #include <numeric>
 #include <thread>
 
-#include "acc/data_module.h"
+#include "acc/store/data_module.h"
 #include "export/depreciation_export.h"
+#include "session/shown_messages.h"
 
 namespace rendo::cli {
 
-ExportOutcome ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
-                               const std::string& folder, const std::string& file, bool dryRun, bool* fileMade) {
-    if (fileMade != nullptr) *fileMade = false;
-    if (session.Stopped()) return ExportOutcome::Interrupted;
+DataExport ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
+                            const std::string& folder, const std::string& file, bool dryRun) {
+    DataExport done;
+    if (session.Stopped()) {
+        done.Outcome = ExportOutcome::Interrupted;
+        return done;
+    }
     if (step) step("open");
     if (!session.OpenFolder(folder)) {
         session.GiveUpData();
-        if (session.Terminating()) return ExportOutcome::Failed;
-        return session.Stopped() ? ExportOutcome::Interrupted : ExportOutcome::Failed;
+        if (!session.Terminating() && session.Stopped()) done.Outcome = ExportOutcome::Interrupted;
+        return done;
     }
-    session.CopyDataToExporter();
-    ExportOutcome outcome = session.Stopped()       ? ExportOutcome::Interrupted
-                            : session.Terminating() ? ExportOutcome::Failed
-                            : dryRun                ? session.DryRun()
-                                                    : session.Export(file);
-    if (outcome == ExportOutcome::Failed && !session.Terminating()) ctx.Ui.Message(MessageKind::Error, kFileFailedText);
-    if (fileMade != nullptr) *fileMade = outcome == ExportOutcome::Made;
+    const ExportJob job = session.JobFor(file);
+    done.Company = job.Facts.Name;
+    done.Outcome = session.Stopped()       ? ExportOutcome::Interrupted
+                   : session.Terminating() ? ExportOutcome::Failed
+                   : dryRun                ? session.DryRun(job)
+                                           : session.Export(job);
+    if (done.Outcome == ExportOutcome::Failed && !session.Terminating())
+        ctx.Ui.Message(MessageKind::Error, kFileFailedText);
+    done.FileMade = done.Outcome == ExportOutcome::Made;
     // A data left marked in use fails the run even though its file is complete.
-    if (!session.ReleaseData()) outcome = ExportOutcome::Failed;
-    return outcome;
+    if (!session.ReleaseData()) done.Outcome = ExportOutcome::Failed;
+    return done;
 }
 
 WorkerRoad::WorkerRoad(const AppContext& main, const std::string& exePath, SessionOptions options)
@@ -45,11 +51,9 @@ WorkerRoad::WorkerRoad(const AppContext& main, const std::string& exePath, Sessi
 }
 
 ExportOutcome WorkerRoad::ExportData(const std::string& folder, const std::string& file) {
-    exporter_->SelectedDataPath.clear();
-    const ExportOutcome outcome = ExportChosenData(session_, ctx_, step_, folder, file);
-    copiedCompany_.reset();
-    if (!folder.empty() && exporter_->SelectedDataPath == folder) copiedCompany_ = exporter_->KomonsakiName;
-    return outcome;
+    DataExport done = ExportChosenData(session_, ctx_, step_, folder, file);
+    copiedCompany_ = std::move(done.Company);
+    return done.Outcome;
 }
 
 std::string WorkerRoad::TakeMessages() {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "platform/console_user_interface.h"
 #include "session/export_session.h"
 #include "session/session_outcomes.h"
@@ -33,13 +33,20 @@ using StepFunction = std::function<void(std::string_view step)>;
 
 inline constexpr const char* kFileFailedText = "中間ファイルの作成に失敗しました。\r";
 
+// What became of one data.
+struct DataExport {
+    // A data that stays marked in use after its export fails the outcome.
+    ExportOutcome Outcome = ExportOutcome::Failed;
+    // The file was made, whatever the release.
+    bool FileMade = false;
+    // The company whose facts reached the export; none when the data was not opened.
+    std::optional<std::string> Company;
+};
+
 // The folder given is the one chosen: checked like the selection dialog checks it, opened,
-// exported into `file` (the exporter's own file when empty; nothing written for a dry run) and
-// released. The session is logged on. A data that stays marked in use after its export fails the
-// outcome; `fileMade` tells whether the file was made all the same.
-ExportOutcome ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
-                               const std::string& folder, const std::string& file, bool dryRun = false,
-                               bool* fileMade = nullptr);
+// exported into `file` (nothing written for a dry run) and released. The session is logged on.
+DataExport ExportChosenData(ExportSession& session, AppContext& ctx, const StepFunction& step,
+                            const std::string& folder, const std::string& file, bool dryRun = false);
 
 // What exports one data of a batch: the run itself, or a worker.
 class DataRoad {
@@ -68,7 +75,7 @@ public:
     bool Terminating() const override { return ctx_.TerminateRequested; }
     std::string TakeMessages() override;
     void Skip() override { copiedCompany_.reset(); }
-    // The company whose facts the last ExportData gave the exporter; none when it stopped before.
+    // The company whose facts the last ExportData exported; none when it stopped before.
     const std::optional<std::string>& CopiedCompany() const { return copiedCompany_; }
     // Releases whatever is still open; the messages that gave.
     std::string End();

@@ -8,12 +8,12 @@
 #include <optional>
 #include <ostream>
 
-#include "acc/app_context.h"
-#include "acc/company_info.h"
-#include "acc/data_list_offer.h"
-#include "acc/data_module.h"
-#include "acc/data_recovery.h"
-#include "acc/logon.h"
+#include "acc/records/app_context.h"
+#include "acc/records/company_info.h"
+#include "acc/road/data_list_offer.h"
+#include "acc/road/data_recovery.h"
+#include "acc/road/logon.h"
+#include "acc/store/data_module.h"
 #include "batch_export.h"
 #include "db/database.h"
 #include "env/local_settings.h"
@@ -26,6 +26,7 @@
 #include "platform/safe_file.h"
 #include "platform/stop_signals.h"
 #include "session/export_session.h"
+#include "session/shown_messages.h"
 
 namespace rendo::cli {
 namespace {
@@ -90,6 +91,7 @@ private:
     bool ReadPassword(std::string& password);
     bool ReadDataPassword();
     bool Logon();
+    const DataExport& Remembered(const DataExport& done);
     ExportOutcome ExportSingle();
     ExportOutcome Recover();
     void PrintSummary();
@@ -214,12 +216,18 @@ bool ExportRun::Logon() {
         dm.IBDatabaseDEF.Close();
         return false;
     }
-    session_.SetLoggedOn();
+    session_.SetLoggedOn(result.Operator);
     return session_.LoadOperatorSettings();  // its failure is shown by the data module
 }
 
 ExportOutcome ExportRun::ExportData(const std::string& folder, const std::string& file) {
-    return ExportChosenData(session_, ctx_, options_.OnStep, folder, file, args_.DryRun);
+    return Remembered(ExportChosenData(session_, ctx_, options_.OnStep, folder, file, args_.DryRun)).Outcome;
+}
+
+// The linkage settings remember the company of the data exported last.
+const DataExport& ExportRun::Remembered(const DataExport& done) {
+    if (done.Company) exporter_->LastCompany = *done.Company;
+    return done;
 }
 
 ExportOutcome ExportRun::ExportSingle() {
@@ -239,7 +247,7 @@ ExportOutcome ExportRun::ExportSingle() {
     }
     // A relative --output is taken from the current folder; a remembered bare name from the documents folder.
     const std::string file =
-        Absolute(args_.Output.empty() ? RememberedExportTarget(exporter_->ExportFileName) : args_.Output);
+        Absolute(args_.Output.empty() ? RememberedExportTarget(exporter_->LastExportFile) : args_.Output);
     if (file.empty()) {
         Error("中間ファイルが指定されていません。\r--output で中間ファイルを指定して下さい。");
         return ExportOutcome::Failed;
@@ -271,10 +279,10 @@ ExportOutcome ExportRun::ExportSingle() {
         return ExportOutcome::Failed;
     }
     RemoveStaleTempFiles(fs::path(written).parent_path().string());
-    exporter_->ExportFileName = file;
-    bool made = false;
-    const ExportOutcome outcome = ExportChosenData(session_, ctx_, options_.OnStep, folder, file, false, &made);
-    if (!made) return outcome;
+    exporter_->LastExportFile = file;
+    const DataExport done = Remembered(ExportChosenData(session_, ctx_, options_.OnStep, folder, file));
+    const ExportOutcome outcome = done.Outcome;
+    if (!done.FileMade) return outcome;
     // The file is complete even when the data could not be released; the exit status says so.
     Info(kFileMade);
     out_ << file << "\n";
@@ -360,7 +368,7 @@ ExportOutcome ExportRun::ExportAll() {
     }
     const BatchResult batch = workers.Run(n, BatchJobs(args_.Jobs, n), *this, exportOne, report, LargestFirst(sizes));
     // Workers leave the linkage settings to this run's exporter, as a batch on one thread leaves them.
-    if (batch.LastCompany) exporter_->KomonsakiName = *batch.LastCompany;
+    if (batch.LastCompany) exporter_->LastCompany = *batch.LastCompany;
     ExportOutcome worst = report.Worst();
     if (Stopped()) worst = worst == ExportOutcome::Failed ? ExportOutcome::Failed : ExportOutcome::Interrupted;
     if (session_.Terminating() || batch.Terminated) worst = ExportOutcome::Failed;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "db/database.h"
 #include "db/embedded_engine.h"
 #include "platform/core_dumps.h"

@@ -110,7 +110,7 @@ std::string Lines::Text() const {
 // ---------------------------------------------------------------- Database
 
 struct Database::Impl {
-    IAttachment* att = nullptr;
+    fb::OwnedAttachment att;
     std::uint64_t attachments = 0;
     // Prepared statements no query holds, by their text; the most recently kept last.
     std::vector<std::pair<std::string, IStatement*>> prepared;
@@ -144,16 +144,9 @@ void AddConnectionParams(fb::Status& st, fb::Xpb& dpb, const Lines& params) {
 
 // Attaches or creates through the dispatcher, which is released whether the call succeeds or throws.
 template <class Call>
-IAttachment* ThroughDispatcher(Call&& call) {
-    IProvider* prov = fb::Master()->getDispatcher();
-    try {
-        IAttachment* att = call(prov);
-        prov->release();
-        return att;
-    } catch (...) {
-        prov->release();
-        throw;
-    }
+fb::OwnedAttachment ThroughDispatcher(Call&& call) {
+    const fb::OwnedProvider prov(fb::Master()->getDispatcher());
+    return fb::OwnedAttachment(call(prov.get()));
 }
 
 // What attaching and creating both pass: the parameter lines, the dialect and, for a local path,
@@ -173,20 +166,17 @@ void AddAttachmentParams(fb::Status& st, fb::Xpb& dpb, const Database& db) {
     dpb->insertString(st.get(), isc_dpb_config, config.c_str());
 }
 
-void ReleaseAttachment(IAttachment*& att) {
-    if (att) att->release();
-    att = nullptr;
-}
-
 }  // namespace
 
 Database::Database() : impl_(std::make_unique<Impl>()) {}
 
 Database::~Database() { Close(); }
 
-bool Database::Connected() const { return impl_->att != nullptr; }
+bool Database::Connected() const { return static_cast<bool>(impl_->att); }
 
 std::uint64_t Database::Attachments() const { return impl_->attachments; }
+
+std::size_t Database::KeptStatements() const { return impl_->prepared.size(); }
 
 void Database::Open() {
     if (Connected()) return;
@@ -224,14 +214,7 @@ namespace {
 void EndResting(Transaction::Impl& t);
 
 void FreePrepared(Database::Impl& d) {
-    for (auto& [text, stmt] : d.prepared) {
-        try {
-            fb::Status st;
-            stmt->free(st.get());
-        } catch (const FbException&) {
-            stmt->release();
-        }
-    }
+    for (auto& [text, stmt] : d.prepared) fb::OwnedStatement(stmt).Reset();
     d.prepared.clear();
 }
 
@@ -254,13 +237,7 @@ void DetachDependents(Database::Impl& d) {
 void Database::Close() {
     if (!Connected()) return;
     DetachDependents(*impl_);
-    try {
-        fb::Status st;
-        impl_->att->detach(st.get());
-        impl_->att = nullptr;
-    } catch (const FbException&) {
-        ReleaseAttachment(impl_->att);
-    }
+    impl_->att.Reset();
 }
 
 void Database::DropDatabase() {
@@ -269,7 +246,7 @@ void Database::DropDatabase() {
     fb::Guard([&] {
         fb::Status st;
         impl_->att->dropDatabase(st.get());
-        impl_->att = nullptr;
+        impl_->att.Ended();
     });
 }
 
@@ -282,27 +259,19 @@ void Database::ExecuteImmediate(const std::string& sql) {
         // nowait: a statement blocked by another attachment fails at once instead of hanging.
         fb::Xpb tpb(st, IXpbBuilder::TPB);
         for (unsigned char tag : {isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait}) tpb->insertTag(st.get(), tag);
-        ITransaction* tra = impl_->att->startTransaction(st.get(), tpb.Length(), tpb.Buffer());
-        try {
-            impl_->att->execute(st.get(), tra, 0, text.c_str(), static_cast<unsigned>(SQLDialect), nullptr, nullptr,
-                                nullptr, nullptr);
-            tra->commit(st.get());
-        } catch (...) {
-            try {
-                fb::Status st2;
-                tra->rollback(st2.get());
-            } catch (const FbException&) {
-                tra->release();
-            }
-            throw;
-        }
+        // A failed statement or commit rolls back on the way out.
+        fb::OwnedTransaction tra(impl_->att->startTransaction(st.get(), tpb.Length(), tpb.Buffer()));
+        impl_->att->execute(st.get(), tra.get(), 0, text.c_str(), static_cast<unsigned>(SQLDialect), nullptr, nullptr,
+                            nullptr, nullptr);
+        tra->commit(st.get());
+        tra.Ended();
     });
 }
 
 // ---------------------------------------------------------------- Transaction
 
 struct Transaction::Impl {
-    ITransaction* tra = nullptr;
+    fb::OwnedTransaction tra;
     // Committed by its user but left running on the server (KeepReadsOpen), since `rested`.
     bool resting = false;
     std::chrono::steady_clock::time_point rested;
@@ -323,13 +292,14 @@ bool IsReadCommitted(const Lines& params) {
 void EndResting(Transaction::Impl& t) {
     if (!t.resting) return;
     t.resting = false;
+    // Released whether or not the engine takes the commit.
+    fb::Owned<ITransaction> tra(t.tra.HandOver());
     try {
         fb::Status st;
-        t.tra->commit(st.get());
+        tra->commit(st.get());
+        tra.Ended();
     } catch (const FbException&) {
-        t.tra->release();
     }
-    t.tra = nullptr;
 }
 
 }  // namespace
@@ -370,7 +340,7 @@ Transaction::~Transaction() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-bool Transaction::InTransaction() const { return impl_->tra != nullptr && !impl_->resting; }
+bool Transaction::InTransaction() const { return static_cast<bool>(impl_->tra) && !impl_->resting; }
 
 void Transaction::StartTransaction() {
     if (InTransaction()) fb::ClientError("transaction is already active");
@@ -391,7 +361,7 @@ void Transaction::StartTransaction() {
             if (TrimBlanks(word).empty()) continue;
             tpb->insertTag(st.get(), TpbTag(word));
         }
-        impl_->tra = db_.impl().att->startTransaction(st.get(), tpb.Length(), tpb.Buffer());
+        impl_->tra = fb::OwnedTransaction(db_.impl().att->startTransaction(st.get(), tpb.Length(), tpb.Buffer()));
     });
 }
 
@@ -416,7 +386,7 @@ void Transaction::Commit() {
     fb::Guard([&] {
         fb::Status st;
         impl_->tra->commit(st.get());
-        impl_->tra = nullptr;
+        impl_->tra.Ended();
     });
 }
 
@@ -431,19 +401,17 @@ void Transaction::CommitRetaining() {
 void Transaction::Rollback() {
     if (!InTransaction()) return;
     CloseCursorsOf(db_, *this);
-    try {
+    fb::Guard([&] {
+        // Gone whether or not the engine takes the rollback: a failed one is only released, not tried again.
+        fb::Owned<ITransaction> tra(impl_->tra.HandOver());
         fb::Status st;
-        impl_->tra->rollback(st.get());
-        impl_->tra = nullptr;
-    } catch (const FbException& e) {
-        impl_->tra->release();
-        impl_->tra = nullptr;
-        throw fb::ToDbError(e);
-    }
+        tra->rollback(st.get());
+        tra.Ended();
+    });
 }
 
-ITransaction* TransactionHandle(Transaction& tr) { return tr.impl().tra; }
-IAttachment* AttachmentHandle(Database& db) { return db.impl().att; }
+ITransaction* TransactionHandle(Transaction& tr) { return tr.impl().tra.get(); }
+IAttachment* AttachmentHandle(Database& db) { return db.impl().att.get(); }
 void RegisterQuery(Database& db, Query::Impl* q) { db.impl().queries.push_back(q); }
 void UnregisterQuery(Database& db, Query::Impl* q) {
     auto& list = db.impl().queries;
@@ -466,12 +434,7 @@ void KeepPreparedStatement(Database& db, const std::string& text, IStatement* st
     constexpr std::size_t kKept = 128;
     auto& kept = db.impl().prepared;
     if (kept.size() >= kKept) {
-        try {
-            fb::Status st;
-            kept.front().second->free(st.get());
-        } catch (const FbException&) {
-            kept.front().second->release();
-        }
+        fb::OwnedStatement(kept.front().second).Reset();
         kept.erase(kept.begin());
     }
     kept.emplace_back(text, stmt);

@@ -101,6 +101,8 @@ public:
     // Counts this object's attachments: what was read through one of them is known to belong to
     // it while the count stays the same.
     std::uint64_t Attachments() const;
+    // Statements left prepared on the attachment for a query that prepares the same text again.
+    std::size_t KeptStatements() const;
 
     // Creates the database file of DatabaseName with the given default character set and
     // leaves it connected.

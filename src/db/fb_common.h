@@ -1,11 +1,12 @@
 #pragma once
-// Shared plumbing of the Firebird layer's sources: status wrappers and error conversion.
-// Private to src/db.
+// Shared plumbing of the Firebird layer's sources: status wrappers, error conversion and the
+// handles that own the engine's interfaces. Private to src/db.
 
 #include <firebird/Interface.h>
 #include <ibase.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "db/database.h"
@@ -63,6 +64,73 @@ private:
     Status& st_;
     Firebird::IXpbBuilder* b_;
 };
+
+// Owns one reference to an engine interface and lets go of it when its scope ends: by `End` (detach,
+// rollback, free, close) where the engine has such a call, and by release() when it has none or
+// that call fails. So an error path lets go by scope alone. Move-only.
+template <class T, auto End = nullptr>
+class Owned {
+public:
+    Owned() = default;
+    explicit Owned(T* p) noexcept : p_(p) {}
+    ~Owned() { Reset(); }
+    Owned(Owned&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    Owned& operator=(Owned&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    T* operator->() const noexcept { return p_; }
+    T* get() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+
+    // The interface has gone by a call of the caller's (a commit, close, detach or drop that
+    // succeeded releases it).
+    void Ended() noexcept { p_ = nullptr; }
+    // Hands the interface to another owner.
+    T* HandOver() noexcept { return std::exchange(p_, nullptr); }
+    // Lets go of the interface now.
+    void Reset() noexcept {
+        T* p = std::exchange(p_, nullptr);
+        if (!p) return;
+        if constexpr (kHasEnd) {
+            try {
+                Status st;
+                End(st, p);
+                return;
+            } catch (const Firebird::FbException&) {
+                // released below
+            }
+        }
+        p->release();
+    }
+
+private:
+    static constexpr bool kHasEnd = !std::is_null_pointer_v<decltype(End)>;
+    T* p_ = nullptr;
+};
+
+inline void Detach(Status& st, Firebird::IAttachment* att) { att->detach(st.get()); }
+inline void RollBack(Status& st, Firebird::ITransaction* tra) { tra->rollback(st.get()); }
+inline void Free(Status& st, Firebird::IStatement* stmt) { stmt->free(st.get()); }
+inline void Close(Status& st, Firebird::IResultSet* rs) { rs->close(st.get()); }
+inline void DetachService(Status& st, Firebird::IService* svc) { svc->detach(st.get()); }
+
+using OwnedProvider = Owned<Firebird::IProvider>;
+using OwnedAttachment = Owned<Firebird::IAttachment, Detach>;
+using OwnedTransaction = Owned<Firebird::ITransaction, RollBack>;
+using OwnedStatement = Owned<Firebird::IStatement, Free>;
+using OwnedCursor = Owned<Firebird::IResultSet, Close>;
+using OwnedMetadata = Owned<Firebird::IMessageMetadata>;
+using OwnedMetadataBuilder = Owned<Firebird::IMetadataBuilder>;
+// A blob that a failure leaves open is only released: the end of its transaction drops it.
+using OwnedBlob = Owned<Firebird::IBlob>;
+using OwnedService = Owned<Firebird::IService, DetachService>;
 
 // True when the name goes to a server ("host:path", "host/port:path", "inet://...").
 bool IsRemoteName(const std::string& name);

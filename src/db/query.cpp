@@ -457,66 +457,50 @@ void Put(unsigned char* at, T v) {
 
 void WriteBlob(Status& st, IAttachment* att, ITransaction* tra, unsigned char* at, const std::string& data) {
     ISC_QUAD id{};
-    IBlob* blob = att->createBlob(st.get(), tra, &id, 0, nullptr);
-    try {
-        // A larger segment fails embedded and is silently cut over TCP.
-        constexpr std::size_t kSegment = 65535;
-        for (std::size_t off = 0; off < data.size(); off += kSegment)
-            blob->putSegment(st.get(), static_cast<unsigned>(std::min(kSegment, data.size() - off)),
-                             data.data() + off);
-        blob->close(st.get());
-    } catch (...) {
-        blob->release();
-        throw;
-    }
+    fb::OwnedBlob blob(att->createBlob(st.get(), tra, &id, 0, nullptr));
+    // A larger segment fails embedded and is silently cut over TCP.
+    constexpr std::size_t kSegment = 65535;
+    for (std::size_t off = 0; off < data.size(); off += kSegment)
+        blob->putSegment(st.get(), static_cast<unsigned>(std::min(kSegment, data.size() - off)), data.data() + off);
+    blob->close(st.get());
+    blob.Ended();
     Put(at, id);
 }
 
 std::string ReadBlob(Status& st, IAttachment* att, ITransaction* tra, const unsigned char* at) {
     ISC_QUAD id;
     std::memcpy(&id, at, sizeof id);
-    IBlob* blob = att->openBlob(st.get(), tra, &id, 0, nullptr);
+    fb::OwnedBlob blob(att->openBlob(st.get(), tra, &id, 0, nullptr));
     std::string all;
-    try {
-        char buf[32768];
-        unsigned got = 0;
-        for (;;) {
-            const int r = blob->getSegment(st.get(), sizeof buf, buf, &got);
-            if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
-            all.append(buf, got);
-        }
-        blob->close(st.get());
-    } catch (...) {
-        blob->release();
-        throw;
+    char buf[32768];
+    unsigned got = 0;
+    for (;;) {
+        const int r = blob->getSegment(st.get(), sizeof buf, buf, &got);
+        if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+        all.append(buf, got);
     }
+    blob->close(st.get());
+    blob.Ended();
     return all;
 }
 
 // The input message of one execution; owns a rebuilt metadata when types changed.
 class InputMessage {
 public:
-    InputMessage() = default;
-    ~InputMessage() {
-        if (owned_) owned_->release();
-    }
-    InputMessage(const InputMessage&) = delete;
-    InputMessage& operator=(const InputMessage&) = delete;
-
     IMessageMetadata* meta = nullptr;
     std::vector<unsigned char> buffer;
 
     void Own(IMessageMetadata* m) {
-        owned_ = m;
+        owned_ = fb::OwnedMetadata(m);
         meta = m;
     }
 
 private:
-    IMessageMetadata* owned_ = nullptr;
+    fb::OwnedMetadata owned_;
 };
 
 void BuildInput(Status& st, Query::Impl& q, InputMessage& msg) {
-    IMessageMetadata* desc = q.inMeta;
+    IMessageMetadata* desc = q.inMeta.get();
     const unsigned count = desc->getCount(st.get());
     if (count == 0) return;
     std::vector<Wire> wires;
@@ -527,23 +511,17 @@ void BuildInput(Status& st, Query::Impl& q, InputMessage& msg) {
         changed = changed || wires.back().changed;
     }
     if (changed) {
-        IMetadataBuilder* b = desc->getBuilder(st.get());
-        try {
-            for (unsigned i = 0; i < count; ++i) {
-                if (!wires[i].changed) continue;
-                const Wire& w = wires[i];
-                b->setType(st.get(), i, w.type | 1u);
-                b->setLength(st.get(), i, w.length);
-                b->setScale(st.get(), i, w.scale);
-                b->setSubType(st.get(), i, 0);
-                b->setCharSet(st.get(), i, w.charSet);
-            }
-            msg.Own(b->getMetadata(st.get()));
-        } catch (...) {
-            b->release();
-            throw;
+        const fb::OwnedMetadataBuilder b(desc->getBuilder(st.get()));
+        for (unsigned i = 0; i < count; ++i) {
+            if (!wires[i].changed) continue;
+            const Wire& w = wires[i];
+            b->setType(st.get(), i, w.type | 1u);
+            b->setLength(st.get(), i, w.length);
+            b->setScale(st.get(), i, w.scale);
+            b->setSubType(st.get(), i, 0);
+            b->setCharSet(st.get(), i, w.charSet);
         }
-        b->release();
+        msg.Own(b->getMetadata(st.get()));
     } else {
         msg.meta = desc;
     }
@@ -739,48 +717,49 @@ void Query::Impl::Sync(const std::string& text) {
 void Query::Impl::Prepare() {
     if (stmt) return;
     Status st;
-    try {
-        stmt = TakePreparedStatement(db, positional);
-        if (stmt == nullptr)
-            stmt = AttachmentHandle(db)->prepare(st.get(), TransactionHandle(tr), 0, positional.c_str(),
-                                                 static_cast<unsigned>(db.SQLDialect),
-                                                 IStatement::PREPARE_PREFETCH_METADATA);
-        statementType = stmt->getType(st.get());
-        inMeta = stmt->getInputMetadata(st.get());
-        outMeta = stmt->getOutputMetadata(st.get());
-        if (inMeta->getCount(st.get()) != positions.size())
-            fb::ClientError("the statement has " + std::to_string(inMeta->getCount(st.get())) +
-                            " parameters where the SQL text names " + std::to_string(positions.size()));
-        const unsigned n = outMeta->getCount(st.get());
-        columns.clear();
-        fields.clear();
-        fieldKeys.clear();
-        for (unsigned i = 0; i < n; ++i) {
-            Column c;
-            c.type = BaseType(outMeta->getType(st.get(), i));
-            c.length = outMeta->getLength(st.get(), i);
-            c.offset = outMeta->getOffset(st.get(), i);
-            c.nullOffset = outMeta->getNullOffset(st.get(), i);
-            c.scale = outMeta->getScale(st.get(), i);
-            c.subType = outMeta->getSubType(st.get(), i);
-            c.charSet = outMeta->getCharSet(st.get(), i);
-            columns.push_back(c);
-            std::string name = outMeta->getAlias(st.get(), i);
-            if (name.empty()) name = outMeta->getField(st.get(), i);
-            fields.emplace_back(Cp932ToUtf8(name, InvalidText::Replace));
-            fieldKeys.push_back(UpperAscii(fields.back().Name()));
-        }
-        row.assign(outMeta->getMessageLength(st.get()), 0);
-    } catch (...) {
-        FreeStatement();
-        throw;
+    // Held here until the statement is described: a failure frees it on the way out.
+    fb::OwnedStatement prepared(TakePreparedStatement(db, positional));
+    if (!prepared)
+        prepared = fb::OwnedStatement(AttachmentHandle(db)->prepare(st.get(), TransactionHandle(tr), 0,
+                                                                    positional.c_str(),
+                                                                    static_cast<unsigned>(db.SQLDialect),
+                                                                    IStatement::PREPARE_PREFETCH_METADATA));
+    statementType = prepared->getType(st.get());
+    fb::OwnedMetadata in(prepared->getInputMetadata(st.get()));
+    fb::OwnedMetadata out(prepared->getOutputMetadata(st.get()));
+    if (in->getCount(st.get()) != positions.size())
+        fb::ClientError("the statement has " + std::to_string(in->getCount(st.get())) +
+                        " parameters where the SQL text names " + std::to_string(positions.size()));
+    const unsigned n = out->getCount(st.get());
+    columns.clear();
+    fields.clear();
+    fieldKeys.clear();
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.type = BaseType(out->getType(st.get(), i));
+        c.length = out->getLength(st.get(), i);
+        c.offset = out->getOffset(st.get(), i);
+        c.nullOffset = out->getNullOffset(st.get(), i);
+        c.scale = out->getScale(st.get(), i);
+        c.subType = out->getSubType(st.get(), i);
+        c.charSet = out->getCharSet(st.get(), i);
+        columns.push_back(c);
+        std::string name = out->getAlias(st.get(), i);
+        if (name.empty()) name = out->getField(st.get(), i);
+        fields.emplace_back(Cp932ToUtf8(name, InvalidText::Replace));
+        fieldKeys.push_back(UpperAscii(fields.back().Name()));
     }
+    row.assign(out->getMessageLength(st.get()), 0);
+    stmt = std::move(prepared);
+    inMeta = std::move(in);
+    outMeta = std::move(out);
 }
 
+// A failed run leaves no cursor open and Eof() true.
 void Query::Impl::Run(bool writesNothing) {
+    CloseCursor();
     if (!db.Connected()) fb::ClientError("database is not connected");
     if (!tr.InTransaction()) fb::ClientError("transaction is not active");
-    CloseCursor();
     Prepare();
     Status st;
     InputMessage in;
@@ -789,60 +768,52 @@ void Query::Impl::Run(bool writesNothing) {
     rowsAffected = 0;
     affectedAsked = IsSelect(statementType);  // a select changes nothing
     if (statementType != isc_info_sql_stmt_select || (callsProcedure && !writesNothing)) tr.MarkWritten();
+    // Held here until the statement has run through: a failure closes it on the way out.
+    fb::OwnedCursor cursor;
+    bool atEnd = true;
     if (IsSelect(statementType)) {
-        rs = stmt->openCursor(st.get(), tra, in.meta, in.buffer.data(), outMeta, 0);
-        eof = false;
-        Fetch();
+        cursor = fb::OwnedCursor(stmt->openCursor(st.get(), tra, in.meta, in.buffer.data(), outMeta.get(), 0));
+        atEnd = !FetchRow(st, cursor.get());
     } else if (!columns.empty()) {
         // EXECUTE PROCEDURE with outputs: one row.
-        stmt->execute(st.get(), tra, in.meta, in.buffer.data(), outMeta, row.data());
+        stmt->execute(st.get(), tra, in.meta, in.buffer.data(), outMeta.get(), row.data());
         FillFields(st, *this);
-        eof = false;
+        atEnd = false;
     } else {
         stmt->execute(st.get(), tra, in.meta, in.buffer.data(), nullptr, nullptr);
-        eof = true;
     }
+    rs = std::move(cursor);
+    eof = atEnd;
 }
 
+// A failed fetch closes the cursor and leaves Eof() true.
 void Query::Impl::Fetch() {
+    fb::OwnedCursor cursor = std::move(rs);
+    eof = true;
     Status st;
-    if (rs->fetchNext(st.get(), row.data()) == IStatus::RESULT_OK) {
-        FillFields(st, *this);
-    } else {
-        eof = true;
-    }
+    const bool got = FetchRow(st, cursor.get());
+    rs = std::move(cursor);
+    eof = !got;
+}
+
+bool Query::Impl::FetchRow(Status& st, IResultSet* cursor) {
+    if (cursor->fetchNext(st.get(), row.data()) != IStatus::RESULT_OK) return false;
+    FillFields(st, *this);
+    return true;
 }
 
 void Query::Impl::CloseCursor() noexcept {
     eof = true;
-    if (!rs) return;
-    try {
-        Status st;
-        rs->close(st.get());
-    } catch (const FbException&) {
-        rs->release();
-    }
-    rs = nullptr;
+    rs.Reset();
 }
 
 void Query::Impl::FreeStatement() noexcept {
     CloseCursor();
-    if (inMeta) inMeta->release();
-    if (outMeta) outMeta->release();
-    inMeta = outMeta = nullptr;
-    if (stmt && db.Connected()) {
-        KeepPreparedStatement(db, positional, stmt);
-        stmt = nullptr;
-    }
-    if (stmt) {
-        try {
-            Status st;
-            stmt->free(st.get());
-        } catch (const FbException&) {
-            stmt->release();
-        }
-        stmt = nullptr;
-    }
+    inMeta.Reset();
+    outMeta.Reset();
+    // Kept prepared on the attachment for the next query of the same text.
+    if (stmt && db.Connected()) KeepPreparedStatement(db, positional, stmt.HandOver());
+    stmt.Reset();
 }
 
 // ---------------------------------------------------------------- Query
@@ -875,12 +846,7 @@ void Query::Open() { ExecSQL(); }
 void Query::ExecSQL() {
     impl_->Sync(SQL.Text());
     const bool writesNothing = std::exchange(WritesNothing, false);
-    try {
-        fb::Guard([&] { impl_->Run(writesNothing); });
-    } catch (...) {
-        impl_->CloseCursor();
-        throw;
-    }
+    fb::Guard([&] { impl_->Run(writesNothing); });
 }
 
 bool Query::Eof() const { return impl_->eof; }
@@ -888,17 +854,12 @@ bool Query::Eof() const { return impl_->eof; }
 void Query::Next() {
     if (!impl_->rs) fb::ClientError("query is not open");
     if (impl_->eof) return;
-    try {
-        fb::Guard([&] { impl_->Fetch(); });
-    } catch (...) {
-        impl_->CloseCursor();
-        throw;
-    }
+    fb::Guard([&] { impl_->Fetch(); });
 }
 
 void Query::Close() { impl_->CloseCursor(); }
 
-bool Query::Active() const { return impl_->rs != nullptr; }
+bool Query::Active() const { return static_cast<bool>(impl_->rs); }
 
 const Field* Query::FindField(std::string_view name) const {
     const std::string up = UpperAscii(name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/fb_common.h"
 
 namespace rendo::db {
 
@@ -27,10 +28,10 @@ struct Query::Impl {
     std::vector<Param> params;           // one per distinct name
     std::vector<std::size_t> positions;  // params index per "?"
 
-    Firebird::IStatement* stmt = nullptr;
-    Firebird::IMessageMetadata* inMeta = nullptr;
-    Firebird::IMessageMetadata* outMeta = nullptr;
-    Firebird::IResultSet* rs = nullptr;
+    fb::OwnedStatement stmt;
+    fb::OwnedMetadata inMeta;
+    fb::OwnedMetadata outMeta;
+    fb::OwnedCursor rs;
     unsigned statementType = 0;
     bool callsProcedure = false;  // the SQL selects from a procedure
 
@@ -55,6 +56,7 @@ struct Query::Impl {
     void Prepare();
     void Run(bool writesNothing = false);
     void Fetch();
+    bool FetchRow(fb::Status& st, Firebird::IResultSet* cursor);
     void CloseCursor() noexcept;
     void FreeStatement() noexcept;
 };

@@ -69,27 +69,18 @@ void Run(Database& db, SchemaScript script) { RunSqlScript(db, ReferenceScript(s
 // file gets them back.
 void SetForcedWrites(const std::string& path, const std::string& user, bool on) {
     using namespace Firebird;
-    IMaster* master = fb::Master();
-    ThrowStatusWrapper st(master->getStatus());
-    IXpbBuilder* dpb = nullptr;
-    IProvider* prov = nullptr;
-    IAttachment* att = nullptr;
     try {
-        dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, user.c_str());
-        dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
-        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-        prov = master->getDispatcher();
-        att = prov->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        att->detach(&st);
-        att = nullptr;
+        fb::Status st;
+        fb::Xpb dpb(st, IXpbBuilder::DPB);
+        dpb->insertString(st.get(), isc_dpb_user_name, user.c_str());
+        dpb->insertInt(st.get(), isc_dpb_force_write, on ? 1 : 0);
+        dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
+        const fb::OwnedProvider prov(fb::Master()->getDispatcher());
+        // The attachment sets it; it is detached at once.
+        const fb::OwnedAttachment att(prov->attachDatabase(st.get(), path.c_str(), dpb.Length(), dpb.Buffer()));
     } catch (const FbException&) {
         // only speed depends on it
     }
-    if (att) att->release();
-    if (prov) prov->release();
-    if (dpb) dpb->dispose();
-    st.dispose();
 }
 
 void CreateAndBuild(const std::string& path, const std::string& user, const std::string& password,

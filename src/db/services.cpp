@@ -9,49 +9,26 @@ using namespace Firebird;
 
 namespace {
 
-// A service manager attachment, detached (or released after a failure) on scope exit.
-class ServiceManager {
-public:
-    ServiceManager(fb::Status& st, const ServiceTarget& target) {
-        fb::Xpb spb(st, IXpbBuilder::SPB_ATTACH);
-        if (!target.user.empty()) spb->insertString(st.get(), isc_spb_user_name, target.user.c_str());
-        if (!target.host.empty() && !target.password.empty())
-            spb->insertString(st.get(), isc_spb_password, target.password.c_str());
-        // As for databases: never fall back to a server on localhost.
-        spb->insertString(st.get(), isc_spb_config,
-                          target.host.empty() ? "Providers=Engine12" : fb::kServerConnectionConfig);
-        const std::string name = target.host.empty() ? "service_mgr" : target.host + ":service_mgr";
-        IProvider* prov = fb::Master()->getDispatcher();
-        try {
-            svc_ = prov->attachServiceManager(st.get(), name.c_str(), spb.Length(), spb.Buffer());
-        } catch (...) {
-            prov->release();
-            throw;
-        }
-        prov->release();
-    }
-    ~ServiceManager() {
-        try {
-            fb::Status st;
-            svc_->detach(st.get());
-        } catch (const FbException&) {
-            svc_->release();
-        }
-    }
-    ServiceManager(const ServiceManager&) = delete;
-    ServiceManager& operator=(const ServiceManager&) = delete;
-    IService* operator->() { return svc_; }
-
-private:
-    IService* svc_ = nullptr;
-};
+// A service manager attachment of the target, detached (or released after a failure) on scope exit.
+fb::OwnedService AttachServiceManager(fb::Status& st, const ServiceTarget& target) {
+    fb::Xpb spb(st, IXpbBuilder::SPB_ATTACH);
+    if (!target.user.empty()) spb->insertString(st.get(), isc_spb_user_name, target.user.c_str());
+    if (!target.host.empty() && !target.password.empty())
+        spb->insertString(st.get(), isc_spb_password, target.password.c_str());
+    // As for databases: never fall back to a server on localhost.
+    spb->insertString(st.get(), isc_spb_config,
+                      target.host.empty() ? "Providers=Engine12" : fb::kServerConnectionConfig);
+    const std::string name = target.host.empty() ? "service_mgr" : target.host + ":service_mgr";
+    const fb::OwnedProvider prov(fb::Master()->getDispatcher());
+    return fb::OwnedService(prov->attachServiceManager(st.get(), name.c_str(), spb.Length(), spb.Buffer()));
+}
 
 unsigned Portable(const unsigned char* p, short n) {
     return static_cast<unsigned>(isc_portable_integer(p, n));
 }
 
 // Hands each line of the service's verbose output to `onLine` until the service has finished.
-void ForEachServiceLine(fb::Status& st, ServiceManager& svc, const std::function<void(std::string)>& onLine) {
+void ForEachServiceLine(fb::Status& st, IService* svc, const std::function<void(std::string)>& onLine) {
     const unsigned char items[] = {isc_info_svc_line};
     std::vector<unsigned char> buf(16384);  // the length travels as 16 bits
     for (bool more = true; more;) {
@@ -75,7 +52,7 @@ void ForEachServiceLine(fb::Status& st, ServiceManager& svc, const std::function
 
 // Reads the service's verbose output until it has finished; a line that reports an error
 // (gbak prints "ERROR:") makes it a failure.
-void WaitForService(fb::Status& st, ServiceManager& svc) {
+void WaitForService(fb::Status& st, IService* svc) {
     std::string failure;
     ForEachServiceLine(st, svc, [&](std::string line) {
         if (line.find("ERROR") != std::string::npos) failure += line + "\n";
@@ -88,21 +65,21 @@ void WaitForService(fb::Status& st, ServiceManager& svc) {
 void BackupDatabase(const ServiceTarget& target, const std::string& databasePath, const std::string& backupFile) {
     fb::Guard([&] {
         fb::Status st;
-        ServiceManager svc(st, target);
+        const fb::OwnedService svc = AttachServiceManager(st, target);
         fb::Xpb start(st, IXpbBuilder::SPB_START);
         start->insertTag(st.get(), isc_action_svc_backup);
         start->insertString(st.get(), isc_spb_dbname, databasePath.c_str());
         start->insertString(st.get(), isc_spb_bkp_file, backupFile.c_str());
         start->insertTag(st.get(), isc_spb_verbose);
         svc->start(st.get(), start.Length(), start.Buffer());
-        WaitForService(st, svc);
+        WaitForService(st, svc.get());
     });
 }
 
 void RestoreDatabase(const ServiceTarget& target, const std::string& backupFile, const std::string& databasePath) {
     fb::Guard([&] {
         fb::Status st;
-        ServiceManager svc(st, target);
+        const fb::OwnedService svc = AttachServiceManager(st, target);
         fb::Xpb start(st, IXpbBuilder::SPB_START);
         start->insertTag(st.get(), isc_action_svc_restore);
         start->insertString(st.get(), isc_spb_bkp_file, backupFile.c_str());
@@ -110,7 +87,7 @@ void RestoreDatabase(const ServiceTarget& target, const std::string& backupFile,
         start->insertInt(st.get(), isc_spb_options, isc_spb_res_replace);
         start->insertTag(st.get(), isc_spb_verbose);
         svc->start(st.get(), start.Length(), start.Buffer());
-        WaitForService(st, svc);
+        WaitForService(st, svc.get());
     });
 }
 
@@ -118,7 +95,7 @@ ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string
     ValidationResult result;
     fb::Guard([&] {
         fb::Status st;
-        ServiceManager svc(st, target);
+        const fb::OwnedService svc = AttachServiceManager(st, target);
         fb::Xpb start(st, IXpbBuilder::SPB_START);
         start->insertTag(st.get(), isc_action_svc_repair);
         start->insertString(st.get(), isc_spb_dbname, databasePath.c_str());
@@ -134,7 +111,7 @@ ValidationResult ValidateDatabase(const ServiceTarget& target, const std::string
             result.error = fb::ToDbError(e);
             return;
         }
-        ForEachServiceLine(st, svc, [&](std::string line) { result.lines.push_back(std::move(line)); });
+        ForEachServiceLine(st, svc.get(), [&](std::string line) { result.lines.push_back(std::move(line)); });
         if (!result.lines.empty()) result.intact = false;
     });
     return result;
@@ -144,7 +121,7 @@ std::vector<std::string> AttachedDatabases(const ServiceTarget& target) {
     std::vector<std::string> paths;
     fb::Guard([&] {
         fb::Status st;
-        ServiceManager svc(st, target);
+        const fb::OwnedService svc = AttachServiceManager(st, target);
         const unsigned char items[] = {isc_info_svc_svr_db_info};
         std::vector<unsigned char> buf(32000);  // the length travels as 16 bits
         svc->query(st.get(), 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());

@@ -92,7 +92,7 @@ TComDataExport::TComDataExport(const TExportEnvironment& env, std::int32_t start
     : StartValue(startValue),
       ProgramName(env.ProgramName),
       ProgramVer(env.ProgramVer),
-      ExportFileName(std::move(exportFileName)) {
+      LastExportFile(std::move(exportFileName)) {
     namespace fs = std::filesystem;
     const fs::path exe(env.ExePath);
     ExeName = UpperAscii(exe.filename().string());
@@ -129,12 +129,6 @@ void ExportJob::TakeFacts(const ExportFacts& f, const std::string& folder) {
     if (f.CodeType == 4) IncomeKind = 4;
 }
 
-void TComDataExport::TakeFacts(const ExportFacts& f, const std::string& folder) {
-    ExportJob job = Job();
-    job.TakeFacts(f, folder);
-    Take(job);
-}
-
 std::int32_t TComDataExport::KindClass() const {
     if (Contains(KindCode, "ST")) return 2;
     if (Contains(KindCode, "SY")) return 0;
@@ -156,9 +150,9 @@ void TComDataExport::LoadSettings() {
         // An unreadable file reads as an empty one.
     }
     LastData = data;
-    KomonsakiName = komonsaki;
+    LastCompany = komonsaki;
     // A file named by the caller is never replaced by the one remembered here.
-    if (StartValue == 0) ExportFileName = exportFile;
+    if (StartValue == 0) LastExportFile = exportFile;
 }
 
 void TComDataExport::SaveSettings() const {
@@ -168,8 +162,8 @@ void TComDataExport::SaveSettings() const {
     std::filesystem::create_directories(SettingsFolder, ec);
     IniFile ini(SettingsFile());
     ini.WriteString(*section, kKeyData, LastData);
-    ini.WriteString(*section, kKeyKomonsaki, KomonsakiName);
-    if (StartValue == 0) ini.WriteString(*section, kKeyExportFile, ExportFileName);
+    ini.WriteString(*section, kKeyKomonsaki, LastCompany);
+    if (StartValue == 0) ini.WriteString(*section, kKeyExportFile, LastExportFile);
     ini.UpdateFile();
 }
 
@@ -184,7 +178,7 @@ void TComDataExport::SetSystemNode(TXmlSaveDoc& doc) const {
     doc.AddTextNode(sys, "PROGRAMVER", "", "", ProgramVer);
 }
 
-void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) const {
+void TComDataExport::SetBasicNode(TXmlSaveDoc& doc, const ExportJob& job) const {
     // Decided before anything is added, so an unknown prefix leaves the document as it was.
     const BasicLayout layout = LayoutFor(GyoumuPrefix, FunctionId);
     if (layout == BasicLayout::Unknown)
@@ -195,11 +189,12 @@ void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) const {
     const auto text = [&](TXmlNode parent, const char* name, const std::string& value) {
         doc.AddTextNode(parent, name, "", "", value);
     };
+    const ExportFacts& f = job.Facts;
     const auto period = [&] {
-        text(basic, "JIGYOUNENDOFROM", FormatYmd(FiscalFrom));
-        text(basic, "JIGYOUNENDOTO", FormatYmd(FiscalTo));
+        text(basic, "JIGYOUNENDOFROM", FormatYmd(f.From));
+        text(basic, "JIGYOUNENDOTO", FormatYmd(f.To));
     };
-    text(basic, "KOMONSAKINAME", KomonsakiName);
+    text(basic, "KOMONSAKINAME", f.Name);
     switch (layout) {
         case BasicLayout::Pattern: {
             period();
@@ -221,91 +216,45 @@ void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) const {
             break;
         case BasicLayout::ConsumptionTax: {
             period();
-            const std::string sales = SalesTaxMethod != 0 ? "2" : "1";
-            text(basic, "HOUJINKOJINKUBUN", DataType == 2 ? "2" : "1");
-            text(basic, "KAZEIKUBUN", SimplifiedTax != 0 ? "2" : "1");
+            const std::string sales = job.SalesTaxMethod != 0 ? "2" : "1";
+            text(basic, "HOUJINKOJINKUBUN", f.DataType == 2 ? "2" : "1");
+            text(basic, "KAZEIKUBUN", f.SimplifiedTax != 0 ? "2" : "1");
             text(basic, "KEIKASHOCHIKAZEISHISAN", GyoumuPrefix == "SY13" ? "2" : "1");
             text(basic, "URIAGEZEIGAKUKEISAN", sales);
-            text(basic, "SHIIREZEIGAKUKEISAN", SimplifiedTax != 0 ? std::string() : sales);
+            text(basic, "SHIIREZEIGAKUKEISAN", f.SimplifiedTax != 0 ? std::string() : sales);
             break;
         }
         case BasicLayout::IncomeTaxBlue:
             text(basic, "AOSIROKUBUN", "1");
             period();
-            text(basic, "SYOTOKUSYURUI", std::to_string(IncomeKind));
+            text(basic, "SYOTOKUSYURUI", std::to_string(job.IncomeKind));
             break;
         case BasicLayout::IncomeTaxRounding:
             period();
-            text(basic, "HASUU_SYOUKYAKU", RoundingCode(RoundingKind));
+            text(basic, "HASUU_SYOUKYAKU", RoundingCode(job.RoundingKind));
             break;
         case BasicLayout::Unknown:
             break;
     }
 }
 
-void TComDataExport::ExportToFile(const std::string& fileName) { Commit(*PrepareFile(fileName)); }
+void TComDataExport::ExportToFile(const ExportJob& job) { Commit(*PrepareFile(job)); }
 
-std::unique_ptr<AtomicFileWriter> TComDataExport::PrepareFile(const std::string& fileName) {
-    const std::string target = fileName.empty() ? ExportFileName : fileName;
+std::unique_ptr<AtomicFileWriter> TComDataExport::PrepareFile(const ExportJob& job) {
+    const std::string& target = job.Target;
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
     // A large document goes into the temporary file as it is built; the target is replaced only by
     // the commit, after every section succeeded.
     doc.StreamToFile(target);
     SetSystemNode(doc);
-    SetBasicNode(doc);
+    SetBasicNode(doc, job);
     WriteData(doc);
     return doc.CompleteFile(target, [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); });
 }
 
 void TComDataExport::Commit(AtomicFileWriter& prepared) const { TXmlSaveDoc::CommitFile(prepared, MayCommit); }
 
-ExportJob TComDataExport::Job(const std::string& target) const {
-    ExportJob job;
-    job.Facts.Name = KomonsakiName;
-    job.Facts.FiscalYear = FiscalYear;
-    job.Facts.From = FiscalFrom;
-    job.Facts.To = FiscalTo;
-    job.Facts.ClosingDay = ClosingDay;
-    job.Facts.FirstPeriod = FirstPeriod;
-    job.Facts.LastPeriod = LastPeriod;
-    job.Facts.LastPeriodNumber = LastPeriodNumber;
-    job.Facts.TaxExclusive = TaxExclusive;
-    job.Facts.SimplifiedTax = SimplifiedTax;
-    job.Facts.BusinessKind = BusinessKind;
-    job.Facts.DataType = DataType;
-    job.Facts.CodeType = CodeType;
-    job.DataFolder = SelectedDataPath;
-    job.SalesTaxMethod = SalesTaxMethod;
-    job.IncomeKind = IncomeKind;
-    job.RoundingKind = RoundingKind;
-    job.Flag = Flag;
-    job.Target = target.empty() ? ExportFileName : target;
-    return job;
-}
-
-void TComDataExport::Take(const ExportJob& job) {
-    KomonsakiName = job.Facts.Name;
-    FiscalYear = job.Facts.FiscalYear;
-    FiscalFrom = job.Facts.From;
-    FiscalTo = job.Facts.To;
-    ClosingDay = job.Facts.ClosingDay;
-    FirstPeriod = job.Facts.FirstPeriod;
-    LastPeriod = job.Facts.LastPeriod;
-    LastPeriodNumber = job.Facts.LastPeriodNumber;
-    TaxExclusive = job.Facts.TaxExclusive;
-    SimplifiedTax = job.Facts.SimplifiedTax;
-    BusinessKind = job.Facts.BusinessKind;
-    DataType = job.Facts.DataType;
-    CodeType = job.Facts.CodeType;
-    SelectedDataPath = job.DataFolder;
-    SalesTaxMethod = job.SalesTaxMethod;
-    IncomeKind = job.IncomeKind;
-    RoundingKind = job.RoundingKind;
-    Flag = job.Flag;
-    ExportFileName = job.Target;
-}
-
-void TComDataExport::DryRun() {
+void TComDataExport::DryRun(const ExportJob& job) {
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
     // Streamed like a real export, so memory stays bounded, but every byte is dropped; the empty
     // temporary file goes with the document.
@@ -314,7 +263,7 @@ void TComDataExport::DryRun() {
     doc.StreamToFile((ec ? std::filesystem::path("/tmp") : temp).string() + "/rendo-dry-run.xml",
                      [](int, const void*, std::size_t size) { return static_cast<ssize_t>(size); });
     SetSystemNode(doc);
-    SetBasicNode(doc);
+    SetBasicNode(doc, job);
     WriteData(doc);
 }
 

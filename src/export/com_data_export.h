@@ -39,9 +39,12 @@ TExportEnvironment MakeExportEnvironment(const std::string& exePath, const TAppI
 // Section of the linkage settings file for a kind code; nullopt for a kind outside the table.
 std::optional<std::string> LinkageSettingsSection(const std::string& kindCode);
 
-// The facts of the chosen company data that go into the file's envelope and the schedules.
+// The facts of the chosen company data: what the faces show of it, and what goes into the file's
+// envelope and the schedules.
 struct ExportFacts {
     std::string Name;  // the company name
+    std::string KindName;     // the data kind as the operator reads it
+    std::string SubKindName;  // empty where the kind has only one code type
     std::int32_t FiscalYear = 0;
     Date From{};
     Date To{};
@@ -54,12 +57,14 @@ struct ExportFacts {
     std::int32_t BusinessKind = 0;
     std::int32_t DataType = 0;  // 1 corporate, 2 individual, 3 medical corporation
     std::int32_t CodeType = 0;
+    std::int32_t MidYearStartType = 0;  // 1 or above: the data starts in the middle of its fiscal year
+    std::int32_t Rounding = 0;          // depreciation rounding (income-tax kinds pass it on)
     bool operator==(const ExportFacts&) const = default;
 };
 
 // Everything an export is made of besides the held data: the facts and conditions the wizard or
 // the command line set, and the target. Two exports of the same held data with equal jobs make
-// the same file.
+// the same file. The faces build it and hand it down; the exporter keeps none of it.
 struct ExportJob {
     ExportFacts Facts;
     std::string DataFolder;
@@ -77,7 +82,7 @@ struct ExportJob {
 class TComDataExport {
 public:
     // `startValue` is the caller's WPARAM (0 when started alone); a non-empty `exportFileName`
-    // comes from the command line. Loads the settings file.
+    // comes from the caller's argument. Loads the settings file.
     TComDataExport(const TExportEnvironment& env, std::int32_t startValue, std::string exportFileName);
     // The settings file is written back by whoever ends the run (SaveSettings), so that a failure
     // reaches the user.
@@ -94,33 +99,27 @@ public:
 
     // Root REPORT and the SYSTEM section.
     void SetSystemNode(TXmlSaveDoc& doc) const;
-    // The BASIC section, chosen by GyoumuPrefix; ExportErrorCode::UnknownPrefix for a prefix it does not know.
-    void SetBasicNode(TXmlSaveDoc& doc) const;
+    // The BASIC section of `job`, chosen by GyoumuPrefix; ExportErrorCode::UnknownPrefix for a
+    // prefix it does not know.
+    void SetBasicNode(TXmlSaveDoc& doc, const ExportJob& job) const;
     // The DATA section; reports an empty or failed export by raising EDataExportError.
     virtual void WriteData(TXmlSaveDoc& doc) = 0;
 
-    // New document, SYSTEM, BASIC, DATA, then saved to `fileName` (ExportFileName when empty).
-    // Nothing reaches the target unless every section succeeded; a large document streams into a
-    // temporary file beside it meanwhile.
-    void ExportToFile(const std::string& fileName = {});
+    // New document, SYSTEM, BASIC, DATA, then saved to the job's target. Nothing reaches the
+    // target unless every section succeeded; a large document streams into a temporary file beside
+    // it meanwhile.
+    void ExportToFile(const ExportJob& job);
     // ExportToFile up to the rename: the complete file under its temporary name beside the target,
     // which Commit later puts in place (dropping it removes the file).
-    std::unique_ptr<AtomicFileWriter> PrepareFile(const std::string& fileName = {});
+    std::unique_ptr<AtomicFileWriter> PrepareFile(const ExportJob& job);
     void Commit(AtomicFileWriter& prepared) const;
     // Asked once the file is complete, just before it replaces the target: false (an interrupted
     // run) removes it and raises FileCommitRefused.
     std::function<bool()> MayCommit;
     // Asked while the data is written; false stops the export with EExportStopped.
     std::function<bool()> KeepGoing;
-    // The job the fields describe, for `target` (ExportFileName when empty).
-    ExportJob Job(const std::string& target = {}) const;
-    // The fields from a job, its target as ExportFileName.
-    void Take(const ExportJob& job);
     // Every section as ExportToFile makes it, without saving: what the file would hold.
-    void DryRun();
-
-    // The chosen data's facts and folder, handed over when the data page is left.
-    void TakeFacts(const ExportFacts& facts, const std::string& folder);
+    void DryRun(const ExportJob& job);
 
     // 2 when KindCode contains "ST", 0 when it contains "SY", else 1.
     std::int32_t KindClass() const;
@@ -145,27 +144,11 @@ public:
     std::string ProgramVer;
     std::string RequiredVersion = "13.0.0";
 
-    // Company and period, filled by the wizard
-    std::string KomonsakiName;
-    std::int32_t FiscalYear = 0;  // NENDO
-    Date FiscalFrom{};            // KISHU
-    Date FiscalTo{};              // KIMATU
-    std::int32_t ClosingDay = 99;
-    std::int32_t IncomeKind = 0;
-    std::int32_t RoundingKind = 0;
-    std::uint8_t Flag = 0;
-    std::string SelectedDataPath;  // not written to the file
-    std::string LastData;          // settings key "DATA", kept unchanged
-    std::int32_t FirstPeriod = 0;
-    std::int32_t LastPeriod = 0;
-    std::int32_t LastPeriodNumber = 0;
-    std::int32_t TaxExclusive = 0;
-    std::int32_t SimplifiedTax = 0;
-    std::int32_t BusinessKind = 0;
-    std::int32_t SalesTaxMethod = 0;
-    std::int32_t DataType = 0;  // 1 corporate, 2 individual
-    std::int32_t CodeType = 0;
-    std::string ExportFileName;
+    // What the settings file keeps between runs; the faces say what to remember.
+    std::string LastData;        // "DATA", kept unchanged
+    std::string LastCompany;     // "KOMONSAKI": the company of the last job
+    std::string LastExportFile;  // "EXPORTFILE": the caller's file when started by a caller, else the last target
+
     std::string ProductVersionText = "13.0";
     std::string ProductNumberText = "13";
 };

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "acc/era_table.h"
+#include "acc/records/era_table.h"
 #include "platform/currency.h"
 #include "platform/date_time.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
-#include "acc/transaction_guard.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
+#include "acc/store/transaction_guard.h"
 #include "export/batch_pipeline.h"
 #include "export/data_export_error.h"
 #include "export/depreciation_ledger_reader.h"

@@ -5,16 +5,18 @@
 #include <filesystem>
 #include <thread>
 
-#include "acc/company_info.h"
-#include "acc/data_info_file.h"
-#include "acc/data_infomation.h"
-#include "acc/data_list.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_verification.h"
-#include "acc/era_loading.h"
-#include "acc/linkage_memo.h"
-#include "acc/operator_settings.h"
+#include "acc/list/data_info_file.h"
+#include "acc/list/data_list.h"
+#include "acc/records/company_info.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/data_verification.h"
+#include "acc/store/data_module.h"
+#include "acc/store/data_reads.h"
+#include "acc/store/era_loading.h"
+#include "acc/store/linkage_memo.h"
+#include "acc/store/operator_settings_store.h"
 #include "env/environment.h"
 #include "env/product_settings.h"
 #include "export/data_export_error.h"
@@ -26,6 +28,7 @@
 #include "platform/safe_file.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 
@@ -53,6 +56,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 ExportFacts FactsOf(const TACCINF& a) {
     ExportFacts f;
     f.Name = a.SHOUGOU;
+    f.KindName = a.DataTypeName;
+    f.SubKindName = a.CodeTypeName;
     f.FiscalYear = a.NENDO;
     f.From = a.KISHU;
     f.To = a.KIMATU;
@@ -65,11 +70,8 @@ ExportFacts FactsOf(const TACCINF& a) {
     f.BusinessKind = a.TAXJIGYOU;
     f.DataType = a.DATATYPE;
     f.CodeType = a.CODETYPE;
+    f.Rounding = a.SDAI_HASUU1;
     return f;
-}
-
-void CopyDataToExporter(const TACCINF& a, const std::string& folder, TComDataExport& e) {
-    e.TakeFacts(FactsOf(a), folder);
 }
 
 ExportSession::ExportSession(AppContext& ctx, SessionOptions options) : ctx_(ctx), options_(std::move(options)) {}
@@ -197,7 +199,7 @@ void ExportSession::EndLogon() {
     if (!dm_ || !loggedOn_) return;
     loggedOn_ = false;
     if (!dm_->IBDatabaseDEF.Connected()) Shown(ctx_.Ui, dm_->fnAccDefConnected(ctx_.SysDef.ServerName));
-    Shown(ctx_.Ui, DeleteLogonInfo(*dm_, ctx_.Session.Operator));
+    Shown(ctx_.Ui, DeleteLogonInfo(*dm_, operator_));
     dm_->IBDatabaseDEF.Close();
 }
 
@@ -261,6 +263,7 @@ StepResult ExportSession::SharedReceive(bool automatic) {
     TSharePath share;
     try {
         share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
+        ShowAccMessages(ctx_.Ui, ctl.TakeFailures());
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information, "共有データパスの変換に失敗しました。データ選択画面を開きます。");
         return StepResult::Refused;
@@ -289,6 +292,7 @@ StepResult ExportSession::SharedStore() {
     TSharePath share;
     try {
         share = ctl.ConvLocalPathToSharePath(chosen_.DataPath);
+        ShowAccMessages(ctx_.Ui, ctl.TakeFailures());
     } catch (const std::exception&) {
         ctx_.Ui.Message(MessageKind::Information,
                         "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。");
@@ -310,40 +314,53 @@ StepResult ExportSession::CloudShareStep(ShareDirection direction) {
     return StepResult::Failed;
 }
 
-bool ExportSession::SelectData(bool openChooser) { return SelectWith(openChooser, ChooseData); }
+void ExportSession::ReleaseChosen() {
+    if (!dataChosen_) return;
+    if (dm_->IBDatabaseDAT.Connected())
+        Shown(ctx_.Ui, dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip));
+    dataConnected_ = false;
+    ReleaseForReselect();
+}
 
-bool ExportSession::SelectWith(bool openChooser, const Chooser& choose) {
+void ExportSession::GiveUpForChoice() {
+    if (!dm_) return;
+    prepared_.reset();
+    ctx_.SysDef.DataVersionText.clear();
+    ReleaseChosen();
+    ctx_.Ui.HideProgress();  // the chooser and the questions are not covered by it
+}
+
+bool ExportSession::SelectData(const ChosenData& chosen, const Chooser& chooseAgain) {
     if (!dm_) return false;
     prepared_.reset();
     ctx_.SysDef.DataVersionText.clear();
-    bool open = chosen_.DataPath.empty() || openChooser;
+    // Where a data given up goes back to: the data selected before.
+    ChosenData before = dataChosen_ ? chosen_ : ChosenData{};
+    bool offered = false;  // `chosen` was taken
     bool ok = false;
     bool leave = false;
     while (!leave) {
-        if (dataChosen_) {
-            if (dm_->IBDatabaseDAT.Connected())
-                Shown(ctx_.Ui, dm_->AccDatRelease(chosen_.DataPath, DataUnmark::Clear, DataListUpdate::Skip));
-            dataConnected_ = false;
-            ReleaseForReselect();
-        }
+        // Choosing another gives up the data tried last; before the first the face gave it up.
+        if (offered) ReleaseChosen();
         // Choose until a data connects and may be used.
         for (;;) {
-            ctx_.Ui.HideProgress();  // the chooser and the questions are not covered by it
             std::optional<ChosenData> picked;
-            if (open)
-                picked = choose ? choose() : std::nullopt;
-            else
-                picked = chosen_;
-            open = true;
+            if (!offered) {
+                offered = true;
+                if (!chosen.DataPath.empty()) picked = chosen;
+            } else {
+                ctx_.Ui.HideProgress();  // the chooser and the questions are not covered by it
+                picked = chooseAgain ? chooseAgain() : std::nullopt;
+            }
             if (picked) {
                 ok = true;
                 chosen_ = *picked;
             } else if (dataChosen_) {
                 ok = true;
-                chosen_ = lastChosen_;
+                chosen_ = before;
             } else {
                 ok = false;
-                lastChosen_ = {};
+                before = {};
                 chosen_ = {};
             }
             if (chosen_.DataPath.empty() || Stopped()) {
@@ -377,7 +394,7 @@ bool ExportSession::SelectWith(bool openChooser, const Chooser& choose) {
             });
             if (problem.empty()) {
                 if (after == StepResult::GoOn) break;
-                chosen_ = lastChosen_;
+                chosen_ = before;
                 continue;
             }
             ctx_.Ui.HideProgress();
@@ -425,7 +442,7 @@ bool ExportSession::SelectWith(bool openChooser, const Chooser& choose) {
                         passed = true;
                     }
                 }
-                lastChosen_ = chosen_;
+                before = chosen_;
             }
         });
         if (passed && !Stopped() && !Terminating()) break;
@@ -443,25 +460,23 @@ bool ExportSession::SelectWith(bool openChooser, const Chooser& choose) {
     }
     if (!ok && dataChosen_) ReleaseForReselect();
     if (!ok && dm_->IBDatabaseDAT.Connected()) ReleaseCompanyDb(true);
-    return ok && dataConnected_;
+    if (!(ok && dataConnected_)) return false;
+    facts_ = FactsOf(ctx_.AccInf);
+    return true;
 }
 
 bool ExportSession::OpenFolder(const std::string& folder) {
     if (!dm_) return false;
     ClearLastData();
     chosen_ = {};
+    ctx_.SysDef.DataVersionText.clear();
+    ctx_.Ui.HideProgress();
     // The connection follows the check at once: it takes over the check's attachment.
     PickCheckOptions pick = options_.Pick;
     pick.HandOver = true;
-    bool offered = false;
-    return SelectWith(true, [&]() -> std::optional<ChosenData> {
-        if (offered) return std::nullopt;  // no second choice
-        offered = true;
-        const PickResult picked = CheckPickedData(*dm_, folder, pick);
-        ShowAccMessages(ctx_.Ui, picked.Messages);
-        if (!picked.Usable()) return std::nullopt;
-        return ChosenData{folder, {}};
-    });
+    const PickResult picked = CheckPickedData(*dm_, folder, pick, AskDataPassword(ctx_.Ui));
+    ShowAccMessages(ctx_.Ui, picked.Messages);
+    return SelectData(picked.Usable() ? ChosenData{folder, {}} : ChosenData{});
 }
 
 void ExportSession::GiveUpData() {
@@ -473,12 +488,20 @@ void ExportSession::GiveUpData() {
 
 void ExportSession::ClearLastData() {
     prepared_.reset();
-    lastChosen_ = {};
     dataChosen_ = false;
 }
 
-void ExportSession::CopyDataToExporter() {
-    if (exporter_ != nullptr) rendo::CopyDataToExporter(ctx_.AccInf, chosen_.DataPath, *exporter_);
+ExportJob ExportSession::JobFor(const std::string& target) const {
+    ExportJob job;
+    job.TakeFacts(facts_, chosen_.DataPath);
+    job.Target = target;
+    return job;
+}
+
+void ExportSession::RememberJob(const ExportJob& job) {
+    if (exporter_ == nullptr) return;
+    exporter_->LastCompany = job.Facts.Name;
+    exporter_->LastExportFile = job.Target;
 }
 
 // Runs one export step; an error is shown as the wizard shows it and named as the outcome.
@@ -503,18 +526,17 @@ std::optional<ExportOutcome> ExportSession::Guarded(const std::function<void()>&
     return std::nullopt;
 }
 
-ExportOutcome ExportSession::DryRun() {
+ExportOutcome ExportSession::DryRun(const ExportJob& job) {
     if (exporter_ == nullptr) return ExportOutcome::Failed;
-    if (const auto failed = Guarded([&] { exporter_->DryRun(); })) return *failed;
+    if (const auto failed = Guarded([&] { exporter_->DryRun(job); })) return *failed;
     return Stopped() ? ExportOutcome::Interrupted : ExportOutcome::Made;
 }
 
-ExportOutcome ExportSession::Export(const std::string& file) {
+ExportOutcome ExportSession::Export(const ExportJob& given) {
     if (exporter_ == nullptr) return ExportOutcome::Failed;
-    std::string& name = exporter_->ExportFileName;
-    if (file.empty()) name = RememberedExportTarget(name);
-    const std::string target = file.empty() ? name : file;
-    if (const auto refused = OutputTargetRefusal(target)) {
+    ExportJob job = given;
+    job.Target = RememberedExportTarget(given.Target);
+    if (const auto refused = OutputTargetRefusal(job.Target)) {
         prepared_.reset();
         ctx_.Ui.Message(MessageKind::Error, *refused);
         return ExportOutcome::Failed;
@@ -539,38 +561,28 @@ ExportOutcome ExportSession::Export(const std::string& file) {
     } forget{*exporter_};
     // The summary's file, when it was made for this very job; otherwise it goes and the file is made.
     const std::unique_ptr<PreparedFile> prepared = std::move(prepared_);
-    const bool reuse = prepared != nullptr && prepared->Job == exporter_->Job(target);
+    const bool reuse = prepared != nullptr && prepared->Job == job;
     const auto failed = Guarded([&] {
         if (reuse)
             exporter_->Commit(*prepared->File);
         else
-            exporter_->ExportToFile(target);
+            exporter_->ExportToFile(job);
     });
     if (failed) return *failed;
     return ExportOutcome::Made;
 }
 
-ExportOutcome ExportSession::Export(const ExportJob& job) {
-    if (exporter_ == nullptr) return ExportOutcome::Failed;
-    exporter_->Take(job);
-    return Export();
-}
-
-void ExportSession::Prepare(const ExportJob& job) {
+void ExportSession::Prepare(const ExportJob& given) {
     if (exporter_ == nullptr) return;
-    exporter_->Take(job);
-    Prepare();
-}
-
-void ExportSession::Prepare() {
-    if (exporter_ == nullptr) return;
-    const std::string target = RememberedExportTarget(exporter_->ExportFileName);
+    ExportJob job = given;
+    job.Target = RememberedExportTarget(given.Target);
     // Back to the summary with nothing changed: the file and its totals stand.
-    if (prepared_ != nullptr && prepared_->Job == exporter_->Job(target)) return;
+    if (prepared_ != nullptr && prepared_->Job == job) return;
     prepared_.reset();
+    const std::string& target = job.Target;
     // Nothing is made for a target Export would refuse: the summary is computed, Finish says why.
     if (target.empty() || OutputTargetRefusal(target)) {
-        exporter_->DryRun();
+        exporter_->DryRun(job);
         return;
     }
     // The kept file waits as long as the operator reads the summary; one left by a wizard killed
@@ -586,8 +598,8 @@ void ExportSession::Prepare() {
             s.ctx_.Ui.HideProgress();
         }
     } done{*this};
-    auto file = exporter_->PrepareFile(target);
-    prepared_ = std::make_unique<PreparedFile>(PreparedFile{exporter_->Job(target), std::move(file)});
+    auto file = exporter_->PrepareFile(job);
+    prepared_ = std::make_unique<PreparedFile>(PreparedFile{job, std::move(file)});
 }
 
 namespace {

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "acc/app_context.h"
-#include "acc/data_pick_check.h"
+#include "acc/records/app_context.h"
+#include "acc/records/session_info.h"
+#include "acc/road/data_pick_check.h"
 #include "env/app_info.h"
 #include "export/com_data_export.h"
 #include "session/session_outcomes.h"
@@ -84,9 +85,14 @@ public:
     TDM* DataModule() const { return dm_.get(); }
 
     // --- The operator ---
-    // The logon succeeded (its record now exists and goes at the end).
-    void SetLoggedOn() { loggedOn_ = true; }
+    // The logon let `op` in (its record now exists and goes at the end).
+    void SetLoggedOn(const TLoggedOnOperator& op) {
+        operator_ = op;
+        loggedOn_ = true;
+    }
     bool LoggedOn() const { return loggedOn_; }
+    // The operator let in by the logon; empty before it.
+    const TLoggedOnOperator& Operator() const { return operator_; }
     // The operator's settings and the era table. On failure the logon record is deleted.
     bool LoadOperatorSettings();
     bool GetSysDef();
@@ -95,45 +101,49 @@ public:
     void EndLogon();
 
     // --- The data ---
-    // Lets the user pick a data that passed the checks of picking (CheckPickedData); nothing when
-    // nothing was picked.
-    std::function<std::optional<ChosenData>()> ChooseData;
-    // Chooses (openChooser: ask ChooseData, else take the data chosen before), connects with the
-    // in-use mark, and checks the data until one passes or the user gives up. True: connected and
-    // usable.
-    bool SelectData(bool openChooser = true);
+    using Chooser = std::function<std::optional<ChosenData>()>;
+    // Before a face lets the operator choose: the data selected before is given up (released with
+    // its shared and cloud steps) so that the chooser finds it free.
+    void GiveUpForChoice();
+    // Connects `chosen` with the in-use mark and checks it until a data passes or the user gives
+    // up. After a problem the user may choose another from `chooseAgain` (nothing: back to the data
+    // selected before). Nothing chosen (no folder) selects the data selected before again, if any.
+    // True: connected and usable.
+    bool SelectData(const ChosenData& chosen, const Chooser& chooseAgain = {});
     // The same road for a folder named beforehand (the command line, a row of a batch): the checks
     // of picking with this session's PickCheckOptions, then SelectData's. No second choice.
     bool OpenFolder(const std::string& folder);
+    // The data selected, or being selected.
     const ChosenData& Chosen() const { return chosen_; }
+    // The selected data's facts, read when it passed the checks.
+    const ExportFacts& Facts() const { return facts_; }
+    // The export of the selected data into `target`: its facts and folder, the conditions that
+    // follow the data.
+    ExportJob JobFor(const std::string& target) const;
     bool DataConnected() const { return dataConnected_; }
     // Gives up a data that was not taken: the in-use mark goes, the data list stays as it was.
     void GiveUpData();
     // Forgets the data chosen earlier (a new run of the wizard page).
     void ClearLastData();
-    // The chosen data's facts into the exporter.
-    void CopyDataToExporter();
-    // Writes the exporter's file (or `file`, leaving the remembered name alone) beside the target
-    // under a temporary name and renames it over the target only when complete; a stop that came
-    // meanwhile discards it (Interrupted). The display catches up between batches of rows. Tells
-    // the user about an export error.
-    ExportOutcome Export(const std::string& file = {});
-    // The export of `job` (the wizard's facts, conditions and file name, the target as the
-    // exporter remembers it).
+    // Writes `job` (a bare target lies in the documents folder) beside its target under a temporary
+    // name and renames it over the target only when complete; a stop that came meanwhile discards it
+    // (Interrupted). The display catches up between batches of rows. Tells the user about an
+    // export error.
     ExportOutcome Export(const ExportJob& job);
-    // Every section made as Export makes it, nothing saved: fills the exporter's summary. Made when
-    // the whole file could have been written.
-    ExportOutcome DryRun();
-    // The wizard's summary pass: the file made for the exporter's job under its temporary name
-    // beside the target and kept there, the exporter's summary filled from the same pass. Export
-    // puts this file in place while the data is still held when the job has not changed, so the
-    // totals shown are the file's and the data is read once. Shows a cancellable progress; throws
-    // what the export throws, EExportStopped when cancelled. Without a target, a dry run. Called
-    // again for the same job, it keeps what it made.
-    void Prepare();
+    // Every section of `job` made as Export makes it, nothing saved: fills the exporter's summary.
+    // Made when the whole file could have been written.
+    ExportOutcome DryRun(const ExportJob& job);
+    // The wizard's summary pass: the file made for `job` under its temporary name beside the
+    // target and kept there, the exporter's summary filled from the same pass. Export puts this
+    // file in place while the data is still held when the job has not changed, so the totals shown
+    // are the file's and the data is read once. Shows a cancellable progress; throws what the
+    // export throws, EExportStopped when cancelled. Without a target, a dry run. Called again for
+    // the same job, it keeps what it made.
     void Prepare(const ExportJob& job);
     // A prepared file waits for Export.
     bool Prepared() const { return prepared_ != nullptr; }
+    // The linkage settings written at the end remember `job`'s company and target.
+    void RememberJob(const ExportJob& job);
     // Why `target` may not be the intermediate file, else nothing: a link another account planted
     // in a shared folder on its way, or a database or settings file of this environment (the system
     // database, any company database or its information file, the local, linkage, tool and
@@ -165,14 +175,13 @@ public:
     StepResult CloudShareStep(ShareDirection direction);
 
 private:
-    using Chooser = std::function<std::optional<ChosenData>()>;
-    // SelectData's road with the data offered by `choose`.
-    bool SelectWith(bool openChooser, const Chooser& choose);
     std::optional<ExportOutcome> Guarded(const std::function<void()>& work);
     void Step(std::string_view name) const {
         if (options_.OnStep) options_.OnStep(name);
     }
     bool Ask(const std::vector<std::string>& problem);
+    // The data chosen before, with its shared and cloud steps.
+    void ReleaseChosen();
     void ReleaseCompanyDb(bool unmark);
     void Settle();
     std::string RequiredVersion() const;
@@ -184,17 +193,17 @@ private:
     std::string installedVersion_;
     std::string exporterFailure_;
     bool loggedOn_ = false;
+    TLoggedOnOperator operator_;
     bool dataChosen_ = false;
     bool dataConnected_ = false;
     bool settingsSaved_ = false;
     ChosenData chosen_;
-    ChosenData lastChosen_;
+    ExportFacts facts_;
     struct PreparedFile;
     std::unique_ptr<PreparedFile> prepared_;  // dropped, with its file, whenever the data changes
 };
 
-// The data's facts as the exporter takes them.
+// The company information as the session and the faces use it.
 ExportFacts FactsOf(const TACCINF& info);
-void CopyDataToExporter(const TACCINF& info, const std::string& folder, TComDataExport& exporter);
 
 }  // namespace rendo

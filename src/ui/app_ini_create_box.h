@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "env/local_settings.h"
 #include "ui/bsdi.h"
 

@@ -4,10 +4,11 @@
 #include <QStringList>
 #include <filesystem>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
+#include "session/shown_messages.h"
 
 namespace rendo::ui {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "acc/form_record_store.h"
+#include "acc/store/form_record_store.h"
 #include "ui/bsdi.h"
 
 namespace rendo::ui {

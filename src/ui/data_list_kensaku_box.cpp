@@ -8,10 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
-#include "acc/data_version.h"
-#include "acc/user_list.h"
+#include "acc/records/app_context.h"
+#include "acc/records/data_version.h"
+#include "acc/store/data_module.h"
+#include "acc/store/user_list.h"
+#include "session/shown_messages.h"
 
 namespace rendo::ui {
 

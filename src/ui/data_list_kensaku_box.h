@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "acc/data_kensaku.h"
+#include "acc/list/data_kensaku.h"
 #include "ui/bsdi.h"
 
 class QCheckBox;

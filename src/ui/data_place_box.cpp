@@ -7,8 +7,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
+#include "session/shown_messages.h"
 
 namespace rendo::ui {
 
@@ -119,21 +120,24 @@ void TDataPlaceBox::Reselect(int index) {
 void TDataPlaceBox::NewPlace() {
     if (!btnF2->isEnabled()) return;
     const int row = Grid->currentRow();
-    Shown(ctx_.Ui, places_.NewPlace(row));
+    if (const auto ask = places_.NewPlaceQuestion(row)) Shown(ctx_.Ui, places_.NewPlace(row, ctx_.Ui.InputBox(*ask)));
     Reselect(row);
 }
 
 void TDataPlaceBox::RenamePlace() {
     if (!btnF3->isEnabled()) return;
     const int row = Grid->currentRow();
-    Shown(ctx_.Ui, places_.RenamePlace(row));
+    if (const auto ask = places_.RenamePlaceQuestion(row))
+        Shown(ctx_.Ui, places_.RenamePlace(row, ctx_.Ui.InputBox(*ask)));
     Reselect(row);
 }
 
 void TDataPlaceBox::DeletePlace() {
     if (!btnF5->isEnabled()) return;
     const int row = Grid->currentRow();
-    Shown(ctx_.Ui, places_.DeletePlace(row));
+    // What stands in the way is told before the confirmation.
+    const auto confirm = Shown(ctx_.Ui, places_.DeletePlaceQuestion(row));
+    if (confirm && ctx_.Ui.ShowMessage(*confirm).result == ModalResult::Yes) Shown(ctx_.Ui, places_.DeletePlace(row));
     Reselect(row);
 }
 

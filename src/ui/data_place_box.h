@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "acc/data_place.h"
+#include "acc/list/data_place.h"
 #include "ui/bsdi.h"
 
 class QPushButton;

@@ -17,18 +17,20 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "acc/app_context.h"
-#include "acc/data_info_file.h"
-#include "acc/data_infomation.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_pick_check.h"
-#include "acc/data_recovery.h"
-#include "acc/data_verification.h"
-#include "acc/operator_settings.h"
+#include "acc/list/data_info_file.h"
+#include "acc/records/app_context.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/data_pick_check.h"
+#include "acc/road/data_recovery.h"
+#include "acc/road/data_verification.h"
+#include "acc/store/data_module.h"
+#include "acc/store/operator_settings_store.h"
 #include "platform/file_paths.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
+#include "session/shown_messages.h"
 #include "ui/bsdi_record_store.h"
 #include "ui/data_list_kensaku_box.h"
 #include "ui/data_place_box.h"
@@ -68,8 +70,8 @@ bool IsBlankName(const std::string& name) { return TrimControls(name).empty() ||
 
 }  // namespace
 
-TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm)
-    : TBSDI(mainForm), ctx_(ctx), dm_(dm), list_(dm), kensakuStore_(dm) {
+TDataSentakuBox::TDataSentakuBox(AppContext& ctx, TDM& dm, TLoggedOnOperator op, QWidget* mainForm)
+    : TBSDI(mainForm), ctx_(ctx), dm_(dm), operator_(std::move(op)), list_(dm), kensakuStore_(dm) {
     setObjectName(QStringLiteral("DataSentakuBox"));
     list_.RunMode = ctx_.RunMode;
     PlacementKind = CentreOnScreen;
@@ -381,7 +383,7 @@ void TDataSentakuBox::Prepare() {
     const bool attached = dm_.IBDatabaseDAT.Connected() && !dm_.HoldsHandedOver();
     ProcRireki = attached;
     SizeMemory = true;
-    if (!attached) localSizes_ = std::make_unique<TBSDILocalSizeStore>(LocalSizeFile, ctx_.Session.Operator.Code);
+    if (!attached) localSizes_ = std::make_unique<TBSDILocalSizeStore>(LocalSizeFile, operator_.Code);
     Store = attached ? recordStore_.get() : static_cast<FormRecordStore*>(localSizes_.get());
     if (type == 2 && ctx_.RunMode == RunMode::StandAlone) {
         savedSharedAuto_ = ctx_.SysDef.SharedAuto;
@@ -397,7 +399,7 @@ void TDataSentakuBox::Prepare() {
         FillPlaceList();
     }
     saved_ = TDataKensakuRec{};
-    saved_.OpCode = ctx_.Session.Operator.Code;
+    saved_.OpCode = operator_.Code;
     if (dm_.IBDatabaseDEF.Connected()) Shown(ctx_.Ui, kensakuStore_.SelectRecord(saved_));
     sortCol_ = ColumnOfSortKind(saved_.SortKind);
     descending_ = saved_.SortDesc != 0;
@@ -408,7 +410,6 @@ void TDataSentakuBox::Prepare() {
         const QSignalBlocker block(chkSharedAuto);
         chkSharedAuto->setChecked(ctx_.SysDef.SharedAuto != 0);
     }
-    openingFolder_ = OpeningFolder;
     UpdateF12Caption();
 }
 
@@ -432,6 +433,7 @@ void TDataSentakuBox::LoadList() {
     // memory, as a header click sorts it.
     list_.Conditions = filter_;
     list_.Execute(0, 0, "", false);
+    ShowListFailures();
     TDataSentakuRecArray parents = std::move(list_.DataSentakuRecArray);
     list_.DataSentakuRecArray = {};
     list_.ChildArray = {};  // children live under their parents; an orphan is never shown
@@ -490,7 +492,7 @@ void TDataSentakuBox::SortByColumn(int column) {
 void TDataSentakuBox::showEvent(QShowEvent* event) {
     TBSDI::showEvent(event);
     // The row of the data that was current when the dialog opened.
-    const QString opening = Q(TrimTrailingPathDelimiters(openingFolder_));
+    const QString opening = Q(TrimTrailingPathDelimiters(OpeningFolder));
     for (int r = 0; r < model_->rowCount() && !opening.isEmpty(); ++r) {
         const TDataListRec* row = RowAt(r);
         if (row == nullptr || Q(row->LocalPath).compare(opening, Qt::CaseInsensitive) != 0) continue;
@@ -569,18 +571,19 @@ bool TDataSentakuBox::ListReady() {
     return false;
 }
 
+void TDataSentakuBox::ShowListFailures() { ShowAccMessages(ctx_.Ui, list_.TakeFailures()); }
+
 void TDataSentakuBox::SelectCurrent() {
     const int gridRow = CurrentRow();
     TDataListRec* row = RowAt(gridRow);
     if (row == nullptr || btnF12->text() == QStringLiteral("F12:")) return;
     if (IsBlankName(row->EntText)) return;
-    chosenLocal_ = row->LocalPath;
-    chosenRegistered_ = row->PasName;
+    // Copied: the messages below let events through, which may read the list again.
+    const std::string local = row->LocalPath;
+    const std::string registered = row->PasName;
     if (SharedOnServer(*row) && ctx_.SysDef.SharedAuto == 0) {
         ctx_.Ui.Message(MessageKind::Warning,
                         "このデータは共有サーバーに保管されています。\r共有取得を実行してから選択して下さい。");
-        chosenLocal_.clear();
-        chosenRegistered_.clear();
         return;
     }
     PickCheckOptions pick;
@@ -588,35 +591,34 @@ void TDataSentakuBox::SelectCurrent() {
     // The connection to the chosen data follows as the dialog closes: it takes over the check's
     // attachment instead of attaching again.
     pick.HandOver = true;
-    const PickResult picked = CheckPickedData(dm_, chosenLocal_, pick);
+    const PickResult picked = CheckPickedData(dm_, local, pick, AskDataPassword(ctx_.Ui));
     ShowAccMessages(ctx_.Ui, picked.Messages);
     if (picked.Usable()) {
-        chosenLocal_ = TrimTrailingPathDelimiters(chosenLocal_);
-        ctx_.OpeSettings.SetText("DataDir", chosenLocal_);
-        if (OnChosen) OnChosen(chosenLocal_, chosenRegistered_);
+        const std::string folder = TrimTrailingPathDelimiters(local);
+        ctx_.OpeSettings.SetText("DataDir", folder);
+        if (OnChosen) OnChosen(folder, registered);
         done(1);
         return;
     }
-    chosenLocal_.clear();
-    chosenRegistered_.clear();
     RefreshRow(gridRow, picked.Value == PickCheck::Damaged, !picked.Unopened);
 }
 
 void TDataSentakuBox::reject() {
     // Back to the data that was current when the dialog opened, if it is still there.
-    chosenLocal_ = TrimTrailingPathDelimiters(openingFolder_);
-    chosenRegistered_.clear();
-    if (!chosenLocal_.empty()) {
+    const std::string opening = TrimTrailingPathDelimiters(OpeningFolder);
+    if (!opening.empty()) {
         PickCheck result = PickCheck::Refused;
+        AccMessages failures;
         try {
             PickCheckOptions pick;
             pick.SyoriType = params_.SyoriType;
-            result = CheckDataFolder(dm_, chosenLocal_, nullptr, pick);
+            result = CheckDataFolder(dm_, opening, failures, pick, PickRefusals::Quiet);
         } catch (const std::exception&) {
             result = PickCheck::Refused;
         }
+        ShowAccMessages(ctx_.Ui, failures);
         if (result == PickCheck::Usable) {
-            if (OnChosen) OnChosen(chosenLocal_, {});
+            if (OnChosen) OnChosen(opening, {});
         } else if (result == PickCheck::NoData) {
             ctx_.Ui.Message(MessageKind::Information, "前回、選択したデータは削除されています。\r");
         }
@@ -680,8 +682,10 @@ void TDataSentakuBox::RefreshRow(int gridRow, bool markDamaged, bool readData) {
     if (markDamaged) row->DataStatus = 1;
     if (readData && row->DataStatus == 0 &&
         Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) &&
-        ReadRowFromData(*row))
+        ReadRowFromData(*row)) {
         list_.UpdateDataListRecord(*row);
+        ShowListFailures();
+    }
     model_->LineChanged(gridRow);
     UpdateF12Caption();
 }
@@ -734,6 +738,7 @@ void TDataSentakuBox::RefreshRows() {
         }
         if (row->IsChild()) {
             list_.DeleteDataListChildRecord(*row);
+            ShowListFailures();
         } else {
             TDataListRec blank;
             blank.REC = row->REC;
@@ -741,7 +746,9 @@ void TDataSentakuBox::RefreshRows() {
             blank.PasName = row->PasName;
             blank.NetDrive = row->NetDrive;
             list_.DeleteDataListChildRecord(blank);
+            ShowListFailures();
             list_.UpdateDataListRecord(blank);
+            ShowListFailures();
         }
     }
 }
@@ -755,7 +762,7 @@ void TDataSentakuBox::OpenDetails() {
     // A data that cannot be verified is marked damaged before its details are shown.
     if (row->Kishu.ok() && row->DataStatus == 0 &&
         Shown(ctx_.Ui, dm_.FileExists(row->LocalPath + "/" + dm_.Settings.DataFile, ctx_.RunMode)) &&
-        VerifyData(dm_, ctx_.SysDef.ServerName, row->LocalPath, false, false) == 0) {
+        Shown(ctx_.Ui, VerifyData(dm_, ctx_.SysDef.ServerName, row->LocalPath, false, false)) == 0) {
         row->DataStatus = 1;
         model_->LineChanged(gridRow);
     }
@@ -792,6 +799,7 @@ void TDataSentakuBox::OpenDetails() {
         Shown(ctx_.Ui, RecoverDataState(dm_, r.LocalPath, &r));
     }
     list_.UpdateDataListRecord(r);
+    ShowListFailures();
     if (syosai_->Rebuilt()) r.DataStatus = 0;
     RefreshRow(gridRow, false);
 }
@@ -799,7 +807,7 @@ void TDataSentakuBox::OpenDetails() {
 void TDataSentakuBox::OpenKensaku() {
     if (kensaku_ == nullptr || !btnKensaku->isEnabled()) return;
     TDataKensakuRec rec = filter_;
-    rec.OpCode = ctx_.Session.Operator.Code;
+    rec.OpCode = operator_.Code;
     rec.SortKind = SortKindOfColumn(sortCol_);
     rec.SortDesc = descending_ ? 1 : 0;
     if (!kensaku_->Execute(rec)) return;
@@ -826,10 +834,10 @@ void TDataSentakuBox::OpenDataPlaces() {
     if (dataPlace_ != before) LoadList();
 }
 
-void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm,
-                            std::function<void(const std::string&, const std::string&)> onChosen) {
-    launcher.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [&ctx, &dm, mainForm, onChosen] {
-        auto box = std::make_unique<TDataSentakuBox>(ctx, dm, mainForm);
+void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, const TLoggedOnOperator& op,
+                            QWidget* mainForm, std::function<void(const std::string&, const std::string&)> onChosen) {
+    launcher.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [&ctx, &dm, op, mainForm, onChosen] {
+        auto box = std::make_unique<TDataSentakuBox>(ctx, dm, op, mainForm);
         box->OpeningFolder = ctx.OpeSettings.DataDir();
         box->OnChosen = onChosen;
         return std::unique_ptr<TSyoriInstance>(box.release());

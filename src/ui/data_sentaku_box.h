@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "acc/data_kensaku.h"
-#include "acc/data_list.h"
+#include "acc/list/data_kensaku.h"
+#include "acc/list/data_list.h"
+#include "acc/records/session_info.h"
 #include "platform/syori_kidou.h"
 #include "ui/bsdi.h"
 #include "ui/data_sentaku_model.h"
@@ -39,7 +40,8 @@ inline constexpr const char* kDataSentakuProcess = "VqDataSenkaku";
 class TDataSentakuBox : public TBSDI, public TSyoriInstance, public ISyoriKidou {
     Q_OBJECT
 public:
-    TDataSentakuBox(AppContext& ctx, TDM& dm, QWidget* mainForm);
+    // `op`: the logged-on operator, whose conditions, sort and sizes the dialog keeps.
+    TDataSentakuBox(AppContext& ctx, TDM& dm, TLoggedOnOperator op, QWidget* mainForm);
     ~TDataSentakuBox() override;
 
     // ISyoriKidou: 1 accepted, 2 cancelled, -1 refused (modal); not modal: shown, 1.
@@ -73,8 +75,6 @@ public:
     // The dialog's choice (local folder, registered folder), told before it closes with 1, or with
     // 2 when it went back to the opening data.
     std::function<void(const std::string& local, const std::string& registered)> OnChosen;
-    // The choice as it stands (empty when none).
-    const std::string& ChosenFolder() const { return chosenLocal_; }
 
     bool Initialised() const { return initialised_; }
     const TDataSentakuParams& Params() const { return params_; }
@@ -129,10 +129,13 @@ private:
     void RefreshRows();
     void FillPlaceList();
     bool ListReady();
+    // Shows what the list's operations failed with since it was last shown, in order.
+    void ShowListFailures();
     bool SharedOnServer(const TDataListRec& row) const;
 
     AppContext& ctx_;
     TDM& dm_;
+    const TLoggedOnOperator operator_;
     TDataSentakuListCtl list_;
     TDataKensakuStore kensakuStore_;
     TDataSentakuParams params_;
@@ -143,8 +146,6 @@ private:
     bool descending_ = false;
     TDataSentakuModel* model_ = nullptr;
     int nameWidth_ = 0;  // the name column's width when every column fits
-    std::string openingFolder_;
-    std::string chosenLocal_, chosenRegistered_;
     int dataPlace_ = 0;
     int savedSharedAuto_ = 0;
     bool initialised_ = false;
@@ -159,7 +160,7 @@ private:
 };
 
 // Registers the dialog with the launcher under "VqDataSenkaku".
-void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, QWidget* mainForm,
-                            std::function<void(const std::string&, const std::string&)> onChosen);
+void RegisterDataSentakuBox(TSyoriKidou& launcher, AppContext& ctx, TDM& dm, const TLoggedOnOperator& op,
+                            QWidget* mainForm, std::function<void(const std::string&, const std::string&)> onChosen);
 
 }  // namespace rendo::ui

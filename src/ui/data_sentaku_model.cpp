@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "acc/data_list_sort.h"
+#include "acc/records/data_list_sort.h"
 #include "platform/text_trim.h"
 
 namespace rendo::ui {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "acc/data_list_rec.h"
+#include "acc/records/data_list_rec.h"
 
 namespace rendo::ui {
 

@@ -12,14 +12,16 @@
 #include <optional>
 #include <string>
 
-#include "acc/app_context.h"
-#include "acc/data_helpers.h"
-#include "acc/data_infomation.h"
-#include "acc/data_module.h"
-#include "acc/data_rebuild.h"
-#include "acc/data_recovery.h"
-#include "acc/data_version.h"
-#include "acc/date_texts.h"
+#include "acc/list/data_list.h"
+#include "acc/records/app_context.h"
+#include "acc/records/data_helpers.h"
+#include "acc/records/data_version.h"
+#include "acc/records/date_texts.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_rebuild.h"
+#include "acc/road/data_recovery.h"
+#include "acc/store/data_module.h"
+#include "session/shown_messages.h"
 
 namespace rendo::ui {
 
@@ -278,8 +280,21 @@ void TDataSyosaiInfoBox::Rebuild() {
     if (info_.State == DataState::Damaged || row_.DataStatus == 1)
         ask.text += "\r注意２）破損データの場合はデータ再構築が適正に行われない場合があります。";
     if (ctx_.Ui.ShowMessage(ask).result != ModalResult::Yes) return;
-    auto rebuild = [&] { return RebuildData(dm_, folder); };
+    // Each box when it arises: the row's lock before the progress, the rebuild's own over it.
+    auto showListFailures = [&] {
+        if (List != nullptr) ShowAccMessages(ctx_.Ui, List->TakeFailures());
+    };
+    auto rebuild = [&] {
+        showListFailures();
+        ctx_.Ui.ShowProgress("再構築中", "再構築中、しばらくお待ちください…");
+        struct Hide {
+            UserInterface& ui;
+            ~Hide() { ui.HideProgress(); }
+        } hide{ctx_.Ui};
+        return Shown(ctx_.Ui, RebuildData(dm_, folder));
+    };
     const RebuildResult result = List != nullptr ? RebuildWithRowLock(ctx_, *List, row_, rebuild) : rebuild();
+    showListFailures();
     switch (result) {
         case RebuildResult::Done:
             ctx_.Ui.Message(MessageKind::Information, "データの再構築は適正に行われました。");

@@ -6,8 +6,8 @@
 #include <QString>
 #include <string>
 
-#include "acc/data_infomation_rec.h"
-#include "acc/data_list_rec.h"
+#include "acc/records/data_infomation_rec.h"
+#include "acc/records/data_list_rec.h"
 #include "ui/bsdi.h"
 
 class QCheckBox;

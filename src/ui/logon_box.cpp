@@ -8,8 +8,9 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "acc/road/logon.h"
 #include "env/local_settings.h"
-#include "acc/logon.h"
+#include "session/shown_messages.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/widget_factory.h"
 
@@ -148,6 +149,7 @@ void TLogonBox::OKBtnClick() {
         LogonAttempt(dm_, store, ctx_.RunMode, txtOpCode->text().toStdString(), password.text);
     ShowAccMessages(ctx_.Ui, result.Messages);
     if (result.Success()) {
+        Operator = result.Operator;
         accept();
         return;
     }

@@ -3,7 +3,7 @@
 // database server). A successful attempt leaves the operator identity in the context and the
 // system database connected.
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "ui/bsdi.h"
 
 class QLabel;
@@ -27,6 +27,8 @@ public:
 
     // Set once the dialog is prepared; start-up shows it only then.
     bool Ready = false;
+    // Who the logon let in, once the dialog was accepted.
+    TLoggedOnOperator Operator;
 
     void OKBtnClick();
     // RunMode and the server-settings button follow the selected radio button.

@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QDialog>
 
-#include "acc/data_kensaku.h"
-#include "acc/data_list_offer.h"
-#include "acc/data_module.h"
-#include "acc/data_verification.h"
-#include "acc/linkage_memo.h"
+#include "acc/list/data_kensaku.h"
+#include "acc/road/data_list_offer.h"
+#include "acc/road/data_verification.h"
+#include "acc/store/data_module.h"
+#include "acc/store/linkage_memo.h"
 #include "export/depreciation_export.h"
 #include "platform/known_folders.h"
+#include "session/shown_messages.h"
 #include "ui/data_sentaku_box.h"
 #include "ui/logon_box.h"
 
@@ -19,22 +20,11 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QDate FromDate(const Date& d) {
-    if (!d.ok()) return {};
-    return QDate(int(d.year()), int(unsigned(d.month())), int(unsigned(d.day())));
-}
-
-Date ToDate(const QDate& d) {
-    return d.isValid() ? MakeDate(d.year(), unsigned(d.month()), unsigned(d.day())) : Date{};
-}
-
-// The form's view of the depreciation exporter: its kind and envelope, and the job the form
-// builds (the data's facts, the conditions, the file name) as a value of its own, which the
-// summary and Finish hand to the session.
+// The form's view of the depreciation exporter: its kind and envelope.
 class ExporterAdapter : public WizardExporter {
 public:
     ExporterAdapter(std::unique_ptr<THojinZeiGenkaDataExport> e, ExportSession& session)
-        : e_(std::move(e)), session_(session), job_(e_->Job()) {}
+        : e_(std::move(e)), session_(session) {}
     ~ExporterAdapter() override { session_.ForgetExporter(); }
     QString KindCode() const override { return Q(e_->KindCode); }
     QString BusinessPrefix() const override { return Q(e_->GyoumuPrefix); }
@@ -42,64 +32,12 @@ public:
     QString TargetName() const override { return Q(e_->TargetName); }
     QString TitleText() const override { return Q(e_->Title); }
     QString RequiredVersion() const override { return Q(e_->RequiredVersion); }
-    QString ExportFileName() const override { return Q(job_.Target); }
-    void SetExportFileName(const QString& name) override { job_.Target = name.toStdString(); }
-    // The facts the form shows are the ones the file gets.
-    void CopyData(const QString& dataPath, const ChosenDataFacts& facts) override {
-        ExportFacts f;
-        f.Name = facts.Shougou.toStdString();
-        f.FiscalYear = facts.Nendo;
-        f.From = ToDate(facts.Kishu);
-        f.To = ToDate(facts.Kimatu);
-        f.ClosingDay = facts.Sime;
-        f.FirstPeriod = facts.FirstPeriod;
-        f.LastPeriod = facts.LastPeriod;
-        f.LastPeriodNumber = facts.LastPeriodNo;
-        f.TaxExclusive = facts.TaxExclusive;
-        f.SimplifiedTax = facts.SimplifiedTax;
-        f.BusinessKind = facts.BusinessKind;
-        f.DataType = facts.DataType;
-        f.CodeType = facts.CodeType;
-        job_.TakeFacts(f, dataPath.toStdString());
-    }
-    QString KomonsakiName() const override { return Q(job_.Facts.Name); }
-    int FiscalYear() const override { return job_.Facts.FiscalYear; }
-    QDate FiscalFrom() const override { return FromDate(job_.Facts.From); }
-    QDate FiscalTo() const override { return FromDate(job_.Facts.To); }
-    ExportConditions Conditions() const override {
-        ExportConditions c;
-        c.FirstPeriod = job_.Facts.FirstPeriod;
-        c.LastPeriod = job_.Facts.LastPeriod;
-        c.LastPeriodNo = job_.Facts.LastPeriodNumber;
-        c.ClosingDay = job_.Facts.ClosingDay;
-        c.TaxExclusive = job_.Facts.TaxExclusive;
-        c.SimplifiedTax = job_.Facts.SimplifiedTax;
-        c.SalesTaxMethod = job_.SalesTaxMethod;
-        c.DataType = job_.Facts.DataType;
-        c.IncomeKind = job_.IncomeKind;
-        c.Rounding = job_.RoundingKind;
-        c.InnerDetail = job_.Flag != 0;
-        return c;
-    }
-    void SetConditions(const ExportConditions& c) override {
-        job_.Facts.FirstPeriod = c.FirstPeriod;
-        job_.Facts.LastPeriod = c.LastPeriod;
-        job_.Facts.LastPeriodNumber = c.LastPeriodNo;
-        job_.Facts.TaxExclusive = c.TaxExclusive;
-        job_.IncomeKind = c.IncomeKind;
-        job_.RoundingKind = c.Rounding;
-        job_.Flag = c.InnerDetail ? 1 : 0;
-    }
-
-    const ExportJob& Job() const { return job_; }
+    QString RememberedFile() const override { return Q(e_->LastExportFile); }
 
 private:
     std::unique_ptr<THojinZeiGenkaDataExport> e_;
     ExportSession& session_;
-    ExportJob job_;
 };
-
-const ExportJob& JobOf(const WizardExporter& exporter) { return dynamic_cast<const ExporterAdapter&>(exporter).Job(); }
 
 }  // namespace
 
@@ -107,7 +45,7 @@ ProductionBackend::ProductionBackend(AppContext& ctx) : ctx_(ctx), session_(ctx)
     launcher_.RegisterSyoriClass("TDataSentakuBox", kDataSentakuProcess, [this]() -> std::unique_ptr<TSyoriInstance> {
         TDM* dm = session_.DataModule();
         if (dm == nullptr) return nullptr;
-        auto box = std::make_unique<TDataSentakuBox>(ctx_, *dm, MainForm);
+        auto box = std::make_unique<TDataSentakuBox>(ctx_, *dm, session_.Operator(), MainForm);
         box->MenuQueryProc = &ProductionBackend::MenuQueryProc;
         const std::string& current = session_.Chosen().DataPath;
         box->OpeningFolder = current.empty() ? ctx_.OpeSettings.DataDir() : current;
@@ -125,7 +63,6 @@ ProductionBackend::ProductionBackend(AppContext& ctx) : ctx_(ctx), session_(ctx)
             return std::optional<ChosenData>();
         return picked_;
     };
-    session_.ChooseData = [this] { return ChooseData ? ChooseData(MainForm) : std::nullopt; };
 }
 
 ProductionBackend::~ProductionBackend() { RemoveDataCheckProc(ctx_); }
@@ -172,7 +109,13 @@ bool ProductionBackend::CreateDataModule() {
     return true;
 }
 
-ExportOutcome ProductionBackend::ExportFile(WizardExporter& exporter) { return session_.Export(JobOf(exporter)); }
+ExportOutcome ProductionBackend::ExportFile(const ExportJob& job) {
+    // The settings remember the file as written: a bare name in the documents folder.
+    ExportJob written = job;
+    written.Target = RememberedExportTarget(job.Target);
+    session_.RememberJob(written);
+    return session_.Export(job);
+}
 
 void ProductionBackend::InstallHooks(bool install) {
     hooks_ = install;
@@ -195,15 +138,15 @@ int ProductionBackend::SyoriKidouProc(const QString& processName, int modal, con
     return result;
 }
 
-LogonOutcome ProductionBackend::Logon(QWidget* form) {
+LogonDialogOutcome ProductionBackend::Logon(QWidget* form) {
     TDM* dm = session_.DataModule();
-    if (dm == nullptr) return LogonOutcome::Unusable;
+    if (dm == nullptr) return LogonDialogOutcome::Unusable;
     TLogonBox box(ctx_, *dm, form);
     box.MenuQueryProc = &ProductionBackend::MenuQueryProc;
-    if (!box.Ready) return LogonOutcome::Unusable;
-    if (box.ShowModal() != QDialog::Accepted) return LogonOutcome::Cancelled;
-    session_.SetLoggedOn();
-    return LogonOutcome::Ok;
+    if (!box.Ready) return LogonDialogOutcome::Unusable;
+    if (box.ShowModal() != QDialog::Accepted) return LogonDialogOutcome::Cancelled;
+    session_.SetLoggedOn(box.Operator);
+    return LogonDialogOutcome::LoggedOn;
 }
 
 bool ProductionBackend::GetSysDef() { return session_.GetSysDef(); }
@@ -221,40 +164,24 @@ bool ProductionBackend::AccDbConnected() {
 
 void ProductionBackend::AccDatRelease(bool) { session_.GiveUpData(); }
 
-void ProductionBackend::FillFacts() {
-    const TACCINF& a = ctx_.AccInf;
-    facts_ = ChosenDataFacts{};
-    facts_.DataType = a.DATATYPE;
-    facts_.KindName = Q(a.DataTypeName);
-    facts_.SubKindName = Q(a.CodeTypeName);
-    facts_.CodeType = a.CODETYPE;
-    facts_.Shougou = Q(a.SHOUGOU);
-    facts_.Nendo = a.NENDO;
-    facts_.Kishu = FromDate(a.KISHU);
-    facts_.Kimatu = FromDate(a.KIMATU);
-    facts_.Sime = a.SIME;
-    facts_.FirstPeriod = a.FirstPeriodSlot;
-    facts_.LastPeriod = a.LastPeriodSlot;
-    facts_.LastPeriodNo = a.LastPeriodSlot;
-    facts_.TaxExclusive = a.TAXDEFUH;
-    facts_.SimplifiedTax = a.TAXKANNI;
-    facts_.BusinessKind = a.TAXJIGYOU;
-    facts_.Rounding = a.SDAI_HASUU1;
-}
-
 int ProductionBackend::SelectData(int /*processKind*/, int openDialog) {
-    const bool chosen = session_.SelectData(openDialog != 0);
-    if (chosen) FillFacts();
-    return chosen ? 1 : 0;
+    if (session_.DataModule() == nullptr) return 0;
+    const ExportSession::Chooser choose = [this] { return ChooseData ? ChooseData(MainForm) : std::nullopt; };
+    session_.GiveUpForChoice();
+    const ChosenData& before = session_.Chosen();
+    const std::optional<ChosenData> chosen =
+        openDialog != 0 || before.DataPath.empty() ? choose() : std::optional<ChosenData>(before);
+    return session_.SelectData(chosen.value_or(ChosenData{}), choose) ? 1 : 0;
 }
 
-std::optional<QStringList> ProductionBackend::PreviewExport(WizardExporter& exporter) {
+std::optional<QStringList> ProductionBackend::PreviewExport(const ExportJob& job) {
     THojinZeiGenkaDataExport* depreciation = session_.Exporter();
     if (depreciation == nullptr || session_.DataModule() == nullptr) return QStringList();
     QStringList lines;
     try {
         BusyCursor busy(ctx_.Ui);
-        session_.Prepare(JobOf(exporter));
+        session_.RememberJob(job);
+        session_.Prepare(job);
         for (const std::string& line : depreciation->Summary.Table()) lines << Q(line);
     } catch (const EExportStopped&) {
         return std::nullopt;

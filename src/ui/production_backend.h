@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "platform/syori_kidou.h"
 #include "session/export_session.h"
 #include "ui/wizard_backend.h"
@@ -33,7 +33,7 @@ public:
     QString DocumentsDir() override;
     bool InitEnvironment(QString& failureText) override;
     bool CreateDataModule() override;
-    LogonOutcome Logon(QWidget* form) override;
+    LogonDialogOutcome Logon(QWidget* form) override;
     bool GetSysDef() override;
     void LoadGengo() override;
     void EndLogon() override { session_.EndLogon(); }
@@ -41,13 +41,13 @@ public:
     int SelectData(int processKind, int openDialog) override;
     bool AccDbConnected() override;
     void AccDatRelease(bool updateList) override;
-    const ChosenDataFacts& Facts() override { return facts_; }
+    const ExportFacts& Facts() override { return session_.Facts(); }
     QString DataPath() override { return QString::fromStdString(session_.Chosen().DataPath); }
     void ClearLastData() override { session_.ClearLastData(); }
     void ReleaseData() override { session_.ReleaseData(); }
     void SaveLinkageSettings() override { session_.SaveLinkageSettings(); }
-    ExportOutcome ExportFile(WizardExporter& exporter) override;
-    std::optional<QStringList> PreviewExport(WizardExporter& exporter) override;
+    ExportOutcome ExportFile(const ExportJob& job) override;
+    std::optional<QStringList> PreviewExport(const ExportJob& job) override;
     DateTexts Dates() override;
     void SaveLinkageMemo() override;
     void StoreLinkageMemo() override;
@@ -68,12 +68,9 @@ public:
     ExportSession& Session() { return session_; }
 
 private:
-    void FillFacts();
-
     AppContext& ctx_;
     ExportSession session_;
-    ChosenDataFacts facts_;
-    std::optional<ChosenData> picked_;  // what the selection dialog last told
+    std::optional<ChosenData> picked_;  // what the selection dialog told while it ran
     bool hooks_ = false;
     TSyoriKidou launcher_;
 };

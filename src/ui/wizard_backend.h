@@ -9,51 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "acc/date_texts.h"
+#include "acc/records/date_texts.h"
 #include "env/app_info.h"
+#include "export/com_data_export.h"
 #include "session/session_outcomes.h"
 
 class QWidget;
 
 namespace rendo::ui {
 
-// Facts of the chosen company data that the form and the exporter use.
-struct ChosenDataFacts {
-    int DataType = 1;  // 1 corporate, 2 individual, 3 medical corporation
-    QString KindName;
-    QString SubKindName;
-    int CodeType = 0;
-    QString Shougou;
-    int Nendo = 0;
-    QDate Kishu;
-    QDate Kimatu;
-    int Sime = 31;
-    int FirstPeriod = 0;
-    int LastPeriod = 15;
-    int LastPeriodNo = 15;
-    int TaxExclusive = 0;
-    int SimplifiedTax = 0;
-    int BusinessKind = 0;
-    int MidYearStartType = 0;  // 1 or above: the data starts in the middle of its fiscal year
-    int Rounding = 0;          // depreciation rounding (income-tax kinds pass it on)
-};
-
-// The calculation conditions the pages hand to the exporter and the summary reads back.
-struct ExportConditions {
-    int FirstPeriod = 0;
-    int LastPeriod = 0;
-    int LastPeriodNo = 0;
-    int ClosingDay = 99;
-    int TaxExclusive = 0;
-    int SimplifiedTax = 0;
-    int SalesTaxMethod = 0;
-    int DataType = 0;
-    int IncomeKind = 0;
-    int Rounding = 0;
-    bool InnerDetail = false;  // income tax: include the inner details of the return
-};
-
-// The exporter as the form sees it.
+// The exporter as the form sees it: its kind and envelope. The job the pages build goes to the
+// backend as a value.
 class WizardExporter {
 public:
     virtual ~WizardExporter() = default;
@@ -63,16 +29,8 @@ public:
     virtual QString TargetName() const = 0;
     virtual QString TitleText() const = 0;
     virtual QString RequiredVersion() const = 0;
-    virtual QString ExportFileName() const = 0;
-    virtual void SetExportFileName(const QString& name) = 0;
-    // The data's facts and folder, copied when the data page is left.
-    virtual void CopyData(const QString& dataPath, const ChosenDataFacts& facts) = 0;
-    virtual QString KomonsakiName() const = 0;
-    virtual int FiscalYear() const = 0;
-    virtual QDate FiscalFrom() const = 0;
-    virtual QDate FiscalTo() const = 0;
-    virtual ExportConditions Conditions() const = 0;
-    virtual void SetConditions(const ExportConditions& conditions) = 0;
+    // The intermediate file the caller named, else the one remembered from the last run.
+    virtual QString RememberedFile() const = 0;
 };
 
 struct AppInfoValues {
@@ -81,7 +39,9 @@ struct AppInfoValues {
     QString OptionUrl;
 };
 
-enum class LogonOutcome { Unusable, Ok, Cancelled };
+// How the logon dialog ended: it could not be shown, the operator logged on, or it was closed
+// without a logon (each attempt's own outcome stays inside the dialog).
+enum class LogonDialogOutcome { Unusable, LoggedOn, Cancelled };
 
 class WizardBackend {
 public:
@@ -106,7 +66,7 @@ public:
     virtual bool CreateDataModule() = 0;
 
     // Logon and the operator's settings.
-    virtual LogonOutcome Logon(QWidget* form) = 0;
+    virtual LogonDialogOutcome Logon(QWidget* form) = 0;
     virtual bool GetSysDef() = 0;
     virtual void LoadGengo() = 0;
     // Deletes the operator's logon record and disconnects the system database.
@@ -117,7 +77,8 @@ public:
     virtual int SelectData(int processKind, int openDialog) = 0;
     virtual bool AccDbConnected() = 0;
     virtual void AccDatRelease(bool updateList) = 0;
-    virtual const ChosenDataFacts& Facts() = 0;
+    // The chosen data's facts, as read when it was selected.
+    virtual const ExportFacts& Facts() = 0;
     virtual QString DataPath() = 0;
     virtual void ClearLastData() = 0;
 
@@ -127,12 +88,12 @@ public:
     // At the end of the run: the linkage settings written back; a failure is shown.
     virtual void SaveLinkageSettings() {}
 
-    // The finish step: writes the file through the exporter and reports failures itself.
-    virtual ExportOutcome ExportFile(WizardExporter& exporter) = 0;
-    // What the export will write: a header and one line per form beginning with its id, from the
-    // pass that makes the file Finish puts in place; one line of explanation when it cannot run;
-    // empty when the exporter writes no forms; nothing when the operator cancelled it.
-    virtual std::optional<QStringList> PreviewExport(WizardExporter& exporter) = 0;
+    // The finish step: writes the job's file through the exporter and reports failures itself.
+    virtual ExportOutcome ExportFile(const ExportJob& job) = 0;
+    // What the export of `job` will write: a header and one line per form beginning with its id,
+    // from the pass that makes the file Finish puts in place; one line of explanation when it
+    // cannot run; empty when the exporter writes no forms; nothing when the operator cancelled it.
+    virtual std::optional<QStringList> PreviewExport(const ExportJob& job) = 0;
 
     // Date texts as the operator's settings want them (era or Western).
     virtual DateTexts Dates() = 0;

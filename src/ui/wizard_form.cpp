@@ -39,11 +39,12 @@ std::optional<std::int64_t> ToDecimal(const QString& text) {
     return v;
 }
 
-Date ToDate(const QDate& d) {
-    return d.isValid() ? MakeDate(d.year(), unsigned(d.month()), unsigned(d.day())) : Date{};
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QDate FromDate(const Date& d) {
+    if (!d.ok()) return {};
+    return QDate(int(d.year()), int(unsigned(d.month())), int(unsigned(d.day())));
+}
 
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, const QRect& geometry) {
     auto* memo = Make<QPlainTextEdit>(parent, name);
@@ -355,6 +356,8 @@ bool TForm1::FormCreate() {
                                      info.AppTitle.toStdString(), exporter_->RequiredVersion().toStdString())));
         return false;
     }
+    job_ = ExportJob{};
+    job_.Target = exporter_->RememberedFile().toStdString();
     DocumentDir = backend_.DocumentsDir();
     backend_.ClearLastData();
     setWindowTitle(exporter_->TitleText());
@@ -375,7 +378,7 @@ void TForm1::FillPageTexts() {
                          QStringLiteral("\n\n\n\n\n\n") + QStringLiteral("作成を始めるには[次へ]をクリックしてください。"));
     Label2a->setText(QStringLiteral("連動元となる対象データを「データ選択を開く」ボタンを押して指定します。"));
     ApplyKindCode();
-    if (Edit4a) Edit4a->setText(exporter_->ExportFileName());
+    if (Edit4a) Edit4a->setText(Q(job_.Target));
 }
 
 void TForm1::ApplyKindCode() {
@@ -469,8 +472,8 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FirstShow() {
     repaint();
     ctx_.SysDef.AppCaption = "匠星連動コンポーネント";
-    const LogonOutcome logon = backend_.Logon(this);
-    LoggedOn = logon == LogonOutcome::Ok ? 1 : 0;
+    const LogonDialogOutcome logon = backend_.Logon(this);
+    LoggedOn = logon == LogonDialogOutcome::LoggedOn ? 1 : 0;
     if (LoggedOn == 1) {
         if (backend_.GetSysDef()) {
             backend_.LoadGengo();
@@ -606,7 +609,7 @@ void TForm1::btnDataSentakuClick() {
     }
     if (ok == 1) {
         DataConnected = 1;
-        const ChosenDataFacts& f = backend_.Facts();
+        const ExportFacts& f = backend_.Facts();
         listDataInfo->setRowCount(0);
         auto add = [this](const QString& key, const QString& value) {
             const int row = listDataInfo->rowCount();
@@ -615,11 +618,11 @@ void TForm1::btnDataSentakuClick() {
             listDataInfo->setItem(row, 1, new QTableWidgetItem(value));
         };
         add(QStringLiteral("データ区分"),
-            f.SubKindName.isEmpty() ? f.KindName : QStringLiteral("%1／%2").arg(f.KindName, f.SubKindName));
-        if (f.DataType == 1) add(QStringLiteral("会社名"), f.Shougou);
-        if (f.DataType == 2) add(QStringLiteral("データ名"), f.Shougou);
-        add(QStringLiteral("会計年度"), QStringLiteral("%1期").arg(f.Nendo));
-        add(QStringLiteral("会計期間"), Q(backend_.Dates().Period(ToDate(f.Kishu), ToDate(f.Kimatu))));
+            f.SubKindName.empty() ? Q(f.KindName) : QStringLiteral("%1／%2").arg(Q(f.KindName), Q(f.SubKindName)));
+        if (f.DataType == 1) add(QStringLiteral("会社名"), Q(f.Name));
+        if (f.DataType == 2) add(QStringLiteral("データ名"), Q(f.Name));
+        add(QStringLiteral("会計年度"), QStringLiteral("%1期").arg(f.FiscalYear));
+        add(QStringLiteral("会計期間"), Q(backend_.Dates().Period(f.From, f.To)));
         if (Kind().CorporateStatements) backend_.SaveLinkageMemo();
     }
     if (DataConnected == 1 && !backend_.DataPath().isEmpty()) {
@@ -655,7 +658,7 @@ void TForm1::BitBtn4aClick() {
 void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
     allowChange = false;
     const QString page = Wizard1->ActivePageCaption();
-    const ChosenDataFacts& f = backend_.Facts();
+    const ExportFacts& f = backend_.Facts();
     if (page == QLatin1String("page2")) {
         if (backend_.DataPath().isEmpty() || listDataInfo->rowCount() == 0) {
             Warn(MessageKind::Warning,
@@ -664,13 +667,13 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
             return;
         }
         if (xKikanPanel3a != nullptr) {
-            xKikanPanel3a->LoadPeriods(f.Kishu, f.Kimatu, f.FirstPeriod);
+            xKikanPanel3a->LoadPeriods(FromDate(f.From), FromDate(f.To), f.FirstPeriod);
             xKikanPanel3a->SetStno(f.FirstPeriod);
             xKikanPanel3a->SetEdno(f.LastPeriod);
             if (f.TaxExclusive == 0) RadioButton3a->setChecked(true);
             if (f.TaxExclusive == 1) RadioButton3b->setChecked(true);
         }
-        exporter_->CopyData(backend_.DataPath(), f);
+        job_.TakeFacts(f, backend_.DataPath().toStdString());
         const WizardKind& kind = Kind();
         if (kind.IndividualDataOnly && f.DataType != 2) {
             Warn(MessageKind::Warning,
@@ -678,11 +681,7 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
             return;
         }
         if (kind.IncomeTax) ApplyIncomeKindLayout();
-        if (kind.TakesRounding) {
-            ExportConditions c = exporter_->Conditions();
-            c.Rounding = f.Rounding;
-            exporter_->SetConditions(c);
-        }
+        if (kind.TakesRounding) job_.RoundingKind = f.Rounding;
         if (kind.CorporateStatements && lblKikanComment != nullptr) {
             lblKikanComment->show();
             if (SakuseiCheck9 != nullptr) {
@@ -706,11 +705,9 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
             if (TxKikanPanel16::IsAdjustmentCell(st) && st > 0) xKikanPanel3a->SetStno(st - 1);
             if (exporter_->BusinessPrefix() == QLatin1String("SY31")) {
                 // The period checked is the one chosen on this page.
-                ExportConditions c = exporter_->Conditions();
-                c.FirstPeriod = xKikanPanel3a->Stno();
-                c.LastPeriod = xKikanPanel3a->Edno();
-                c.LastPeriodNo = xKikanPanel3a->LastNo();
-                exporter_->SetConditions(c);
+                job_.Facts.FirstPeriod = xKikanPanel3a->Stno();
+                job_.Facts.LastPeriod = xKikanPanel3a->Edno();
+                job_.Facts.LastPeriodNumber = xKikanPanel3a->LastNo();
                 const Date end = PeriodDate(QStringLiteral("END"));
                 if (end.ok() && end < MakeDate(2019, 10, 1)) {
                     MessageRequest request;
@@ -765,7 +762,7 @@ void TForm1::Wizard1NextClicking(bool /*finalState*/, bool& allowChange) {
 
 void TForm1::xKikanPanel3aMouseUp() {
     if (xKikanPanel3a == nullptr) return;
-    const ChosenDataFacts& f = backend_.Facts();
+    const ExportFacts& f = backend_.Facts();
     if (!xKikanPanel3a->KikanMove()) xKikanPanel3a->SetStno(f.FirstPeriod);
     const PeriodRule rule = Kind().Period;
     if (rule == PeriodRule::MidYear) {
@@ -792,7 +789,7 @@ void TForm1::ApplyIncomeKindLayout() {
     for (QWidget* w : {static_cast<QWidget*>(GroupBox3b), static_cast<QWidget*>(RadioButton3a),
                        static_cast<QWidget*>(RadioButton3b)})
         w->setEnabled(true);
-    const int income = exporter_->Conditions().IncomeKind;
+    const int income = job_.IncomeKind;
     if (income < 1 || income > 4) return;
     Label3a->setText(QStringLiteral("連動情報を指定してください。"));
     checkSinkokuUtiwake->setText(QStringLiteral("「給料賃金の内訳」を始めとした情報を含める"));
@@ -814,7 +811,7 @@ void TForm1::ApplyIncomeKindLayout() {
 
 void TForm1::ApplyMidYearRule(const QString& message) {
     if (xKikanPanel3a == nullptr) return;
-    const ChosenDataFacts& f = backend_.Facts();
+    const ExportFacts& f = backend_.Facts();
     TxKikanPanel16& panel = *xKikanPanel3a;
     if (panel.Stno() != f.FirstPeriod) panel.SetStno(f.FirstPeriod);
     if (f.MidYearStartType == 1) {
@@ -832,21 +829,20 @@ void TForm1::ApplyMidYearRule(const QString& message) {
 }
 
 Date TForm1::PeriodDate(const QString& word) const {
-    const ExportConditions c = exporter_->Conditions();
-    const Date from = ToDate(exporter_->FiscalFrom());
-    if (word == QLatin1String("START")) return MonthDate(from, c.ClosingDay, PeriodMonthNumber(c.FirstPeriod) - 1);
+    const ExportFacts& c = job_.Facts;
+    if (word == QLatin1String("START")) return MonthDate(c.From, c.ClosingDay, PeriodMonthNumber(c.FirstPeriod) - 1);
     if (word != QLatin1String("END")) return Date{};
     // The last month of a year that ends before the adjustment period is the period before it.
-    const int end = c.LastPeriodNo != 15 && c.LastPeriodNo == c.LastPeriod ? c.LastPeriod - 1 : c.LastPeriod;
-    return MonthDate(from, c.ClosingDay, PeriodMonthNumber(end) - 1);
+    const int end = c.LastPeriodNumber != 15 && c.LastPeriodNumber == c.LastPeriod ? c.LastPeriod - 1 : c.LastPeriod;
+    return MonthDate(c.From, c.ClosingDay, PeriodMonthNumber(end) - 1);
 }
 
-void TForm1::AddCalculationBlock(QStringList& lines, ExportConditions& c) {
+void TForm1::AddCalculationBlock(QStringList& lines) {
+    ExportFacts& c = job_.Facts;
     c.FirstPeriod = xKikanPanel3a->Stno();
     c.LastPeriod = xKikanPanel3a->Edno();
-    c.LastPeriodNo = xKikanPanel3a->LastNo();
+    c.LastPeriodNumber = xKikanPanel3a->LastNo();
     c.TaxExclusive = RadioButton3a->isChecked() ? 0 : 1;
-    exporter_->SetConditions(c);
     const DateTexts dates = backend_.Dates();
     QString period = QStringLiteral(" 計算対象期間  : ") + Q(dates.Ym(PeriodDate(QStringLiteral("START"))));
     if (c.FirstPeriod != c.LastPeriod) period += QStringLiteral(" ～ ") + Q(dates.YyM(PeriodDate(QStringLiteral("END"))));
@@ -855,8 +851,9 @@ void TForm1::AddCalculationBlock(QStringList& lines, ExportConditions& c) {
         lines << (c.TaxExclusive != 0 ? QStringLiteral(" 消費税計算区分: 税抜き") : QStringLiteral(" 消費税計算区分: 税込み"));
 }
 
-void TForm1::AddDataKindBlock(QStringList& lines, ExportConditions& c) {
+void TForm1::AddDataKindBlock(QStringList& lines) {
     const WizardKind& kind = Kind();
+    ExportJob& c = job_;
     if (kind.IncomeTax) {
         if ((c.IncomeKind == 1 || c.IncomeKind == 2) && GroupBox3c != nullptr && !GroupBox3c->isHidden()) {
             if (RadioButton3c->isChecked())
@@ -864,7 +861,7 @@ void TForm1::AddDataKindBlock(QStringList& lines, ExportConditions& c) {
             else if (RadioButton3d->isChecked())
                 c.IncomeKind = 2;
         }
-        c.InnerDetail = checkSinkokuUtiwake != nullptr && checkSinkokuUtiwake->isChecked();
+        c.Flag = checkSinkokuUtiwake != nullptr && checkSinkokuUtiwake->isChecked() ? 1 : 0;
         static const char* const kIncomeNames[] = {"営業所得用", "その他所得用", "不動産所得用", "農業所得用"};
         const QString name = c.IncomeKind >= 1 && c.IncomeKind <= 4 ? QString::fromUtf8(kIncomeNames[c.IncomeKind - 1])
                                                                     : QString();
@@ -872,14 +869,17 @@ void TForm1::AddDataKindBlock(QStringList& lines, ExportConditions& c) {
     } else if (kind.ConsumptionTax) {
         const QString method = c.SalesTaxMethod != 0 ? QStringLiteral("積上方式") : QStringLiteral("原則方式");
         lines << QString() << QStringLiteral("【データ区分】")
-              << QStringLiteral(" 法人個人区分  : %1").arg(c.DataType == 2 ? QStringLiteral("個人") : QStringLiteral("法人"))
-              << QStringLiteral(" 課税区分      : %1").arg(c.SimplifiedTax != 0 ? QStringLiteral("簡易") : QStringLiteral("原則"))
+              << QStringLiteral(" 法人個人区分  : %1")
+                     .arg(c.Facts.DataType == 2 ? QStringLiteral("個人") : QStringLiteral("法人"))
+              << QStringLiteral(" 課税区分      : %1")
+                     .arg(c.Facts.SimplifiedTax != 0 ? QStringLiteral("簡易") : QStringLiteral("原則"))
               << QStringLiteral(" 売上税額計算  : %1").arg(method);
-        if (c.SimplifiedTax == 0) lines << QStringLiteral(" 仕入税額計算  : %1").arg(method);
+        if (c.Facts.SimplifiedTax == 0) lines << QStringLiteral(" 仕入税額計算  : %1").arg(method);
     }
 }
 
-void TForm1::AddRestrictionBlock(QStringList& lines, const ExportConditions& c) {
+void TForm1::AddRestrictionBlock(QStringList& lines) {
+    const ExportFacts& c = job_.Facts;
     const WizardKind& kind = Kind();
     if (kind.ConsumptionTax) {
         lines << QString() << QStringLiteral("【制約事項】")
@@ -905,27 +905,25 @@ bool TForm1::BuildSummary() {
     const DateTexts dates = backend_.Dates();
     QStringList lines;
     lines << QStringLiteral("【連動元情報】");
-    lines << QStringLiteral(" 会社名        : %1").arg(exporter_->KomonsakiName());
-    if (exporter_->FiscalYear() <= 0)
+    const ExportFacts& facts = job_.Facts;
+    lines << QStringLiteral(" 会社名        : %1").arg(Q(facts.Name));
+    if (facts.FiscalYear <= 0)
         lines << QStringLiteral(" 会計年度      : %1 期").arg(QStringLiteral("-"));
     else
-        lines << QStringLiteral(" 会計年度      : %1 期").arg(exporter_->FiscalYear());
-    lines << QStringLiteral(" 会計期間      : %1 ～ %2")
-                 .arg(Q(dates.Ymd(ToDate(exporter_->FiscalFrom()))), Q(dates.Ymd(ToDate(exporter_->FiscalTo()))));
-    ExportConditions c = exporter_->Conditions();
-    AddDataKindBlock(lines, c);
+        lines << QStringLiteral(" 会計年度      : %1 期").arg(facts.FiscalYear);
+    lines << QStringLiteral(" 会計期間      : %1 ～ %2").arg(Q(dates.Ymd(facts.From)), Q(dates.Ymd(facts.To)));
+    AddDataKindBlock(lines);
     if (Kind().PeriodsFromData || xKikanPanel3a == nullptr) {
-        const ChosenDataFacts& f = backend_.Facts();
-        c.FirstPeriod = f.FirstPeriod;
-        c.LastPeriod = f.LastPeriod;
-        c.LastPeriodNo = f.LastPeriodNo;
+        const ExportFacts& f = backend_.Facts();
+        job_.Facts.FirstPeriod = f.FirstPeriod;
+        job_.Facts.LastPeriod = f.LastPeriod;
+        job_.Facts.LastPeriodNumber = f.LastPeriodNumber;
     } else {
-        AddCalculationBlock(lines, c);
+        AddCalculationBlock(lines);
     }
-    exporter_->SetConditions(c);
     if (!HasCaller() && Edit4a != nullptr) {
         const QString name = Edit4a->text();
-        exporter_->SetExportFileName(name);
+        job_.Target = name.toStdString();
         lines << QString() << QStringLiteral("【中間ファイル】");
         if (name.contains(QLatin1Char('/')))
             lines << QStringLiteral(" %1").arg(name);
@@ -933,13 +931,13 @@ bool TForm1::BuildSummary() {
             lines << QStringLiteral(" %1/%2").arg(DocumentDir, name);
     }
     // What Finish will write, from the pass that makes the file.
-    const std::optional<QStringList> forms = backend_.PreviewExport(*exporter_);
+    const std::optional<QStringList> forms = backend_.PreviewExport(job_);
     if (!forms) return false;
     if (!forms->isEmpty()) {
         lines << QString() << QStringLiteral("【連動内容】");
         for (const QString& form : *forms) lines << QStringLiteral(" ") + form;
     }
-    AddRestrictionBlock(lines, c);
+    AddRestrictionBlock(lines);
     Memo5b->setPlainText(lines.join(QLatin1Char('\n')));
     return true;
 }
@@ -983,7 +981,7 @@ void TForm1::Wizard1NextClick(bool finalState) {
     ExportOutcome result = ExportOutcome::Failed;
     exporting_ = true;
     try {
-        result = backend_.ExportFile(*exporter_);
+        result = backend_.ExportFile(job_);
         if (Kind().CorporateStatements) backend_.StoreLinkageMemo();
     } catch (const std::exception&) {
         result = ExportOutcome::Failed;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "ui/system_fonts.h"
 #include "ui/wizard_backend.h"
 #include "ui/wizard_kind.h"
@@ -64,6 +64,8 @@ public:
     std::uint8_t LoggedOn = 0;
     std::uint8_t DataConnected = 0;
     WizardExporter* Exporter() const { return exporter_.get(); }
+    // The export the pages build: the chosen data's facts, the conditions, the file.
+    const ExportJob& Job() const { return job_; }
     const TSystemFonts* SystemFonts() const override { return fonts_.get(); }
 
     // Handlers.
@@ -156,10 +158,10 @@ private:
     void ApplyIncomeKindLayout();
     // The corporate-tax rule of the period panel; `message` is shown when it forces the whole year.
     void ApplyMidYearRule(const QString& message);
-    // The calculation block of the summary; sets the exporter's periods and tax flag.
-    void AddCalculationBlock(QStringList& lines, ExportConditions& c);
-    void AddDataKindBlock(QStringList& lines, ExportConditions& c);
-    void AddRestrictionBlock(QStringList& lines, const ExportConditions& c);
+    // The calculation block of the summary; sets the job's periods and tax flag.
+    void AddCalculationBlock(QStringList& lines);
+    void AddDataKindBlock(QStringList& lines);
+    void AddRestrictionBlock(QStringList& lines);
     // The folder the intermediate file will land in exists and takes files; else says why not.
     bool OutputFolderUsable(const QString& name);
     bool HasCaller() const { return CallerWnd != 0 || callerStarted_; }
@@ -170,6 +172,7 @@ private:
     QStringList args_;
     QString exePath_;
     std::unique_ptr<WizardExporter> exporter_;
+    ExportJob job_;
     std::unique_ptr<TSystemFonts> fonts_;
     bool callerStarted_ = false;
     bool programmaticClose_ = false;

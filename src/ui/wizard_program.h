@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "acc/app_context.h"
+#include "acc/records/app_context.h"
 #include "ui/wizard_backend.h"
 
 namespace rendo::ui {

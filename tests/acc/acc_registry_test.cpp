@@ -1,5 +1,5 @@
-#include "acc/acc_registry.h"
-#include "acc/linkage_memo.h"
+#include "acc/store/acc_registry.h"
+#include "acc/store/linkage_memo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "data_module_fixture.h"
 #include "platform/cp932.h"
 #include "platform/known_folders.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 namespace {

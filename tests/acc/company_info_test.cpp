@@ -1,10 +1,11 @@
-#include "acc/company_info.h"
+#include "acc/records/company_info.h"
 
 #include <gtest/gtest.h>
 
-#include "acc/acc_registry.h"
-#include "acc/data_password.h"
+#include "acc/records/data_password.h"
+#include "acc/store/acc_registry.h"
 #include "data_module_fixture.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 namespace {

@@ -1,12 +1,13 @@
-#include "acc/data_helpers.h"
+#include "acc/records/data_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "acc/data_password.h"
+#include "acc/records/data_password.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/temp_dir.h"
 
 namespace rendo {
@@ -69,48 +70,46 @@ TEST(Folders, ChangeableFolders) {
 TEST(Folders, OperationsRefuseProtectedFoldersAndActOnOthers) {
     test::TempDir tmp;
     ScriptedUserInterface ui;
-    EXPECT_FALSE(FolderOperation(ui, "/usr/lib", "/usr/lib", 3, false, true));
+    EXPECT_FALSE(Shown(ui, FolderOperation("/usr/lib", "/usr/lib", 3, false, true)));
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Error);
     EXPECT_EQ(ui.Messages()[0].text, "ルート・システムディレクトリは、削除できません。</usr/lib> \r");
-    EXPECT_FALSE(FolderOperation(ui, "/usr/lib", "/", 4, false, true));
+    EXPECT_FALSE(Shown(ui, FolderOperation("/usr/lib", "/", 4, false, true)));
     EXPECT_EQ(ui.Messages()[1].text, "ルート・システムディレクトリは、変更できません。</> \r");
-    EXPECT_FALSE(FolderOperation(ui, "/usr/lib", tmp.Str(), 5, false, true));
+    EXPECT_FALSE(Shown(ui, FolderOperation("/usr/lib", tmp.Str(), 5, false, true)));
 
     const std::string src = tmp.MakeDir("src/sub");
     std::ofstream(src + "/f.txt") << "x";
     const std::string from = tmp.File("src");
-    EXPECT_TRUE(CopyMoveFolder(ui, "/usr/lib", from, tmp.File("copy"), 2));
+    EXPECT_TRUE(Shown(ui, CopyMoveFolder("/usr/lib", from, tmp.File("copy"), 2)));
     EXPECT_TRUE(fs::exists(tmp.File("copy/sub/f.txt")));
-    EXPECT_TRUE(CopyMoveFolder(ui, "/usr/lib", from, tmp.File("copy"), 2));  // into the existing folder
+    EXPECT_TRUE(Shown(ui, CopyMoveFolder("/usr/lib", from, tmp.File("copy"), 2)));  // into the existing folder
     EXPECT_TRUE(fs::exists(tmp.File("copy/src/sub/f.txt")));
-    EXPECT_TRUE(CopyMoveFolder(ui, "/usr/lib", from, tmp.File("moved"), 1));
+    EXPECT_TRUE(Shown(ui, CopyMoveFolder("/usr/lib", from, tmp.File("moved"), 1)));
     EXPECT_FALSE(fs::exists(from));
     EXPECT_TRUE(fs::exists(tmp.File("moved/sub/f.txt")));
-    EXPECT_TRUE(FolderOperation(ui, "/usr/lib", tmp.File("moved"), 4, false, true, tmp.File("renamed")));
-    EXPECT_TRUE(FolderOperation(ui, "/usr/lib", tmp.File("renamed"), 3, true, true));
+    EXPECT_TRUE(Shown(ui, FolderOperation("/usr/lib", tmp.File("moved"), 4, false, true, tmp.File("renamed"))));
+    EXPECT_TRUE(Shown(ui, FolderOperation("/usr/lib", tmp.File("renamed"), 3, true, true)));
     EXPECT_FALSE(fs::exists(tmp.File("renamed")));
     const std::size_t shown = ui.Messages().size();
 
     // A missing folder fails; the error is shown only when asked.
-    EXPECT_FALSE(FolderOperation(ui, "/usr/lib", tmp.File("renamed"), 3, false, false));
+    EXPECT_FALSE(Shown(ui, FolderOperation("/usr/lib", tmp.File("renamed"), 3, false, false)));
     EXPECT_EQ(ui.Messages().size(), shown);
-    EXPECT_FALSE(FolderOperation(ui, "/usr/lib", tmp.File("renamed"), 3, false, true));
+    EXPECT_FALSE(Shown(ui, FolderOperation("/usr/lib", tmp.File("renamed"), 3, false, true)));
     EXPECT_EQ(ui.Messages().size(), shown + 1);
 
-    EXPECT_FALSE(CopyMoveFolder(ui, "/usr/lib", tmp.File("copy"), "C:", 2));
+    EXPECT_FALSE(Shown(ui, CopyMoveFolder("/usr/lib", tmp.File("copy"), "C:", 2)));
     EXPECT_EQ(ui.Messages().back().text, "指定ディレクトリ[" + tmp.File("copy") + "->C:]の複写・移動はできません。 \r");
 }
 
-TEST(Folders, ShowLinesMessageBreaksAtCommas) {
-    ScriptedUserInterface ui;
-    ShowLinesMessage(ui, "one line", MessageKind::Information);
-    ShowLinesMessage(ui, "a,b,c", MessageKind::Warning);
-    ASSERT_EQ(ui.Messages().size(), 2u);
-    EXPECT_EQ(ui.Messages()[0].text, "one line\r");
-    EXPECT_EQ(ui.Messages()[0].buttons, Buttons::Ok);
-    EXPECT_EQ(ui.Messages()[1].text, "a\rb\rc\r");
-    EXPECT_EQ(ui.Messages()[1].kind, MessageKind::Warning);
+TEST(Folders, LinesMessageBreaksAtCommas) {
+    const MessageRequest one = LinesMessage("one line", MessageKind::Information);
+    const MessageRequest three = LinesMessage("a,b,c", MessageKind::Warning);
+    EXPECT_EQ(one.text, "one line\r");
+    EXPECT_EQ(one.buttons, Buttons::Ok);
+    EXPECT_EQ(three.text, "a\rb\rc\r");
+    EXPECT_EQ(three.kind, MessageKind::Warning);
 }
 
 TEST(DataPassword, ScrambleRoundTripNeedsTheKey) {

@@ -1,4 +1,4 @@
-#include "acc/data_info_file.h"
+#include "acc/list/data_info_file.h"
 
 #include <gtest/gtest.h>
 

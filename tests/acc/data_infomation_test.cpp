@@ -8,15 +8,17 @@
 #include <optional>
 #include <vector>
 
-#include "acc/acc_registry.h"
-#include "acc/company_info.h"
-#include "acc/data_helpers.h"
-#include "acc/data_info_file.h"
-#include "acc/data_infomation.h"
-#include "acc/data_opening.h"
-#include "acc/data_password.h"
-#include "acc/operator_settings.h"
-#include "acc/transaction_guard.h"
+#include "acc/list/data_info_file.h"
+#include "acc/records/company_info.h"
+#include "acc/records/data_helpers.h"
+#include "acc/records/data_password.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/acc_registry.h"
+#include "acc/store/operator_settings_store.h"
+#include "acc/store/transaction_guard.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {
@@ -72,9 +74,9 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDefConnected("")));
     TDataInfomation info(*dm_);
     // Without a data password nothing is asked.
-    EXPECT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_)));
+    EXPECT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_, {}, AskDataPassword(ctx_.Ui))));
     EXPECT_TRUE(ui_.Inputs().empty());
-    EXPECT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dir_.File("no-data"))));
+    EXPECT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dir_.File("no-data"), {}, AskDataPassword(ctx_.Ui))));
 
     // With one: three tries, cancel ends at once; the entry is trimmed.
     dm_->Settings.DataPasswordKey = "test-key";
@@ -96,7 +98,7 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
     for (const auto& c : cases) {
         ui_ = ScriptedUserInterface{};
         for (const auto& e : c.entries) ui_.QueueInput(e);
-        const auto auth = info.IsDataPasswordAuth(dataDir_);
+        const auto auth = info.IsDataPasswordAuth(dataDir_, {}, AskDataPassword(ctx_.Ui));
         EXPECT_EQ(auth.Value, c.ok) << c.name;
         ASSERT_EQ(ui_.Inputs().size(), c.asked) << c.name;
         EXPECT_EQ(ui_.Inputs()[0].caption, "パスワードの確認");
@@ -117,6 +119,13 @@ TEST_F(DataInfomationTest, DataPasswordIsAskedThroughTheInterface) {
         EXPECT_FALSE(dm_->IBDatabaseDAT.Connected()) << c.name;
         ExpectPasswordNowhere("abc123");
     }
+    // Nobody to ask: refused as a cancelled entry.
+    ui_ = ScriptedUserInterface{};
+    ui_.QueueInput("abc123");
+    const auto unasked = info.IsDataPasswordAuth(dataDir_, {}, {});
+    EXPECT_FALSE(unasked.Value);
+    EXPECT_EQ(unasked.Messages.size(), 1u);
+    EXPECT_TRUE(ui_.Inputs().empty());
 }
 
 // A data that passed the password check stays attached for the connection that follows, which
@@ -139,14 +148,14 @@ TEST_F(DataInfomationTest, PasswordCheckHandsItsAttachmentToTheConnection) {
     };
     TDataInfomation info(*dm_);
     DataPasswordSupply given{false, "wrong", "--data-password-file"};
-    const auto wrong = info.IsDataPasswordAuth(dataDir_, given, true);
+    const auto wrong = info.IsDataPasswordAuth(dataDir_, given, {}, true);
     EXPECT_FALSE(wrong.Value);
     EXPECT_EQ(wrong.Messages.size(), 1u);
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
 
     given.Given = "abc123";
     ctx_.AccInf = {};
-    ASSERT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_, given, true)));
+    ASSERT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_, given, {}, true)));
     ASSERT_TRUE(dm_->IBDatabaseDAT.Connected());
     const auto checked = attachment();
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::InUse)));
@@ -158,12 +167,12 @@ TEST_F(DataInfomationTest, PasswordCheckHandsItsAttachmentToTheConnection) {
     EXPECT_EQ(ReadDataInfoFile(DataInfoFilePath(dataDir_, "ovacc.fdb")).State, DataState::Free);
 
     // Taken once: the next connection attaches anew.
-    ASSERT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_, given, true)));
+    ASSERT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_, given, {}, true)));
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));
     EXPECT_FALSE(dm_->TookOverAttachment());
     // A release in between gives it up.
-    ASSERT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_, given, true)));
+    ASSERT_TRUE(Shown(ctx_.Ui, info.IsDataPasswordAuth(dataDir_, given, {}, true)));
     Shown(ctx_.Ui, dm_->AccDatRelease(dataDir_, DataUnmark::Keep, DataListUpdate::Skip));
     EXPECT_FALSE(dm_->IBDatabaseDAT.Connected());
     ASSERT_TRUE(Shown(ctx_.Ui, dm_->fnAccDatConnected("", dataDir_, DataMark::Leave)));

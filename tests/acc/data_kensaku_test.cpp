@@ -1,13 +1,14 @@
 // Search conditions of the data selection: the row test, the process parameters, the sort coding
 // and the per-operator record on a real system database.
 
-#include "acc/data_kensaku.h"
+#include "acc/list/data_kensaku.h"
 
 #include <gtest/gtest.h>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 

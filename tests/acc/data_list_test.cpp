@@ -2,7 +2,7 @@
 // older system databases, data places, the local folder rule, the row operations and the rows
 // offered for a batch export.
 
-#include "acc/data_list.h"
+#include "acc/list/data_list.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,14 @@
 #include <fstream>
 #include <set>
 
-#include "acc/app_context.h"
-#include "acc/data_list_offer.h"
-#include "acc/data_list_sort.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_rebuild.h"
+#include "acc/records/app_context.h"
+#include "acc/records/data_list_sort.h"
+#include "acc/road/data_list_offer.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/data_rebuild.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 
@@ -78,7 +79,7 @@ TEST_F(DataListTest, EmptyListGivesEmptyArrays) {
     EXPECT_TRUE(ctl.Execute(0, 1, "", false));
     EXPECT_TRUE(ctl.DataSentakuRecArray.empty());
     EXPECT_TRUE(ctl.ChildArray.empty());
-    EXPECT_TRUE(ui_.Messages().empty());
+    EXPECT_TRUE(ctl.TakeFailures().empty());
 }
 
 TEST_F(DataListTest, SortKindsPutNamedRowsBeforeBlankRows) {
@@ -291,7 +292,7 @@ TEST_F(DataListTest, OlderSystemDatabaseNeitherReadsNorWritesTheMarkColumns) {
     ASSERT_TRUE(ctl.GetDataListRecord(0, row));
     EXPECT_EQ(row.EntText, "旧２");
     EXPECT_EQ(row.Cloud, 0);
-    EXPECT_TRUE(ui_.Messages().empty());
+    EXPECT_TRUE(ctl.TakeFailures().empty());
 }
 
 TEST_F(DataListTest, ClientRebuildLocksTheRowWhileItRuns) {
@@ -333,7 +334,7 @@ TEST_F(DataListTest, ClientRebuildLocksTheRowWhileItRuns) {
         EXPECT_EQ(lock(), c.lockedBy);
     }
     ctx_.RunMode = RunMode::StandAlone;
-    EXPECT_TRUE(ui_.Messages().empty());
+    EXPECT_TRUE(ctl.TakeFailures().empty());
 }
 
 TEST_F(DataListTest, DataPlaceIsIgnoredInStandAlone) {
@@ -486,7 +487,7 @@ TEST_F(DataListTest, RowOperationsKeepTheListInStep) {
     parent.REC = 1;
     ASSERT_TRUE(ctl.DeleteDataListChildRecord(parent));
     EXPECT_TRUE(ctl.GetDataListChildRecord(1).empty());
-    EXPECT_TRUE(ui_.Messages().empty());
+    EXPECT_TRUE(ctl.TakeFailures().empty());
 }
 
 // The lookups remember the list's folders after the first one; rows changed since must still be
@@ -519,7 +520,7 @@ TEST_F(DataListTest, LookupsByFolderFollowRowsChangedSinceTheFirstLookup) {
             EXPECT_EQ(ctl.IsDataPathToroku(c.folder), c.rec != 0);
         }
     }
-    EXPECT_TRUE(ui_.Messages().empty());
+    EXPECT_TRUE(ctl.TakeFailures().empty());
 }
 
 TEST_F(DataListTest, WorkingCopyFolderFindsItsRow) {
@@ -546,10 +547,13 @@ TEST_F(DataListTest, ReadFailureIsReportedWithTheListMessage) {
     dm_.IBDatabaseDEF.Close();
     TDataSentakuListCtl ctl(dm_);
     EXPECT_FALSE(ctl.Execute(0, 1, "", false));
+    ShowAccMessages(ui_, ctl.TakeFailures());
     ASSERT_FALSE(ui_.Messages().empty());
     EXPECT_EQ(ui_.Messages().back().text.rfind("データリストの取得に失敗しました。", 0), 0u);
     EXPECT_EQ(ctl.GetDataFolderName(1), 0);
+    ShowAccMessages(ui_, ctl.TakeFailures());
     EXPECT_EQ(ui_.Messages().back().text.rfind("最大のレコー番号の取得に失敗しました。", 0), 0u);
+    EXPECT_TRUE(ctl.TakeFailures().empty());  // taken once
 }
 
 TEST_F(DataListTest, ServerListFlagTurnsTheDataListOperationsOff) {
@@ -642,7 +646,7 @@ TEST_F(DataListTest, ReleaseUpdatesTheDataListRow) {
     EXPECT_EQ(row.DataType, 1);
     EXPECT_EQ(row.VerMajor, 13);
     EXPECT_EQ(row.Kishu, MakeDate(2024, 4, 1));
-    EXPECT_TRUE(ui_.Messages().empty());
+    EXPECT_TRUE(ctl.TakeFailures().empty());
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"

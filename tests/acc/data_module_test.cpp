@@ -1,13 +1,14 @@
-#include "acc/data_module.h"
+#include "acc/store/data_module.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "acc/acc_registry.h"
-#include "acc/error_explanations.h"
+#include "acc/records/error_explanations.h"
+#include "acc/store/acc_registry.h"
 #include "data_module_fixture.h"
+#include "session/shown_messages.h"
 
 namespace rendo {
 namespace {

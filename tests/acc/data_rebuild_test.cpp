@@ -1,16 +1,17 @@
 // Rebuilding a company database through the backup and restore services, and putting the copy
 // back when that fails.
 
-#include "acc/data_rebuild.h"
+#include "acc/road/data_rebuild.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
+#include "acc/records/app_context.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 
@@ -56,19 +57,17 @@ protected:
 };
 
 TEST_F(DataRebuildTest, RebuiltDataKeepsItsContents) {
-    EXPECT_EQ(RebuildData(dm_, folder_), RebuildResult::Done);
+    EXPECT_EQ(Shown(ctx_.Ui, RebuildData(dm_, folder_)), RebuildResult::Done);
     EXPECT_EQ(Company(), "再構築商事/12/建物附属設備");
     EXPECT_FALSE(fs::exists(folder_ + "/ovacc.fd_"));
     EXPECT_FALSE(fs::exists(folder_ + "/ovacc.fb_"));
-    EXPECT_EQ(ui_.ProgressCaption(), "再構築中");
-    EXPECT_EQ(ui_.ProgressShownCount(), 1);
-    EXPECT_FALSE(ui_.ProgressVisible());
+    EXPECT_TRUE(ui_.Messages().empty());
 }
 
 TEST_F(DataRebuildTest, FailedRebuildPutsTheCopyBack) {
     const std::string before = Bytes(folder_ + "/ovacc.fdb");
     fs::create_directory(folder_ + "/ovacc.fb_");  // the backup cannot be written
-    EXPECT_EQ(RebuildData(dm_, folder_), RebuildResult::Failed);
+    EXPECT_EQ(Shown(ctx_.Ui, RebuildData(dm_, folder_)), RebuildResult::Failed);
     EXPECT_TRUE(Bytes(folder_ + "/ovacc.fdb") == before) << "the data file is not the copy";
     EXPECT_FALSE(fs::exists(folder_ + "/ovacc.fd_"));
     EXPECT_EQ(Company(), "再構築商事/12/建物附属設備");
@@ -76,7 +75,7 @@ TEST_F(DataRebuildTest, FailedRebuildPutsTheCopyBack) {
     fs::remove(folder_ + "/ovacc.fb_");
     fs::create_directory(folder_ + "/ovacc.fd_");  // the safety copy cannot be made
     const std::string untouched = Bytes(folder_ + "/ovacc.fdb");
-    EXPECT_EQ(RebuildData(dm_, folder_), RebuildResult::CopyFailed);
+    EXPECT_EQ(Shown(ctx_.Ui, RebuildData(dm_, folder_)), RebuildResult::CopyFailed);
     EXPECT_TRUE(Bytes(folder_ + "/ovacc.fdb") == untouched) << "the data file changed";
 }
 

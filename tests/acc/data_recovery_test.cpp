@@ -1,17 +1,18 @@
 // Recovering a data left in use: who may clear the state, and clearing it on real databases so the
 // data can be opened again.
 
-#include "acc/data_recovery.h"
+#include "acc/road/data_recovery.h"
 
 #include <gtest/gtest.h>
 
-#include "acc/app_context.h"
-#include "acc/data_info_file.h"
-#include "acc/data_infomation.h"
-#include "acc/data_list.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
+#include "acc/list/data_info_file.h"
+#include "acc/list/data_list.h"
+#include "acc/records/app_context.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 

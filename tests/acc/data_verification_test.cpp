@@ -2,7 +2,7 @@
 // copy, a file held by another attachment and by another process, and the verification after a
 // failed connection.
 
-#include "acc/data_verification.h"
+#include "acc/road/data_verification.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,12 +16,13 @@
 #include <random>
 #include <thread>
 
-#include "acc/app_context.h"
-#include "acc/data_info_file.h"
-#include "acc/data_list.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
+#include "acc/list/data_info_file.h"
+#include "acc/list/data_list.h"
+#include "acc/records/app_context.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 
@@ -99,19 +100,19 @@ TEST_F(DataVerificationTest, VerifyDataFollowsTheSettingAndTheInstalledProcedure
     int calls = 0;
     ctx_.DataCheckProc = [&](const std::string&, const std::string&, bool) { return ++calls, 0; };
     ctx_.SysDef.VerifyData = 0;
-    EXPECT_EQ(VerifyData(dm_, "", healthy_, false, true), 1);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", healthy_, false, true)), 1);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(VerifyData(dm_, "", healthy_, true, true), 0);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", healthy_, true, true)), 0);
     ctx_.SysDef.VerifyData = 1;
-    EXPECT_EQ(VerifyData(dm_, "", healthy_, false, true), 0);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", healthy_, false, true)), 0);
     EXPECT_EQ(calls, 2);
     RemoveDataCheckProc(ctx_);
-    EXPECT_EQ(VerifyData(dm_, "", healthy_, true, false), 1);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", healthy_, true, false)), 1);
 }
 
 TEST_F(DataVerificationTest, HealthyDataIsIntact) {
     ctx_.SysDef.LastVerifyFailed = 1;
-    EXPECT_EQ(VerifyData(dm_, "", healthy_, true, false), 1);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", healthy_, true, false)), 1);
     EXPECT_EQ(ctx_.SysDef.LastVerifyFailed, 0);
     EXPECT_EQ(DataStatus(1), 0);
     EXPECT_TRUE(ui_.Messages().empty());
@@ -126,7 +127,7 @@ TEST_F(DataVerificationTest, CorruptedCopyIsMarkedDamaged) {
     if (raw.error) std::cout << " error=" << raw.error->GdsCode() << " " << raw.error->Message();
     std::cout << "\n";
 
-    EXPECT_EQ(VerifyData(dm_, "", folder, false, false), 0);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", folder, false, false)), 0);
     EXPECT_EQ(ctx_.SysDef.LastVerifyFailed, 1);
     ASSERT_EQ(ui_.Messages().size(), 1u);
     EXPECT_EQ(ui_.Messages()[0].text, kDamagedText);
@@ -138,7 +139,7 @@ TEST_F(DataVerificationTest, CorruptedCopyIsMarkedDamaged) {
 
 TEST_F(DataVerificationTest, DamagedFolderOutsideDataMarksOnlyItsFile) {
     const auto folder = CorruptedCopy(tmp_.Str() + "/elsewhere/kaisha");
-    EXPECT_EQ(VerifyData(dm_, "", folder, false, true), 0);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", folder, false, true)), 0);
     EXPECT_TRUE(ui_.Messages().empty());
     EXPECT_EQ(DataStatus(1), 0);
     EXPECT_EQ(InfoState(folder), DataState::Damaged);
@@ -171,7 +172,7 @@ TEST_F(DataVerificationTest, FileHeldByAnotherAttachmentOfThisProcess) {
     std::cout << "held here: intact=" << raw.intact;
     if (raw.error) std::cout << " error=" << raw.error->GdsCode();
     std::cout << "\n";
-    EXPECT_EQ(VerifyData(dm_, "", healthy_, true, true), 1);
+    EXPECT_EQ(Shown(ctx_.Ui, VerifyData(dm_, "", healthy_, true, true)), 1);
     EXPECT_EQ(DataStatus(1), 0);
 }
 
@@ -204,7 +205,7 @@ TEST_F(DataVerificationTest, FileHeldByAnotherProcessCountsAsIntact) {
     std::cout << "held by another process: intact=" << raw.intact;
     if (raw.error) std::cout << " error=" << raw.error->GdsCode() << " " << raw.error->Message();
     std::cout << "\n";
-    const int verdict = VerifyData(dm_, "", healthy_, true, true);
+    const int verdict = Shown(ctx_.Ui, VerifyData(dm_, "", healthy_, true, true));
     std::ofstream(db + ".stop") << "stop";
     int status = 0;
     waitpid(pid, &status, 0);

@@ -1,4 +1,4 @@
-#include "acc/data_version.h"
+#include "acc/records/data_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "acc/date_texts.h"
+#include "acc/records/date_texts.h"
 
 #include <gtest/gtest.h>
 

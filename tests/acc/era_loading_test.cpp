@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "acc/era_loading.h"
+#include "acc/store/era_loading.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "acc/logon.h"
+#include "acc/road/logon.h"
 #include "session_fixture.h"
 
 namespace rendo {

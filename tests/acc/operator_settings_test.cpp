@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "acc/operator_settings.h"
-#include "acc/sys_reg.h"
+#include "acc/records/operator_settings.h"
+#include "acc/store/operator_settings_store.h"
+#include "acc/store/sys_reg.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/logon.h"
+#include "acc/records/app_context.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/logon.h"
+#include "acc/store/data_module.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 

@@ -5,11 +5,14 @@
 
 #include <vector>
 
-#include "acc/data_info_file.h"
-#include "acc/data_opening.h"
-#include "acc/era_loading.h"
-#include "acc/logon.h"
-#include "acc/operator_settings.h"
+#include "acc/list/data_info_file.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/logon.h"
+#include "acc/store/data_reads.h"
+#include "acc/store/era_loading.h"
+#include "acc/store/operator_settings_store.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {

@@ -1,4 +1,4 @@
-#include "acc/transaction_guard.h"
+#include "acc/store/transaction_guard.h"
 
 #include <gtest/gtest.h>
 

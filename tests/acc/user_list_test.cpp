@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "acc/user_list.h"
+#include "acc/store/user_list.h"
+#include "session/shown_messages.h"
 #include "session_fixture.h"
 
 namespace rendo {

@@ -19,8 +19,8 @@
 #include <regex>
 #include <sstream>
 
+#include "acc/records/data_password.h"
 #include "batch_export.h"
-#include "acc/data_password.h"
 #include "db/database.h"
 #include "demo_builder.h"
 #include "export/schedule_summary.h"

@@ -333,5 +333,86 @@ TEST_F(QueryTest, SqlErrorsCarryCodesAndCloseReleasesEverything) {
     EXPECT_TRUE(q_.Eof());
 }
 
+// What the attachment holds besides the look itself, as its monitoring tables show it.
+struct Held {
+    std::int64_t transactions = 0;
+    std::int64_t statements = 0;  // prepared, idle or running, besides those kept for reuse
+    std::int64_t running = 0;     // with an open cursor or mid-execution
+};
+
+Held HeldBy(Database& db) {
+    Transaction look(db);
+    look.StartTransaction();
+    Query q(db, look);
+    q.SQL.SetText(
+        "SELECT (SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+        " AND MON$TRANSACTION_ID <> CURRENT_TRANSACTION) AS TRS, "
+        "(SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+        " AND MON$TRANSACTION_ID IS DISTINCT FROM CURRENT_TRANSACTION) AS STS, "
+        "(SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+        " AND MON$TRANSACTION_ID IS DISTINCT FROM CURRENT_TRANSACTION AND MON$STATE <> 0) AS RUNNING "
+        "FROM RDB$DATABASE");
+    q.Open();
+    Held h{q.FieldByName("TRS").AsInt64(), q.FieldByName("STS").AsInt64(), q.FieldByName("RUNNING").AsInt64()};
+    // Statements kept prepared for their text's next query are no leak.
+    h.statements -= static_cast<std::int64_t>(db.KeptStatements());
+    q.Close();
+    look.Commit();
+    return h;
+}
+
+// A call that fails half-way lets go of what it took from the engine: the cursor is closed, a
+// statement that could not be described is freed, a failed statement's own transaction is rolled
+// back; the query, its transaction and the connection stay usable.
+TEST_F(QueryTest, AFailureHalfWayLeavesNothingHeld) {
+    constexpr std::int64_t kArithmetic = 335544321;  // division by zero
+    db_.ExecuteImmediate("INSERT INTO T (ID) VALUES (1)");
+    db_.ExecuteImmediate("INSERT INTO T (ID) VALUES (2)");
+    tr_.Commit();
+    tr_.StartTransaction();
+    const struct {
+        const char* name;
+        const char* sql;
+        bool failsAtNext;  // the first row comes, a later one fails
+        std::int64_t gds;
+        std::int64_t statementsLeft;  // the statement stays prepared unless it could not be described
+    } kCases[] = {
+        {"the first row fails", "SELECT 1 / (ID - 1) FROM T ORDER BY ID", false, kArithmetic, 1},
+        {"a later row fails", "SELECT 1 / (ID - 2) FROM T ORDER BY ID", true, kArithmetic, 1},
+        {"the execution fails", "INSERT INTO T (ID) VALUES (1)", false, kUniqueViolation, 1},
+        {"the statement's parameters are not the text's", "SELECT ID FROM T WHERE ID = ?", false, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        {
+            Query q(db_, tr_);
+            q.SQL.SetText(c.sql);
+            if (c.failsAtNext) {
+                q.Open();
+                ASSERT_FALSE(q.Eof());
+                EXPECT_EQ(GdsCodeOf([&] { q.Next(); }), c.gds);
+            } else {
+                EXPECT_EQ(GdsCodeOf([&] { q.ExecSQL(); }), c.gds);
+            }
+            EXPECT_FALSE(q.Active());
+            EXPECT_TRUE(q.Eof());
+            const Held held = HeldBy(db_);
+            EXPECT_EQ(held.transactions, 1);  // tr_
+            EXPECT_EQ(held.statements, c.statementsLeft);
+            EXPECT_EQ(held.running, 0);
+
+            q.SQL.SetText("SELECT COUNT(*) AS N FROM T");
+            q.Open();
+            EXPECT_EQ(q.FieldByName("N").AsInteger(), 2);
+        }
+        EXPECT_EQ(HeldBy(db_).statements, 0);
+    }
+
+    EXPECT_EQ(GdsCodeOf([&] { db_.ExecuteImmediate("INSERT INTO T (ID) VALUES (2)"); }), kUniqueViolation);
+    EXPECT_EQ(HeldBy(db_).transactions, 1);
+    tr_.Commit();
+    EXPECT_EQ(HeldBy(db_).transactions, 0);
+}
+
 }  // namespace
 }  // namespace rendo::db

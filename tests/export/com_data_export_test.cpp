@@ -42,11 +42,11 @@ protected:
     }
     std::string SettingsPath() const { return dir / "common/Orvane/ini/Syousei.ini"; }
 
-    // The BASIC and SYSTEM bodies as written for `e`.
-    static std::string Envelope(const TComDataExport& e) {
+    // The BASIC and SYSTEM bodies as written for `e` and `job`.
+    static std::string Envelope(const TComDataExport& e, const ExportJob& job = {}) {
         TXmlSaveDoc doc;
         e.SetSystemNode(doc);
-        e.SetBasicNode(doc);
+        e.SetBasicNode(doc, job);
         return Cp932ToUtf8(doc.SaveToBytes().substr(kDeclaration.size()));
     }
 
@@ -66,7 +66,7 @@ TEST_F(ComDataExport, ConstructionFillsProgramFoldersAndKind) {
     EXPECT_EQ(e->GyoumuPrefix, "RC25");
     EXPECT_EQ(e->KindClass(), 1);
     EXPECT_EQ(e->FunctionId, 1);
-    EXPECT_EQ(e->ClosingDay, 99);
+    EXPECT_EQ(ExportJob().Facts.ClosingDay, 99);
     EXPECT_EQ(e->RequiredVersion, "13.0.0");
     EXPECT_EQ(e->ProductVersionText, "13.0");
     EXPECT_EQ(e->ProductNumberText, "13");
@@ -121,10 +121,10 @@ TEST_F(ComDataExport, StartedAloneReadsAndWritesAllThreeKeys) {
     {
         auto e = Make();
         EXPECT_EQ(e->LastData, "D001");
-        EXPECT_EQ(e->KomonsakiName, "匠星～商事");
-        EXPECT_EQ(e->ExportFileName, "/home/u/last.xml");
-        e->KomonsakiName = "株式会社 新名";
-        e->ExportFileName = "/home/u/new.xml";
+        EXPECT_EQ(e->LastCompany, "匠星～商事");
+        EXPECT_EQ(e->LastExportFile, "/home/u/last.xml");
+        e->LastCompany = "株式会社 新名";
+        e->LastExportFile = "/home/u/new.xml";
         e->SaveSettings();
     }
     const IniFile ini(SettingsPath());
@@ -142,9 +142,9 @@ TEST_F(ComDataExport, StartedByCallerKeepsItsFileAndLeavesExportFileAlone) {
     {
         auto e = Make(7, "/tmp/from-caller.xml");
         EXPECT_EQ(e->FunctionId, 7);
-        EXPECT_EQ(e->ExportFileName, "/tmp/from-caller.xml");
-        EXPECT_EQ(e->KomonsakiName, "A");
-        e->KomonsakiName = "B";
+        EXPECT_EQ(e->LastExportFile, "/tmp/from-caller.xml");
+        EXPECT_EQ(e->LastCompany, "A");
+        e->LastCompany = "B";
         e->SaveSettings();
     }
     const IniFile ini(SettingsPath());
@@ -154,8 +154,8 @@ TEST_F(ComDataExport, StartedByCallerKeepsItsFileAndLeavesExportFileAlone) {
 
 TEST_F(ComDataExport, MissingOrUnreadableSettingsReadAsEmpty) {
     auto e = Make();
-    EXPECT_EQ(e->KomonsakiName, "");
-    EXPECT_EQ(e->ExportFileName, "");
+    EXPECT_EQ(e->LastCompany, "");
+    EXPECT_EQ(e->LastExportFile, "");
 
     // A folder where the file should be: reading gives empty values, saving reports the failure.
     std::filesystem::create_directories(SettingsPath());
@@ -166,10 +166,11 @@ TEST_F(ComDataExport, MissingOrUnreadableSettingsReadAsEmpty) {
 
 TEST_F(ComDataExport, EnvelopeOfATypicalCompany) {
     auto e = Make();
-    e->KomonsakiName = "匠星 & 商事～\\";
-    e->FiscalFrom = MakeDate(2024, 4, 1);
-    e->FiscalTo = MakeDate(2025, 3, 31);
-    EXPECT_EQ(Envelope(*e),
+    ExportJob job;
+    job.Facts.Name = "匠星 & 商事～\\";
+    job.Facts.From = MakeDate(2024, 4, 1);
+    job.Facts.To = MakeDate(2025, 3, 31);
+    EXPECT_EQ(Envelope(*e, job),
               "<REPORT><SYSTEM><GYOUMUPREFIX>RC25</GYOUMUPREFIX><VERSION>1</VERSION><FUNCTIONID>1</FUNCTIONID>"
               "<CONNECTEDPROGRAMVER>13.0.0</CONNECTEDPROGRAMVER><PROGRAMNAME>Orvane財務 13</PROGRAMNAME>"
               "<PROGRAMVER>13.2.1</PROGRAMVER></SYSTEM>"
@@ -232,17 +233,18 @@ TEST_F(ComDataExport, BasicContentByPrefix) {
     };
     for (const auto& c : cases) {
         auto e = Make();
-        e->KomonsakiName = "K";
-        e->FiscalFrom = MakeDate(2024, 4, 1);
-        e->FiscalTo = MakeDate(2025, 3, 31);
         e->GyoumuPrefix = c.prefix;
         e->FunctionId = c.functionId;
-        e->DataType = c.dataType;
-        e->SimplifiedTax = c.simplified;
-        e->SalesTaxMethod = c.salesMethod;
-        e->IncomeKind = c.incomeKind;
-        e->RoundingKind = c.rounding;
-        const std::string body = Envelope(*e);
+        ExportJob job;
+        job.Facts.Name = "K";
+        job.Facts.From = MakeDate(2024, 4, 1);
+        job.Facts.To = MakeDate(2025, 3, 31);
+        job.Facts.DataType = c.dataType;
+        job.Facts.SimplifiedTax = c.simplified;
+        job.SalesTaxMethod = c.salesMethod;
+        job.IncomeKind = c.incomeKind;
+        job.RoundingKind = c.rounding;
+        const std::string body = Envelope(*e, job);
         EXPECT_NE(body.find("<BASIC><KOMONSAKINAME>K</KOMONSAKINAME>" + c.after), std::string::npos) << c.label << "\n"
                                                                                                      << body;
     }
@@ -257,7 +259,7 @@ TEST_F(ComDataExport, UnknownPrefixRaisesErrorAndAddsNothing) {
         e->SetSystemNode(doc);
         const std::string before = doc.SaveToBytes();
         try {
-            e->SetBasicNode(doc);
+            e->SetBasicNode(doc, ExportJob{});
             ADD_FAILURE() << prefix << " must be refused";
         } catch (const EDataExportError& err) {
             EXPECT_STREQ(err.what(), "業務Prefixが条件に加えられていません。");
@@ -271,8 +273,9 @@ TEST_F(ComDataExport, UnknownPrefixRaisesErrorAndAddsNothing) {
 
 TEST_F(ComDataExport, ExportToFileWritesEnvelopeAndData) {
     auto e = Make();
-    e->ExportFileName = dir / "out.xml";
-    e->ExportToFile();
+    ExportJob job;
+    job.Target = dir / "out.xml";
+    e->ExportToFile(job);
     const std::string body = Cp932ToUtf8(ReadBytes(dir / "out.xml"));
     EXPECT_EQ(body.rfind(kDeclaration + "<REPORT><SYSTEM>", 0), 0u);
     EXPECT_NE(body.find("</BASIC><DATA><ROW line=\"1\">x</ROW></DATA></REPORT>"), std::string::npos);
@@ -282,17 +285,18 @@ TEST_F(ComDataExport, FailedDataWritesNoFile) {
     auto e = Make();
     e->failWith = ExportErrorCode::NoAsset;
     WriteBytes(dir / "old.xml", "old");
+    ExportJob job;
+    job.Target = dir / "old.xml";
     try {
-        e->ExportToFile(dir / "old.xml");
+        e->ExportToFile(job);
         FAIL() << "the export error must reach the caller";
     } catch (const EDataExportError& err) {
         EXPECT_EQ(err.ErrorCode, ExportErrorCode::NoAsset);
         EXPECT_TRUE(err.IsInformation());
     }
     EXPECT_EQ(ReadBytes(dir / "old.xml"), "old");
-    e->ExportFileName.clear();
     e->failWith.reset();
-    EXPECT_THROW(e->ExportToFile(), EXmlSaveError);  // no file name at all
+    EXPECT_THROW(e->ExportToFile(ExportJob{}), EXmlSaveError);  // no file name at all
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "acc/era_table.h"
+#include "acc/records/era_table.h"
 #include "export/depreciation_rates.h"
 #include "platform/cp932.h"
 

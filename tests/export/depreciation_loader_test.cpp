@@ -299,11 +299,12 @@ TEST_F(DepreciationLoader, ExporterWritesTheFileOnlyWhenTheLoaderWroteData) {
     env.CommonAppDataDir = dir_.MakeDir("common");
     env.HomeDir = "Orvane";
     THojinZeiGenkaDataExport exporter(env, 0, "", [this] { return Source(); });
-    exporter.FiscalFrom = facts_.KISHU;
-    exporter.FiscalTo = facts_.KIMATU;
-    const std::string file = dir_.File("out.xml");
+    ExportJob job;
+    job.Facts.From = facts_.KISHU;
+    job.Facts.To = facts_.KIMATU;
+    const std::string file = job.Target = dir_.File("out.xml");
     try {
-        exporter.ExportToFile(file);
+        exporter.ExportToFile(job);
         ADD_FAILURE() << "an empty ledger must not export";
     } catch (const EDataExportError& e) {
         EXPECT_EQ(e.ErrorCode, ExportErrorCode::NoAsset);
@@ -312,7 +313,7 @@ TEST_F(DepreciationLoader, ExporterWritesTheFileOnlyWhenTheLoaderWroteData) {
 
     Insert({1, 2, "A", "旋盤", "NULL"});
     try {
-        exporter.ExportToFile(file);
+        exporter.ExportToFile(job);
         ADD_FAILURE() << "an unset acquisition date must stop the export";
     } catch (const EDataExportError& e) {
         EXPECT_EQ(e.ErrorCode, ExportErrorCode::AssetReadFailed);
@@ -321,7 +322,7 @@ TEST_F(DepreciationLoader, ExporterWritesTheFileOnlyWhenTheLoaderWroteData) {
     EXPECT_FALSE(std::filesystem::exists(file));
 
     test::Exec(*db_, "UPDATE KS_SISAN SET SYUTODATE = DATE '2019-04-30' WHERE REC = 1");
-    exporter.ExportToFile(file);
+    exporter.ExportToFile(job);
     ASSERT_TRUE(std::filesystem::exists(file));
     std::string bytes(std::filesystem::file_size(file), '\0');
     FILE* f = std::fopen(file.c_str(), "rb");
@@ -390,15 +391,16 @@ TEST_F(DepreciationLoader, SummaryOfTheFormsIsWhatTheFileHolds) {
     env.CommonAppDataDir = dir_.MakeDir("common");
     env.HomeDir = "Orvane";
     THojinZeiGenkaDataExport exporter(env, 0, "", [this] { return Source(); });
-    exporter.FiscalFrom = facts_.KISHU;
-    exporter.FiscalTo = facts_.KIMATU;
+    ExportJob job;
+    job.Facts.From = facts_.KISHU;
+    job.Facts.To = facts_.KIMATU;
 
     // A dry run writes nothing and tells what the file will hold.
-    const std::string file = dir_.File("out.xml");
-    exporter.DryRun();
+    const std::string file = job.Target = dir_.File("out.xml");
+    exporter.DryRun(job);
     EXPECT_FALSE(std::filesystem::exists(file));
     const std::vector<ScheduleFormSummary> dry = exporter.Summary.Forms();
-    exporter.ExportToFile(file);
+    exporter.ExportToFile(job);
     const std::vector<ScheduleFormSummary> written = exporter.Summary.Forms();
     const std::vector<ScheduleFormSummary> inFile = FormsOfFile(file);
 
@@ -434,7 +436,7 @@ TEST_F(DepreciationLoader, SummaryOfTheFormsIsWhatTheFileHolds) {
 
     // An export that stops leaves no summary behind.
     test::Exec(*db_, "DELETE FROM KS_SISAN");
-    EXPECT_THROW(exporter.DryRun(), EDataExportError);
+    EXPECT_THROW(exporter.DryRun(job), EDataExportError);
     EXPECT_TRUE(exporter.Summary.Forms().empty());
 }
 

@@ -8,15 +8,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "acc/app_context.h"
-#include "acc/data_infomation.h"
-#include "acc/data_module.h"
-#include "acc/data_pick_check.h"
+#include "acc/records/app_context.h"
+#include "acc/road/data_infomation.h"
+#include "acc/road/data_pick_check.h"
+#include "acc/store/data_module.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
 #include "platform/text_case.h"
 #include "server/file_operations.h"
 #include "server_fixture.h"
+#include "session/shown_messages.h"
 
 namespace rendo::test {
 namespace {
@@ -234,13 +235,13 @@ TEST(WorkstationPick, ProtectedDataAsksForItsPassword) {
     ctx.SysDef.DbPassword = std::getenv("RENDO_TEST_WS_PASSWORD");
     PickCheckOptions options;
     for (const char* entry : {"wrong1", "wrong2", "wrong3"}) ui.QueueInput(std::string(entry));
-    const PickResult wrong = CheckPickedData(dm, folder, options);
+    const PickResult wrong = CheckPickedData(dm, folder, options, AskDataPassword(ui));
     EXPECT_EQ(wrong.Value, PickCheck::Refused);
     EXPECT_EQ(ui.Inputs().size(), 3u);
     ASSERT_EQ(wrong.Messages.size(), 1u);
     EXPECT_EQ(wrong.Messages[0].Box.lines.at(0).text, "このデータに設定されている「パスワード」と一致しませんでした。");
     ui.QueueInput(std::string(demo::kDemoDataPassword));
-    const PickResult right = CheckPickedData(dm, folder, options);
+    const PickResult right = CheckPickedData(dm, folder, options, AskDataPassword(ui));
     EXPECT_EQ(right.Value, PickCheck::Usable);
     EXPECT_EQ(ui.Inputs().size(), 4u);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;

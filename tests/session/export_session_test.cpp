@@ -10,16 +10,17 @@
 #include <fstream>
 #include <functional>
 
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_password.h"
-#include "acc/logon.h"
+#include "acc/records/data_password.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/logon.h"
+#include "acc/store/data_module.h"
 #include "db/database.h"
 #include "demo_builder.h"
 #include "export/data_export_error.h"
 #include "export/depreciation_export.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_user_interface.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 
@@ -74,19 +75,25 @@ protected:
             LogonAttempt(*session->DataModule(), settings, RunMode::StandAlone, "10", demo.Password);
         ShowAccMessages(ctx->Ui, logon.Messages);
         if (!logon.Success()) return;
-        session->SetLoggedOn();
+        session->SetLoggedOn(logon.Operator);
         ASSERT_TRUE(session->LoadOperatorSettings());
     }
     // The chooser offers these folders one after another, then gives up.
     void Offer(std::vector<std::string> folders) {
         offers = std::move(folders);
-        session->ChooseData = [this]() -> std::optional<ChosenData> {
+        chooser = [this]() -> std::optional<ChosenData> {
             if (offers.empty()) return std::nullopt;
             ChosenData chosen{offers.front(), {}};
             offers.erase(offers.begin());
             return chosen;
         };
     }
+    // The data page's road: the data held is given up, the chooser opens, the choice is selected.
+    static bool Choose(ExportSession& s, const ExportSession::Chooser& choose) {
+        s.GiveUpForChoice();
+        return s.SelectData(choose().value_or(ChosenData{}), choose);
+    }
+    bool Choose() { return Choose(*session, chooser); }
     void EndSession() {
         session->End();
         session->ForgetExporter();
@@ -129,6 +136,7 @@ protected:
     std::unique_ptr<ExportSession> session;
     std::unique_ptr<THojinZeiGenkaDataExport> exporter;
     std::vector<std::string> offers;
+    ExportSession::Chooser chooser;
 };
 
 TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
@@ -136,6 +144,7 @@ TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
     const std::string kOldData = "このプログラムで処理できるデータバージョンに達していません。";
     const auto oldData = [this] { ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1"); };
     const auto newData = [this] { ExecDat(1, "UPDATE ACCVERSION SET MAJOR=13 WHERE REC=1"); };
+    std::string target;
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -151,8 +160,8 @@ TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
         {"medical corporation made", {}, {}, {2}, {}, true, ExportOutcome::Made, ""},
         {"no assets: information", {}, {}, {3}, {}, true, ExportOutcome::Information,
          "対象の減価償却資産が登録されていません。"},
-        {"output folder missing: failed", [this] { exporter->ExportFileName = tmp.File("no/such/x.xml"); }, {}, {1},
-         {}, true, ExportOutcome::Failed, ""},
+        {"output folder missing: failed", [&] { target = tmp.File("no/such/x.xml"); }, {}, {1}, {}, true,
+         ExportOutcome::Failed, ""},
         {"individual data refused", [this] { ExecDat(2, "UPDATE ACCDEF1 SET DATATYPE=2 WHERE REC=1"); },
          [this] { ExecDat(2, "UPDATE ACCDEF1 SET DATATYPE=3 WHERE REC=1"); }, {2}, {ModalResult::Cancel}, false,
          ExportOutcome::Failed, kKindRefused},
@@ -184,18 +193,17 @@ TEST_F(ExportSessionTest, EveryRoadOutEndsWithTheDataFreeAndNoLogonRecord) {
         const std::string out = Out();
         StartAndLogOn();
         ASSERT_TRUE(session->LoggedOn());
-        exporter->ExportFileName = out;
+        target = out;
         if (c.arrange) c.arrange();
         std::vector<std::string> folders;
         for (int d : c.offered) folders.push_back(Folder(d));
         Offer(folders);
         for (int a : c.answers) ui.QueueAnswer(a);
 
-        ASSERT_EQ(session->SelectData(), c.selected);
+        ASSERT_EQ(Choose(), c.selected);
         if (c.selected) {
             EXPECT_EQ(DataState(c.offered.back()), 2);  // in use while chosen
-            session->CopyDataToExporter();
-            EXPECT_EQ(session->Export(), c.outcome);
+            EXPECT_EQ(session->Export(session->JobFor(target)), c.outcome);
             EXPECT_EQ(fs::exists(out), c.outcome == ExportOutcome::Made);
         } else {
             session->GiveUpData();
@@ -225,18 +233,15 @@ TEST_F(ExportSessionTest, WithoutChoosingAgainProblemsAreErrors) {
     auto own = quiet.CreateExporter(demo.ProgramDir + "/rendo-export", 0, "");
     ASSERT_FALSE(quiet.InitApplication().has_value());
     SettingsStore settings(*ctx);
-    ASSERT_TRUE(LogonAttempt(*quiet.DataModule(), settings, RunMode::StandAlone, "10", demo.Password).Success());
-    quiet.SetLoggedOn();
+    const LogonResult logon = LogonAttempt(*quiet.DataModule(), settings, RunMode::StandAlone, "10", demo.Password);
+    ASSERT_TRUE(logon.Success());
+    const TLoggedOnOperator op = logon.Operator;
+    quiet.SetLoggedOn(op);
     ASSERT_TRUE(quiet.LoadOperatorSettings());
     ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");
     ui = ScriptedUserInterface();
-    bool offered = false;
-    quiet.ChooseData = [&]() -> std::optional<ChosenData> {
-        if (offered) return std::nullopt;
-        offered = true;
-        return ChosenData{Folder(1), {}};
-    };
-    EXPECT_FALSE(quiet.SelectData());
+    Offer({Folder(1)});
+    EXPECT_FALSE(Choose(quiet, chooser));
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Error);
     EXPECT_EQ(ui.Messages()[0].text,
@@ -251,10 +256,9 @@ TEST_F(ExportSessionTest, WithoutChoosingAgainProblemsAreErrors) {
 TEST_F(ExportSessionTest, StopDuringTheExportLeavesNoFile) {
     StartAndLogOn();
     Offer({Folder(1)});
-    ASSERT_TRUE(session->SelectData());
-    session->CopyDataToExporter();
+    ASSERT_TRUE(Choose());
     stop = 1;
-    EXPECT_EQ(session->Export(tmp.File("stopped.xml")), ExportOutcome::Interrupted);
+    EXPECT_EQ(session->Export(session->JobFor(tmp.File("stopped.xml"))), ExportOutcome::Interrupted);
     EXPECT_FALSE(fs::exists(tmp.File("stopped.xml")));
     EndSession();
     ExpectAllFreeAndNoLogon("stopped");
@@ -276,17 +280,16 @@ TEST_F(ExportSessionTest, SummaryPassIsTheFileFinishPutsInPlace) {
     };
     StartAndLogOn();
     Offer({Folder(1)});
-    ASSERT_TRUE(session->SelectData());
-    session->CopyDataToExporter();
+    ASSERT_TRUE(Choose());
     const std::string reference = tmp.File("reference.xml");
-    ASSERT_EQ(session->Export(reference), ExportOutcome::Made);
+    ASSERT_EQ(session->Export(session->JobFor(reference)), ExportOutcome::Made);
     const std::string out = Out();
     const std::string dir = fs::path(out).parent_path().string();
-    exporter->ExportFileName = out;
+    const ExportJob job = session->JobFor(out);
     // Left by a wizard killed on its summary page.
     std::ofstream(dir + "/.out.xml.part-4194303.abcdef") << "<REPORT>";
 
-    session->Prepare();
+    session->Prepare(job);
     EXPECT_TRUE(session->Prepared());
     EXPECT_FALSE(exporter->Summary.Forms().empty());
     EXPECT_FALSE(fs::exists(out)) << "the target waits for Finish";
@@ -294,23 +297,22 @@ TEST_F(ExportSessionTest, SummaryPassIsTheFileFinishPutsInPlace) {
     EXPECT_TRUE(ui.ProgressCancellable());
     // Changed behind the held data: neither the summary shown again nor Finish reads it again.
     ExecDat(1, "UPDATE KS_SISAN SET MEISYOU = 'CHANGED'");
-    session->Prepare();
-    ASSERT_EQ(session->Export(), ExportOutcome::Made);
+    session->Prepare(job);
+    ASSERT_EQ(session->Export(job), ExportOutcome::Made);
     EXPECT_EQ(read(out), read(reference));
     EXPECT_EQ(entries(dir), std::vector<std::string>{"out.xml"});
 
     // A target changed after the summary: the kept file goes and the data is read again.
-    session->Prepare();
-    exporter->ExportFileName = dir + "/other.xml";
+    session->Prepare(job);
     const int repaints = ui.ProcessMessagesCalls();
-    ASSERT_EQ(session->Export(), ExportOutcome::Made);
+    ASSERT_EQ(session->Export(session->JobFor(dir + "/other.xml")), ExportOutcome::Made);
     EXPECT_GT(ui.ProcessMessagesCalls(), repaints) << "the display catches up while the file is written";
     EXPECT_NE(read(dir + "/other.xml").find("CHANGED"), std::string::npos);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"other.xml", "out.xml"}));
 
     // Cancelled: nothing kept, nothing left; Finish then makes the file itself.
     ui.SetProgressCancelled(true);
-    EXPECT_THROW(session->Prepare(), EExportStopped);
+    EXPECT_THROW(session->Prepare(job), EExportStopped);
     ui.SetProgressCancelled(false);
     EXPECT_FALSE(session->Prepared());
     EXPECT_TRUE(exporter->Summary.Forms().empty());
@@ -318,8 +320,7 @@ TEST_F(ExportSessionTest, SummaryPassIsTheFileFinishPutsInPlace) {
 
     // Released without Finish: the kept file goes with the data.
     fs::remove(out);
-    exporter->ExportFileName = out;
-    session->Prepare();
+    session->Prepare(job);
     EndSession();
     EXPECT_EQ(entries(dir), std::vector<std::string>{"other.xml"});
     ExpectAllFreeAndNoLogon("prepared");
@@ -329,13 +330,13 @@ TEST_F(ExportSessionTest, SummaryPassIsTheFileFinishPutsInPlace) {
 TEST_F(ExportSessionTest, FatalErrorEndsTheChoiceWithoutQuestions) {
     StartAndLogOn();
     ExecDat(1, "UPDATE ACCVERSION SET MAJOR=12 WHERE REC=1");
-    session->ChooseData = [this]() -> std::optional<ChosenData> {
+    chooser = [this]() -> std::optional<ChosenData> {
         // As the data module does on a lost connection.
         ctx->DbFatal = ctx->TerminateRequested = true;
         return ChosenData{Folder(1), {}};
     };
     ui.QueueAnswer(ModalResult::Ok);  // would choose again forever
-    EXPECT_FALSE(session->SelectData());
+    EXPECT_FALSE(Choose());
     EXPECT_TRUE(session->Terminating());
     for (const auto& m : ui.Messages()) EXPECT_NE(m.kind, MessageKind::Confirmation) << m.text;
     ctx->DbFatal = ctx->TerminateRequested = false;
@@ -404,11 +405,39 @@ TEST_F(ExportSessionTest, LogonThatFailsAfterItsRecordTakesTheRecordBack) {
     EndSession();
 }
 
+// The chooser closed without a choice: the data selected before is taken again, with its facts;
+// a choice refused goes back to it as well.
+TEST_F(ExportSessionTest, NoChoiceGoesBackToTheDataSelectedBefore) {
+    StartAndLogOn();
+    Offer({Folder(1)});
+    ASSERT_TRUE(Choose());
+    EXPECT_EQ(session->Facts().Name, "連動商事株式会社");
+    Offer({});
+    ASSERT_TRUE(Choose());
+    EXPECT_EQ(session->Chosen().DataPath, Folder(1));
+    EXPECT_EQ(DataState(1), 2);
+    const ExportJob job = session->JobFor("x.xml");
+    EXPECT_EQ(job.Facts, session->Facts());
+    EXPECT_EQ(job.DataFolder, Folder(1));
+
+    // Data 2 refused after its connection, then no other chosen: data 1 again, data 2 free.
+    ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=1");
+    Offer({Folder(2)});
+    ASSERT_TRUE(Choose());
+    ExecDat(2, "UPDATE ACCDEF1 SET CLOUD_LINE=0");
+    EXPECT_EQ(session->Chosen().DataPath, Folder(1));
+    EXPECT_EQ(session->Facts().Name, "連動商事株式会社");
+    EXPECT_EQ(DataState(1), 2);
+    EXPECT_EQ(DataState(2), 1);
+    EndSession();
+    ExpectAllFreeAndNoLogon("back");
+}
+
 // The company database cannot be reached at the end: the in-use state is cleared all the same.
 TEST_F(ExportSessionTest, ReleaseWithoutTheCompanyDatabaseClearsTheState) {
     StartAndLogOn();
     Offer({Folder(1)});
-    ASSERT_TRUE(session->SelectData());
+    ASSERT_TRUE(Choose());
     EXPECT_EQ(DataState(1), 2);
     session->DataModule()->IBDatabaseDAT.Close();
     fs::rename(Folder(1) + "/ovacc.fdb", Folder(1) + "/ovacc.fdb.away");

@@ -19,16 +19,18 @@
 #include <stdexcept>
 #include <thread>
 
-#include "acc/app_context.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/operator_settings.h"
+#include "acc/records/app_context.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_opening.h"
+#include "acc/store/data_module.h"
+#include "acc/store/operator_settings_store.h"
 #include "demo_builder.h"
 #include "env/app_info.h"
 #include "env/environment.h"
 #include "env/product_settings.h"
 #include "platform/known_folders.h"
 #include "qt_test_app.h"
+#include "session/shown_messages.h"
 #include "support/temp_dir.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/data_place_box.h"
@@ -290,7 +292,7 @@ TEST_F(BoxOwner, ServerSettingsBoxesBelongToTheSettingsDialog) {
 
 TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
     LogOn();
-    TDataSentakuBox box(ctx, *dm, &main);
+    TDataSentakuBox box(ctx, *dm, ctx.Session.Operator, &main);
     box.SetSyoriParams({"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0", "DataVerMajor=13", "FormStyle=2"});
     box.Prepare();
     ShowModalNow(box);
@@ -353,7 +355,7 @@ TEST_F(BoxOwner, SelectionDetailsAndPlacesBoxesBelongToTheirDialog) {
 // and Enter again at once, without moving to another row first.
 TEST_F(BoxOwner, ListTakesF12RightAfterTheRefresh) {
     LogOn();
-    TDataSentakuBox box(ctx, *dm, &main);
+    TDataSentakuBox box(ctx, *dm, ctx.Session.Operator, &main);
     box.SetSyoriParams({"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0", "DataVerMajor=13", "FormStyle=2"});
     box.Prepare();
     ShowModalNow(box);

@@ -19,12 +19,13 @@
 #include <fstream>
 #include <functional>
 
-#include "acc/app_context.h"
-#include "acc/data_info_file.h"
-#include "acc/data_module.h"
-#include "acc/data_opening.h"
-#include "acc/data_verification.h"
-#include "acc/operator_settings.h"
+#include "acc/list/data_info_file.h"
+#include "acc/records/app_context.h"
+#include "acc/records/operator_settings.h"
+#include "acc/road/data_opening.h"
+#include "acc/road/data_verification.h"
+#include "acc/store/data_module.h"
+#include "acc/store/operator_settings_store.h"
 #include "demo_builder.h"
 #include "env/app_info.h"
 #include "env/environment.h"
@@ -32,6 +33,7 @@
 #include "platform/known_folders.h"
 #include "platform/scripted_user_interface.h"
 #include "qt_test_app.h"
+#include "session/shown_messages.h"
 #include "support/schema_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/bsdi_record_store.h"
@@ -92,7 +94,7 @@ protected:
         ASSERT_TRUE(Shown(ctx.Ui, fnGetSysDef(*dm)));
     }
     std::unique_ptr<TDataSentakuBox> Prepared(const std::vector<std::string>& params = kWizardParams) {
-        auto box = std::make_unique<TDataSentakuBox>(ctx, *dm, nullptr);
+        auto box = std::make_unique<TDataSentakuBox>(ctx, *dm, ctx.Session.Operator, nullptr);
         box->OpeningFolder = ctx.OpeSettings.DataDir();
         box->OnChosen = [this](const std::string& local, const std::string& registered) {
             chosen = {local, registered};
@@ -484,9 +486,10 @@ TEST_F(DataSentakuTest, CancelRestoresTheDataOfTheOpening) {
 
 TEST_F(DataSentakuTest, LauncherRunsTheDialogModally) {
     TSyoriKidou launcher(ui);
-    RegisterDataSentakuBox(launcher, ctx, *dm, nullptr, [this](const std::string& local, const std::string& registered) {
-        chosen = {local, registered};
-    });
+    RegisterDataSentakuBox(launcher, ctx, *dm, ctx.Session.Operator, nullptr,
+                           [this](const std::string& local, const std::string& registered) {
+                               chosen = {local, registered};
+                           });
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
@@ -543,6 +546,30 @@ TEST_F(DataSentakuTest, DetailsOfARowWithoutData) {
     EXPECT_EQ(ui.Messages().back().text, "データリスト名が入力されていません。会社名を設定しますか？");
     EXPECT_EQ(details.edtDataName->text(), "連動商事株式会社");
     EXPECT_EQ(details.result(), 0);
+}
+
+// The rebuild asks first, then works under its progress, which is down again when it tells the result.
+TEST_F(DataSentakuTest, RebuildAsksThenWorksUnderItsProgress) {
+    auto box = Prepared();
+    TDataSyosaiInfoBox& details = *box->SyosaiBox();
+    details.SetRow(*box->RowAt(0), true);
+    ASSERT_TRUE(details.btnRebuild->isEnabled());
+    const std::size_t before = ui.Messages().size();
+    ui.QueueAnswer(ModalResult::No);
+    details.Rebuild();
+    ASSERT_EQ(ui.Messages().size(), before + 1);
+    EXPECT_EQ(ui.Messages().back().text.rfind("データの再構築を行いますか？", 0), 0u);
+    EXPECT_EQ(ui.ProgressShownCount(), 0);
+
+    ui.QueueAnswer(ModalResult::Yes);
+    details.Rebuild();
+    ASSERT_EQ(ui.Messages().size(), before + 3);
+    EXPECT_EQ(ui.Messages().back().text, "データの再構築は適正に行われました。");
+    EXPECT_FALSE(ui.MessageBehindProgress(before + 2));
+    EXPECT_EQ(ui.ProgressShownCount(), 1);
+    EXPECT_EQ(ui.ProgressCaption(), "再構築中");
+    EXPECT_FALSE(ui.ProgressVisible());
+    EXPECT_TRUE(details.Rebuilt());
 }
 
 TEST_F(DataSentakuTest, ReadOnlyMarkFromVersion12) {

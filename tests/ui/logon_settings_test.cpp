@@ -17,7 +17,7 @@
 #include <functional>
 #include <sstream>
 
-#include "acc/data_module.h"
+#include "acc/store/data_module.h"
 #include "db/database.h"
 #include "demo_builder.h"
 #include "env/app_info.h"
@@ -37,8 +37,8 @@
 #include "ui/production_backend.h"
 #include "ui/program_platform.h"
 #include "ui/wizard_form.h"
-#include "ui/x_wizard.h"
 #include "ui/wizard_program.h"
+#include "ui/x_wizard.h"
 #include "wizard_fakes.h"
 
 namespace rendo::ui {

@@ -28,40 +28,14 @@ public:
         return QStringLiteral("連結納税の匠星（平成25年度版 以降） from Orvane財務（減価償却）");
     }
     QString RequiredVersion() const override { return QStringLiteral("13.0.0"); }
-    QString ExportFileName() const override { return file_; }
-    void SetExportFileName(const QString& name) override { file_ = name; }
-    void CopyData(const QString& path, const ui::ChosenDataFacts& facts) override {
-        dataPath = path;
-        facts_ = facts;
-        conditions.FirstPeriod = facts.FirstPeriod;
-        conditions.LastPeriod = facts.LastPeriod;
-        conditions.LastPeriodNo = facts.LastPeriodNo;
-        conditions.ClosingDay = facts.Sime;
-        conditions.TaxExclusive = facts.TaxExclusive;
-        conditions.SimplifiedTax = facts.SimplifiedTax;
-        conditions.SalesTaxMethod = 0;
-        conditions.DataType = facts.DataType;
-        int income = 0;
-        if (facts.DataType == 2) income = facts.CodeType == 2 ? 3 : 1;
-        if (facts.CodeType == 4) income = 4;
-        conditions.IncomeKind = income;
-    }
-    QString KomonsakiName() const override { return facts_.Shougou; }
-    int FiscalYear() const override { return facts_.Nendo; }
-    QDate FiscalFrom() const override { return facts_.Kishu; }
-    QDate FiscalTo() const override { return facts_.Kimatu; }
-    ui::ExportConditions Conditions() const override { return conditions; }
-    void SetConditions(const ui::ExportConditions& c) override { conditions = c; }
+    QString RememberedFile() const override { return file_; }
 
     QString target = QStringLiteral("連結納税の匠星");
     QString prefix = QStringLiteral("RC25");
-    QString dataPath;
-    ui::ExportConditions conditions;
 
 private:
     QString kind_;
     QString file_;
-    ui::ChosenDataFacts facts_;
 };
 
 class FakeBackend : public ui::WizardBackend {
@@ -72,15 +46,18 @@ public:
     int appInfoReads = 0;
     bool versionOk = true;
     bool emptyTarget = false;
-    ui::LogonOutcome logon = ui::LogonOutcome::Ok;
+    ui::LogonDialogOutcome logon = ui::LogonDialogOutcome::LoggedOn;
     bool sysDefOk = true;
     int selectResult = 1;
     ExportOutcome exportResult = ExportOutcome::Made;
     int exports = 0;
     bool accConnected = false;
     std::vector<std::string> calls;
-    ui::ChosenDataFacts facts;
+    ExportFacts facts;
     QString dataPath;
+    // The jobs the form handed down last.
+    std::optional<ExportJob> previewed;
+    std::optional<ExportJob> exported;
     FakeExporter* exporter = nullptr;
     QString prefix = QStringLiteral("RC25");
     int hookInstalls = 0;
@@ -93,14 +70,14 @@ public:
 
     FakeBackend() {
         facts.DataType = 1;
-        facts.KindName = QStringLiteral("法人");
-        facts.Shougou = QStringLiteral("株式会社サンプル商事");
-        facts.Nendo = 12;
-        facts.Kishu = QDate(2023, 4, 1);
-        facts.Kimatu = QDate(2024, 3, 31);
+        facts.KindName = "法人";
+        facts.Name = "株式会社サンプル商事";
+        facts.FiscalYear = 12;
+        facts.From = MakeDate(2023, 4, 1);
+        facts.To = MakeDate(2024, 3, 31);
         facts.LastPeriod = 15;
-        facts.LastPeriodNo = 15;
-        facts.Sime = 99;
+        facts.LastPeriodNumber = 15;
+        facts.ClosingDay = 99;
     }
 
     void InstallHooks(bool install) override { hookInstalls += install ? 1 : -1; }
@@ -121,7 +98,7 @@ public:
     QString DocumentsDir() override { return documents.path(); }
     bool InitEnvironment(QString&) override { return true; }
     bool CreateDataModule() override { return true; }
-    ui::LogonOutcome Logon(QWidget*) override {
+    ui::LogonDialogOutcome Logon(QWidget*) override {
         calls.push_back("Logon");
         return logon;
     }
@@ -146,19 +123,23 @@ public:
         calls.push_back(updateList ? "AccDatRelease(list)" : "AccDatRelease");
         accConnected = false;
     }
-    const ui::ChosenDataFacts& Facts() override { return facts; }
+    const ExportFacts& Facts() override { return facts; }
     QString DataPath() override { return dataPath; }
     void ClearLastData() override {}
     void ReleaseData() override {
         calls.push_back("ReleaseData");
         accConnected = false;
     }
-    ExportOutcome ExportFile(ui::WizardExporter&) override {
+    ExportOutcome ExportFile(const ExportJob& job) override {
         ++exports;
+        exported = job;
         if (during) during();
         return exportResult;
     }
-    std::optional<QStringList> PreviewExport(ui::WizardExporter&) override { return preview; }
+    std::optional<QStringList> PreviewExport(const ExportJob& job) override {
+        previewed = job;
+        return preview;
+    }
     DateTexts Dates() override { return DateTexts(eras, wareki); }
     void SaveLinkageMemo() override { calls.push_back("SaveLinkageMemo"); }
     void StoreLinkageMemo() override { calls.push_back("StoreLinkageMemo"); }

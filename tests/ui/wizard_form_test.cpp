@@ -18,11 +18,11 @@
 #include "ui/anime_progress_dialog.h"
 #include "ui/bsdi.h"
 #include "ui/focus_trace.h"
-#include "ui/program_resources.h"
-#include "ui/qt_user_interface.h"
 #include "ui/kikan_panel16.h"
 #include "ui/message_box2.h"
 #include "ui/program_platform.h"
+#include "ui/program_resources.h"
+#include "ui/qt_user_interface.h"
 #include "ui/wizard_form.h"
 #include "ui/wizard_program.h"
 #include "ui/x_wizard.h"
@@ -143,7 +143,7 @@ TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
     EXPECT_EQ(form->DataConnected, 1);
     form->Button2->click();
     ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page4");
-    EXPECT_EQ(backend.exporter->dataPath, "/data/0001");
+    EXPECT_EQ(form->Job().DataFolder, "/data/0001");
 
     struct Refusal {
         const char* name;
@@ -191,7 +191,7 @@ TEST_F(WizardForm, WalkWithoutCallerRefusesThenWritesTheFile) {
               "\n"
               "【中間ファイル】\n"
               " " + backend.documents.path() + "/rendo.xml");
-    EXPECT_EQ(backend.exporter->ExportFileName(), "rendo.xml");
+    EXPECT_EQ(backend.previewed->Target, "rendo.xml");
 
     form->Button1->click();
     EXPECT_EQ(form->Wizard1->ActivePageCaption(), "page4");
@@ -427,7 +427,7 @@ TEST_F(WizardForm, RunningCopiesRefuseTheStart) {
 
 TEST_F(WizardForm, LogonRefusedEndsTheRunAndReportsFailure) {
     test::CallerWindowStandIn caller(runtime.path().toStdString(), 123);
-    backend.logon = LogonOutcome::Cancelled;
+    backend.logon = LogonDialogOutcome::Cancelled;
     const ProgramRun run = RunWizardProgram(ctx, backend, platform, {kCaller}, "/opt/rendo/rendo-wizard");
     EXPECT_TRUE(run.loopRan);
     EXPECT_EQ(run.exitStatus, 2);

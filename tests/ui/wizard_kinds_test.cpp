@@ -138,8 +138,8 @@ TEST_F(WizardKinds, CorporateTaxHalfYearRuleAndMedicalData) {
 
 TEST_F(WizardKinds, ConsumptionTaxStartAndPeriodRefusal) {
     backend.prefix = "SY31";
-    backend.facts.Kishu = QDate(2018, 10, 1);
-    backend.facts.Kimatu = QDate(2019, 9, 30);
+    backend.facts.From = MakeDate(2018, 10, 1);
+    backend.facts.To = MakeDate(2019, 9, 30);
     auto form = ToCalculationPage("SY");
     ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page3");
     EXPECT_FALSE(form->GroupBox3b->isVisible());
@@ -160,8 +160,8 @@ TEST_F(WizardKinds, ConsumptionTaxStartAndPeriodRefusal) {
     EXPECT_EQ(m.lines[1].color, 0x0000FFu);  // red
 
     // Ending in October 2019 passes; the summary shows the data kind, conditions and limits.
-    backend.facts.Kishu = QDate(2019, 4, 1);
-    backend.facts.Kimatu = QDate(2020, 3, 31);
+    backend.facts.From = MakeDate(2019, 4, 1);
+    backend.facts.To = MakeDate(2020, 3, 31);
     backend.prefix = "SY26";
     auto later = ToCalculationPage("SY");
     later->xKikanPanel3a->SetStno(3);
@@ -234,8 +234,8 @@ TEST_F(WizardKinds, IncomeTaxLayoutsByIncomeKind) {
                                                " 計算対象期間  : 2023年 4月 ～ 24年 3月\n"
                                                " 消費税計算区分: 税込み\n" +
                                                FileBlock());
-    EXPECT_EQ(backend.exporter->conditions.IncomeKind, 2);
-    EXPECT_TRUE(backend.exporter->conditions.InnerDetail);
+    EXPECT_EQ(backend.previewed->IncomeKind, 2);
+    EXPECT_EQ(backend.previewed->Flag, 1);
 
     // Agricultural income: no period and no income choice; the remaining groups move up.
     backend.facts.CodeType = 4;
@@ -248,7 +248,7 @@ TEST_F(WizardKinds, IncomeTaxLayoutsByIncomeKind) {
     EXPECT_EQ(farm->checkSinkokuUtiwake->text(), "「収入金額の内訳」を始めとした情報を含める");
     ToSummary(*farm);
     EXPECT_TRUE(farm->Memo5b->toPlainText().contains(" 所得種類      : 農業所得用\n"));
-    EXPECT_FALSE(backend.exporter->conditions.InnerDetail);
+    EXPECT_EQ(backend.previewed->Flag, 0);
 }
 
 TEST_F(WizardKinds, GeneralKindsTakeThePeriodsOfTheData) {
@@ -262,10 +262,10 @@ TEST_F(WizardKinds, GeneralKindsTakeThePeriodsOfTheData) {
         ASSERT_EQ(form->Wizard1->ActivePageCaption(), "page4");
         ToSummary(*form);
         EXPECT_EQ(form->Memo5b->toPlainText(), Head() + FileBlock());
-        EXPECT_EQ(backend.exporter->conditions.FirstPeriod, 4);
-        EXPECT_EQ(backend.exporter->conditions.LastPeriodNo, 15);
+        EXPECT_EQ(backend.previewed->Facts.FirstPeriod, 4);
+        EXPECT_EQ(backend.previewed->Facts.LastPeriodNumber, 15);
         // Only the income-tax kind passes on the depreciation rounding.
-        EXPECT_EQ(backend.exporter->conditions.Rounding, std::string(kind) == "ST_G" ? 2 : 0);
+        EXPECT_EQ(backend.previewed->RoundingKind, std::string(kind) == "ST_G" ? 2 : 0);
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F(WizardKinds, AccountDetailsEndOnAnAdjustmentPeriod) {
                                                " 計算対象期間  : 2023年 4月 ～ 23年 9月\n"
                                                " 消費税計算区分: 税抜き\n" +
                                                FileBlock());
-    EXPECT_EQ(backend.exporter->conditions.LastPeriod, 7);
+    EXPECT_EQ(backend.previewed->Facts.LastPeriod, 7);
     EXPECT_EQ(form->PeriodDate("START"), MakeDate(2023, 4, 30));
     EXPECT_EQ(form->PeriodDate("END"), MakeDate(2023, 9, 30));
     EXPECT_EQ(form->PeriodDate("MIDDLE"), Date{});
