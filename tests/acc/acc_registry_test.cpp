@@ -73,7 +73,7 @@ TEST_F(RegistryTest, KeysReadInOneGoFollowWritesAndAFreshAttachment) {
         tr.Commit();
     }
     EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 2);
-    f.dm.AccDatRelease(f.dataDir, DataUnmark::Keep, DataListUpdate::Skip);
+    ASSERT_TRUE(f.dm.AccDatRelease(f.dataDir, DataUnmark::Keep, DataListUpdate::Skip).Value);
     ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
     EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 9);
 }
