@@ -178,6 +178,14 @@ std::uint64_t Database::Attachments() const { return impl_->attachments; }
 
 std::size_t Database::KeptStatements() const { return impl_->prepared.size(); }
 
+namespace {
+void EndResting(Transaction::Impl& t);
+}  // namespace
+
+void Database::EndRestingReads() {
+    for (Transaction* t : impl_->transactions) EndResting(t->impl());
+}
+
 void Database::Open() {
     if (Connected()) return;
     if (DatabaseName.empty()) fb::ClientError("database name is empty");
@@ -210,8 +218,6 @@ void Database::CreateDatabase(const std::string& defaultCharset, int pageSize) {
 }
 
 namespace {
-
-void EndResting(Transaction::Impl& t);
 
 void FreePrepared(Database::Impl& d) {
     for (auto& [text, stmt] : d.prepared) fb::OwnedStatement(stmt).Reset();

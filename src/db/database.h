@@ -103,6 +103,9 @@ public:
     std::uint64_t Attachments() const;
     // Statements left prepared on the attachment for a query that prepares the same text again.
     std::size_t KeptStatements() const;
+    // Ends, on the server too, the transactions of this attachment left open for further reads
+    // (Transaction::KeepReadsOpen). Never throws.
+    void EndRestingReads();
 
     // Creates the database file of DatabaseName with the given default character set and
     // leaves it connected.

@@ -1,5 +1,6 @@
 #include "ui/production_backend.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 
@@ -13,6 +14,7 @@
 #include "session/shown_messages.h"
 #include "ui/data_sentaku_box.h"
 #include "ui/logon_box.h"
+#include "ui/qt_user_interface.h"
 
 namespace rendo::ui {
 
@@ -65,7 +67,10 @@ ProductionBackend::ProductionBackend(AppContext& ctx) : ctx_(ctx), session_(ctx)
     };
 }
 
-ProductionBackend::~ProductionBackend() { RemoveDataCheckProc(ctx_); }
+ProductionBackend::~ProductionBackend() {
+    QObject::disconnect(idle_);
+    RemoveDataCheckProc(ctx_);
+}
 
 QString ProductionBackend::SystemDrive() { return Q(SystemDriveRoot()); }
 
@@ -106,6 +111,15 @@ bool ProductionBackend::InitEnvironment(QString& failureText) {
 bool ProductionBackend::CreateDataModule() {
     if (!session_.CreateDataModule()) return false;
     if (hooks_) InstallDataCheckProc(*session_.DataModule());
+    // The display thread's loop waits for the operator: reads left open on the server for a next
+    // step that does not come at once are ended, but not under a step running on a worker.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(); dispatcher != nullptr && !idle_) {
+        idle_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            const auto* qtUi = dynamic_cast<const QtUserInterface*>(&ctx_.Ui);
+            if (qtUi != nullptr && qtUi->LongStepRunning()) return;
+            if (TDM* dm = session_.DataModule()) dm->EndRestingReads();
+        });
+    }
     return true;
 }
 

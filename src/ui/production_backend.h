@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include <QMetaObject>
+
 #include "acc/records/app_context.h"
 #include "platform/syori_kidou.h"
 #include "session/export_session.h"
@@ -73,6 +75,7 @@ private:
     std::optional<ChosenData> picked_;  // what the selection dialog told while it ran
     bool hooks_ = false;
     TSyoriKidou launcher_;
+    QMetaObject::Connection idle_;  // ends the reads left open when the operator has the turn
 };
 
 }  // namespace rendo::ui

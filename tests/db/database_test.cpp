@@ -140,6 +140,43 @@ TEST_F(TwoAttachments, ReadsKeptOpenSeeOtherCommitsAndWritesAreCommitted) {
     EXPECT_FALSE(db_.Connected());
 }
 
+// What the face calls when the operator has the turn: the transaction left open ends on the
+// server, and the next read starts one anew.
+TEST_F(TwoAttachments, EndingRestingReadsEndsThemOnTheServer) {
+    Transaction a(db_), b(other_);
+    for (Transaction* t : {&a, &b})
+        for (const char* w : {"read_committed", "rec_version", "nowait"}) t->Params.Add(w);
+    a.KeepReadsOpen = true;
+    Query qa(db_, a), qb(other_, b);
+    auto othersTransactions = [&] {
+        b.StartTransaction();
+        qb.SQL.SetText(
+            "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        qb.Open();
+        const int n = qb.Fields(0).AsInteger();
+        qb.Close();
+        b.Commit();
+        return n;
+    };
+    a.StartTransaction();
+    qa.SQL.SetText("SELECT N FROM T WHERE ID = 1");
+    qa.Open();
+    qa.Close();
+    a.Commit();
+    EXPECT_EQ(othersTransactions(), 1);
+    db_.EndRestingReads();
+    EXPECT_EQ(othersTransactions(), 0);
+    EXPECT_FALSE(a.InTransaction());
+    a.StartTransaction();
+    qa.Open();
+    EXPECT_EQ(qa.FieldByName("N").AsInteger(), 0);
+    qa.Close();
+    a.Commit();
+    db_.EndRestingReads();
+    db_.EndRestingReads();  // nothing left to end
+    EXPECT_EQ(othersTransactions(), 0);
+}
+
 TEST_F(TwoAttachments, DroppingATableInUseIsALockConflict) {
     Transaction a(db_);
     a.Params.Add("read_committed");

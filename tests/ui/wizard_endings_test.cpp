@@ -110,5 +110,37 @@ TEST_P(WizardEndings, StopSignalEndsLikeAConfirmedCancel) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, WizardEndings, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
+// While the wizard waits for the operator, no transaction of its own stays open on the system
+// database: reads left open for a next step end once the display has nothing to do.
+TEST_F(WizardEndings, NoReadStaysOpenWhileTheOperatorHasTheTurn) {
+    test::CallerWindowStandIn caller(demo.RuntimeDir, 123);
+    ProductionBackend backend(ctx);
+    LocalProgramPlatform platform(demo.RuntimeDir);
+    std::int64_t openWhileWaiting = -1;
+    bool loggedOn = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (openWhileWaiting >= 0) return;
+        auto* box = qobject_cast<TLogonBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && !loggedOn) {
+            loggedOn = true;
+            box->txtOpCode->setText(QStringLiteral("10"));
+            box->txtPassword->setText(QString::fromStdString(demo.Password));
+            box->OKBtn->click();
+        } else if (ctx.Session.Operator.Code != 0 && QApplication::activeModalWidget() == nullptr) {
+            openWhileWaiting =
+                test::QueryInt64(demo.SysDir + "/ovaccdef.fdb",
+                                 "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    poll.start(20);
+    RunWizardProgram(ctx, backend, platform, {"123,1024,7," + QString::fromStdString(tmp.File("x.xml"))},
+                     QString::fromStdString(demo.ProgramDir + "/rendo-wizard"));
+    poll.stop();
+    EXPECT_EQ(openWhileWaiting, 0);
+    ctx.Session.Operator.Code = 0;
+}
+
 }  // namespace
 }  // namespace rendo::ui

@@ -244,6 +244,10 @@ AccStatus TDM::fnAccDatConnected(const std::string& host, const std::string& fol
     }
 }
 
+void TDM::EndRestingReads() {
+    for (db::Database* d : {&IBDatabaseDEF, &IBDatabaseDAT, &IBFileMan}) d->EndRestingReads();
+}
+
 void TDM::HandOverAttachment() {
     IBQACC1.Close();
     IBQACC2.Close();

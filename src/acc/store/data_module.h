@@ -121,6 +121,10 @@ public:
     // The last fnAccDatConnected took over a handed-over attachment: the company information
     // read just before it (Ctx().AccInf) is the data's.
     bool TookOverAttachment() const { return tookOver_; }
+    // Ends the read transactions left open on the server for the next step: a face calls it when
+    // it waits for the operator, since an open transaction holds back the server's garbage
+    // collection for everybody.
+    void EndRestingReads();
     // The company database is attached only for the connection that is to take it over: no data
     // is open yet.
     bool HoldsHandedOver() const { return !handedOver_.empty() && IBDatabaseDAT.Connected(); }
