@@ -308,10 +308,6 @@ void EndResting(Transaction::Impl& t) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 unsigned char TpbTag(const std::string& word) {
     static constexpr struct {
         const char* name;
