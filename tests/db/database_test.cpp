@@ -80,6 +80,12 @@ protected:
         q.ParamByName("N").SetInteger(n);
         q.ExecSQL();
     }
+    // The data module's read-committed transactions: `kept` leaves its reads open, `plain` does not.
+    static void ReadsKeptOpenBeside(Transaction& kept, Transaction& plain) {
+        for (Transaction* t : {&kept, &plain})
+            for (const char* w : {"read_committed", "rec_version", "nowait"}) t->Params.Add(w);
+        kept.KeepReadsOpen = true;
+    }
     Database other_;
 };
 
@@ -103,9 +109,7 @@ TEST_F(TwoAttachments, UpdateConflictUnderNowaitFailsAtOnce) {
 
 TEST_F(TwoAttachments, ReadsKeptOpenSeeOtherCommitsAndWritesAreCommitted) {
     Transaction a(db_), b(other_);
-    for (Transaction* t : {&a, &b})
-        for (const char* w : {"read_committed", "rec_version", "nowait"}) t->Params.Add(w);
-    a.KeepReadsOpen = true;
+    ReadsKeptOpenBeside(a, b);
     Query qa(db_, a), qb(other_, b);
     auto read = [](Transaction& t, Query& q) {
         t.StartTransaction();
@@ -144,9 +148,7 @@ TEST_F(TwoAttachments, ReadsKeptOpenSeeOtherCommitsAndWritesAreCommitted) {
 // server, and the next read starts one anew.
 TEST_F(TwoAttachments, EndingRestingReadsEndsThemOnTheServer) {
     Transaction a(db_), b(other_);
-    for (Transaction* t : {&a, &b})
-        for (const char* w : {"read_committed", "rec_version", "nowait"}) t->Params.Add(w);
-    a.KeepReadsOpen = true;
+    ReadsKeptOpenBeside(a, b);
     Query qa(db_, a), qb(other_, b);
     auto othersTransactions = [&] {
         b.StartTransaction();
