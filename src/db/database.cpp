@@ -431,6 +431,11 @@ IStatement* TakePreparedStatement(Database& db, const std::string& text) {
     return nullptr;
 }
 
+bool HasPreparedStatement(Database& db, const std::string& text) {
+    const auto& kept = db.impl().prepared;
+    return std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == text; });
+}
+
 void KeepPreparedStatement(Database& db, const std::string& text, IStatement* stmt) {
     // Enough for the statements of a whole road; the oldest go first.
     constexpr std::size_t kKept = 128;

@@ -240,6 +240,11 @@ public:
     // The next execution changes no table although it calls a procedure (the server's file
     // procedures): its transaction may stay open for further reads. Cleared by that execution.
     bool WritesNothing = false;
+    // The next execution is a select that gives at most one row (a count, a sum, a lookup by
+    // key). Over the network, on an attachment where its text is not prepared yet but this
+    // process has prepared it before, it runs at once without a prepare: one round trip instead
+    // of two. More than one row fails. Cleared by that execution.
+    bool Singleton = false;
 
     // Prepares on first use after the SQL changed; the parameters are those of the SQL.
     Param& ParamByName(std::string_view name);

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <utility>
@@ -686,6 +689,53 @@ bool IsSelect(unsigned statementType) {
     return statementType == isc_info_sql_stmt_select || statementType == isc_info_sql_stmt_select_for_upd;
 }
 
+// What a prepare over the network told of a select: a later singleton of the same text on another
+// attachment runs at once with it. Kept for the process, by the database's file name and the text.
+struct KnownFormat {
+    fb::OwnedMetadata inMeta;
+    fb::OwnedMetadata outMeta;
+    std::vector<Query::Impl::Column> columns;
+    std::vector<std::string> names;
+    unsigned rowLength = 0;
+};
+
+std::mutex knownFormatsMutex;
+std::map<std::string, std::shared_ptr<const KnownFormat>> knownFormats;
+
+bool OverTheNetwork(const Database& db) { return db.LocalServer || fb::IsRemoteName(db.DatabaseName); }
+
+std::string FormatKey(const Database& db, const std::string& text) {
+    const std::size_t cut = db.DatabaseName.find_last_of("/\\:");
+    return (cut == std::string::npos ? db.DatabaseName : db.DatabaseName.substr(cut + 1)) + '\n' + text;
+}
+
+fb::OwnedMetadata Shared(IMessageMetadata* m) {
+    m->addRef();
+    return fb::OwnedMetadata(m);
+}
+
+void RememberFormat(const Query::Impl& q) {
+    auto known = std::make_shared<KnownFormat>();
+    known->inMeta = Shared(q.inMeta.get());
+    known->outMeta = Shared(q.outMeta.get());
+    known->columns = q.columns;
+    for (const Field& f : q.fields) known->names.push_back(f.Name());
+    known->rowLength = static_cast<unsigned>(q.row.size());
+    const std::lock_guard lock(knownFormatsMutex);
+    knownFormats[FormatKey(q.db, q.positional)] = std::move(known);
+}
+
+std::shared_ptr<const KnownFormat> FindFormat(const Query::Impl& q) {
+    const std::lock_guard lock(knownFormatsMutex);
+    const auto it = knownFormats.find(FormatKey(q.db, q.positional));
+    return it == knownFormats.end() ? nullptr : it->second;
+}
+
+void ForgetFormat(const Query::Impl& q) {
+    const std::lock_guard lock(knownFormatsMutex);
+    knownFormats.erase(FormatKey(q.db, q.positional));
+}
+
 }  // namespace
 
 void Query::Impl::Sync(const std::string& text) {
@@ -753,13 +803,67 @@ void Query::Impl::Prepare() {
     stmt = std::move(prepared);
     inMeta = std::move(in);
     outMeta = std::move(out);
+    if (statementType == isc_info_sql_stmt_select && OverTheNetwork(db)) RememberFormat(*this);
+}
+
+// A singleton select run without a prepare, in the format an earlier prepare of its text gave.
+// False when that cannot be: not over the network, prepared on this attachment already (its
+// execute is one round trip as well), or no format known.
+bool Query::Impl::RunAtOnce() {
+    if (stmt || !OverTheNetwork(db) || HasPreparedStatement(db, positional)) return false;
+    const std::shared_ptr<const KnownFormat> known = FindFormat(*this);
+    if (!known) return false;
+    Status st;
+    statementType = isc_info_sql_stmt_select;
+    inMeta = Shared(known->inMeta.get());
+    outMeta = Shared(known->outMeta.get());
+    columns = known->columns;
+    fields.clear();
+    fieldKeys.clear();
+    for (const std::string& name : known->names) {
+        fields.emplace_back(name);
+        fieldKeys.push_back(UpperAscii(name));
+    }
+    row.assign(known->rowLength, 0);
+    try {
+        InputMessage in;
+        BuildInput(st, *this, in);
+        AttachmentHandle(db)->execute(st.get(), TransactionHandle(tr), 0, positional.c_str(),
+                                      static_cast<unsigned>(db.SQLDialect), in.meta, in.buffer.data(), outMeta.get(),
+                                      row.data());
+        FillFields(st, *this);
+        heldRow = true;
+        eof = false;
+    } catch (const FbException& e) {
+        const ISC_STATUS code = e.getStatus()->getErrors()[1];
+        if (code == isc_sing_select_err) throw;
+        if (code == isc_stream_eof) {
+            // The server's answer to a singleton without a row.
+            eof = true;
+        } else {
+            // The table may have changed since (another data's version): the prepare says how it is now.
+            ForgetFormat(*this);
+            inMeta.Reset();
+            outMeta.Reset();
+            columns.clear();
+            fields.clear();
+            fieldKeys.clear();
+            return false;
+        }
+    }
+    inMeta.Reset();
+    outMeta.Reset();
+    return true;
 }
 
 // A failed run leaves no cursor open and Eof() true.
-void Query::Impl::Run(bool writesNothing) {
+void Query::Impl::Run(bool writesNothing, bool singleton) {
     CloseCursor();
     if (!db.Connected()) fb::ClientError("database is not connected");
     if (!tr.InTransaction()) fb::ClientError("transaction is not active");
+    rowsAffected = 0;
+    affectedAsked = true;
+    if (singleton && !callsProcedure && RunAtOnce()) return;
     Prepare();
     Status st;
     InputMessage in;
@@ -804,6 +908,7 @@ bool Query::Impl::FetchRow(Status& st, IResultSet* cursor) {
 
 void Query::Impl::CloseCursor() noexcept {
     eof = true;
+    heldRow = false;
     rs.Reset();
 }
 
@@ -846,12 +951,17 @@ void Query::Open() { ExecSQL(); }
 void Query::ExecSQL() {
     impl_->Sync(SQL.Text());
     const bool writesNothing = std::exchange(WritesNothing, false);
-    fb::Guard([&] { impl_->Run(writesNothing); });
+    const bool singleton = std::exchange(Singleton, false);
+    fb::Guard([&] { impl_->Run(writesNothing, singleton); });
 }
 
 bool Query::Eof() const { return impl_->eof; }
 
 void Query::Next() {
+    if (impl_->heldRow) {
+        impl_->CloseCursor();
+        return;
+    }
     if (!impl_->rs) fb::ClientError("query is not open");
     if (impl_->eof) return;
     fb::Guard([&] { impl_->Fetch(); });
@@ -859,7 +969,7 @@ void Query::Next() {
 
 void Query::Close() { impl_->CloseCursor(); }
 
-bool Query::Active() const { return static_cast<bool>(impl_->rs); }
+bool Query::Active() const { return impl_->rs || impl_->heldRow; }
 
 const Field* Query::FindField(std::string_view name) const {
     const std::string up = UpperAscii(name);

@@ -54,7 +54,10 @@ struct Query::Impl {
 
     void Sync(const std::string& text);
     void Prepare();
-    void Run(bool writesNothing = false);
+    bool heldRow = false;  // a singleton's row, fetched without a cursor
+
+    void Run(bool writesNothing = false, bool singleton = false);
+    bool RunAtOnce();
     void Fetch();
     bool FetchRow(fb::Status& st, Firebird::IResultSet* cursor);
     void CloseCursor() noexcept;
@@ -68,6 +71,7 @@ void UnregisterQuery(Database& db, Query::Impl* q);
 // prepares the same text again takes one up instead of a round trip to the server. Detaching
 // frees them, as does a statement that may change the tables (ExecuteImmediate).
 Firebird::IStatement* TakePreparedStatement(Database& db, const std::string& text);
+bool HasPreparedStatement(Database& db, const std::string& text);
 void KeepPreparedStatement(Database& db, const std::string& text, Firebird::IStatement* stmt);
 
 }  // namespace rendo::db

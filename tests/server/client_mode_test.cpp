@@ -415,6 +415,78 @@ TEST_F(ServerTest, DataArgumentIsTheServersPath) {
     EXPECT_EQ(absolute.status, 0) << absolute.err;
 }
 
+// A singleton select prepared once in the process runs at once on a later attachment (nothing is
+// left prepared there): its row, no row, a null, and more than one row failing as it should.
+TEST_F(ServerTest, SingletonSelectsRunAtOnceOnALaterAttachment) {
+    const std::string sysDb = client_.SysDir + "/ovaccdef.fdb";
+    struct Row {
+        bool eof = true;
+        std::string name;
+        std::int64_t offset = 0;
+        bool signNull = false;
+    };
+    auto lookup = [](db::Database& db, const std::string& name, bool singleton) {
+        db::Transaction tr(db);
+        db::Query q(db, tr);
+        q.SQL.Add("SELECT GNAME,YEAROFFSET,NULLIF(GSIGN,GSIGN) AS NOSIGN FROM GENGO WHERE GNAME=:G");
+        q.ParamByName("G").SetString(name);
+        tr.StartTransaction();
+        q.Singleton = singleton;
+        q.Open();
+        Row r;
+        r.eof = q.Eof();
+        if (!r.eof) {
+            r.name = q.FieldByName("GNAME").AsString();
+            r.offset = q.FieldByName("YEAROFFSET").AsInteger();
+            r.signNull = q.FieldByName("NOSIGN").IsNull();
+            EXPECT_TRUE(q.Active());
+            q.Next();
+            EXPECT_TRUE(q.Eof());
+        }
+        q.Close();
+        tr.Commit();
+        return r;
+    };
+    std::string name;
+    std::int64_t offset = 0;
+    {
+        const auto first = Connect(sysDb);
+        db::Transaction tr(*first);
+        db::Query q(*first, tr);
+        q.SQL.Add("SELECT GNAME,YEAROFFSET FROM GENGO ORDER BY YEAROFFSET DESC");
+        tr.StartTransaction();
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        name = q.Fields(0).AsString();
+        offset = q.Fields(1).AsInteger();
+        q.Close();
+        tr.Commit();
+        EXPECT_EQ(lookup(*first, name, false).offset, offset);  // prepared: the format is known
+    }
+    const auto later = Connect(sysDb);
+    const Row found = lookup(*later, name, true);
+    EXPECT_FALSE(found.eof);
+    EXPECT_EQ(found.name, name);
+    EXPECT_EQ(found.offset, offset);
+    EXPECT_TRUE(found.signNull);
+    EXPECT_TRUE(lookup(*later, "NONE", true).eof);
+    EXPECT_EQ(later->KeptStatements(), 0U);
+
+    auto all = [](db::Database& db, bool singleton) {
+        db::Transaction tr(db);
+        db::Query q(db, tr);
+        q.SQL.Add("SELECT GNAME FROM GENGO");
+        tr.StartTransaction();
+        q.Singleton = singleton;
+        q.Open();
+        q.Close();
+        tr.Commit();
+    };
+    all(*later, false);
+    const auto third = Connect(sysDb);
+    EXPECT_THROW(all(*third, true), db::DbError);
+}
+
 TEST_F(ServerTest, WrongServerPasswordFailsTheLogon) {
     IniFile settings(client_.DataDir + "/OrvaneZaimu.ini");
     settings.WriteString("SERVER", "PASSWORD", "not-the-password");

@@ -42,6 +42,7 @@ std::int32_t ValueOf(db::Query& q, std::initializer_list<const char*> lines) {
     q.Close();
     q.SQL.Clear();
     for (const auto* l : lines) q.SQL.Add(l);
+    q.Singleton = true;  // a count or a sum
     return ReadScalar(q);
 }
 
@@ -100,6 +101,7 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION");
         q.SQL.Add("WHERE REC=1");
         q.SQL.Add("ORDER BY MAJOR,MINOR1,MINOR2");
+        q.Singleton = true;
         q.Open();
         if (!q.Eof()) {
             rec.VerMajor = q.Fields(0).AsInteger();
@@ -119,6 +121,7 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
         if (withReadOnly) q.SQL.Add(",READ_ONLY");
         q.SQL.Add("FROM ACCDEF1");
         q.SQL.Add("WHERE REC=1");
+        q.Singleton = true;
         q.Open();
         if (!q.Eof()) {
             ReadSharedColumns(q, rec);
@@ -145,6 +148,7 @@ AccStatus TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec) {
             q.SQL.Add("SELECT (SELECT SUM(SIWAKECOUNT) FROM SISETUMST) AS SWKCNT,");
             q.SQL.Add("(SELECT COUNT(REC) FROM SIWAKE WHERE (DELFLG IN (1,2) AND TAISHAKU=1)) AS CLOSED");
             q.SQL.Add("FROM RDB$DATABASE");
+            q.Singleton = true;
             q.Open();
             rec.SiwakeCount = q.Eof() ? 0 : q.Fields(0).AsInteger();
             const std::int32_t closed = q.Eof() ? 0 : q.Fields(1).AsInteger();
@@ -358,6 +362,7 @@ AccStatus TDataInfomation::UpdateDataInfomation(const std::string& host, const s
             q.Close();
             q.SQL.Clear();
             q.SQL.Add("SELECT ENTTEXT FROM ACCDEF1 WHERE REC=1");
+            q.Singleton = true;
             q.Open();
             name = q.Eof() ? std::string{} : q.Fields(0).AsString();
             q.Close();
@@ -365,6 +370,7 @@ AccStatus TDataInfomation::UpdateDataInfomation(const std::string& host, const s
         name = TrimWide(CutUtf8ToSjisWidth(name, 40));
         q.SQL.Clear();
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
+        q.Singleton = true;
         q.Open();
         const auto version =
             q.Eof() ? 0 : VersionNumber(q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger());

@@ -86,6 +86,7 @@ std::string ReadOperator(TDM& dm, std::int32_t loginCode) {
         q.SQL.Add("AND OPCODE=:OPCODE");
         q.ParamByName("GROUPID").SetInteger(ctx.SysDef.GroupId);
         q.ParamByName("OPCODE").SetInteger(loginCode);
+        q.Singleton = true;  // by its key
         q.Open();
         for (; !q.Eof(); q.Next()) {
             name = q.FieldByName("OPNAME").AsString();
@@ -111,6 +112,7 @@ void ReadOperatorFlags(TDM& dm, std::int32_t loginCode) {
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (OPCODE=:OPCODE)");
         q.ParamByName("GROUPID").SetInteger(ctx.SysDef.GroupId);
         q.ParamByName("OPCODE").SetInteger(loginCode);
+        q.Singleton = true;  // by its key
         q.Open();
         if (!q.Eof()) {
             ctx.Session.MyNumberAdm = q.FieldByName("MYNUMBER_ADM").AsInteger() == 1;

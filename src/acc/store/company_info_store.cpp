@@ -262,6 +262,7 @@ void ReadFumeiUserCode(TDM& dm, TACCINF& info) {
     q.SQL.Add("SELECT USERCODE FROM KAMOKUMST");
     q.SQL.Add("WHERE KCODE=:KCODE");
     q.ParamByName("KCODE").SetString(info.FUMEI_KCODE);
+    q.Singleton = true;  // by its key
     for (q.Open(); !q.Eof(); q.Next()) info.FUMEI_USERCODE = q.FieldByName("USERCODE").AsString();
     q.Close();
 }

@@ -72,6 +72,7 @@ AccResult<std::string> fnGetDataBaseVer(TDM& dm) {
         TransactionGuard guard(tr);
         db::Query q(dm.IBDatabaseDAT, tr);
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION WHERE REC=1");
+        q.Singleton = true;
         q.Open();
         if (!q.Eof()) {
             result.Value =

@@ -16,6 +16,7 @@ std::vector<Era> ReadGengo(TDM& dm) {
         TransactionGuard guard(dm.IBTransactionDEF);
         db::Query q(dm.IBDatabaseDEF, dm.IBTransactionDEF);
         q.SQL.Add("SELECT COUNT(*) AS RECCNT FROM GENGO");
+        q.Singleton = true;
         const auto count = ReadScalar(q);
         eras.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
         q.SQL.Clear();

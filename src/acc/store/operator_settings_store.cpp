@@ -96,6 +96,7 @@ void ReadSystemIni(TDM& dm, TOperatorSettings& s) {
         q.SQL.Add("SELECT RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR FROM SYSTEMINI");
         q.SQL.Add("WHERE REC=:REC");
         q.ParamByName("REC").SetInteger(rec);
+        q.Singleton = true;
         q.Open();
         return !q.Eof();
     };

@@ -44,6 +44,7 @@ std::string GetSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::
     auto& q = dm.QueryDef;
     TransactionGuard guard(dm.IBTransactionDEF);
     PrepareOnRow(q, "SELECT STYPE,STEXT FROM SYSREG", opCode, name);
+    q.Singleton = true;
     q.Open();
     if (q.Eof()) {
         q.Close();
@@ -79,6 +80,7 @@ void PutSysReg(TDM& dm, std::int32_t opCode, std::string_view name, std::string_
     auto& q = dm.QueryDef;
     TransactionGuard guard(dm.IBTransactionDEF);
     PrepareOnRow(q, "SELECT COUNT(*) AS RECCNT FROM SYSREG", opCode, name);
+    q.Singleton = true;
     q.Open();
     const bool exists = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
     q.Close();
