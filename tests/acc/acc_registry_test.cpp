@@ -63,15 +63,7 @@ TEST_F(RegistryTest, KeysReadInOneGoFollowWritesAndAFreshAttachment) {
     EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数", "2"), 2);
     EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 2);  // now remembered
     // Another workstation's change is seen once the data is attached again.
-    {
-        auto db = test::OpenDatabase(path);
-        db::Transaction tr(*db);
-        db::Query q(*db, tr);
-        tr.StartTransaction();
-        q.SQL.Add("UPDATE ACCREG SET ATEXT='9' WHERE AGROUP='基本設定' AND ACODE='科目コード桁数'");
-        q.ExecSQL();
-        tr.Commit();
-    }
+    test::Exec(*test::OpenDatabase(path), "UPDATE ACCREG SET ATEXT='9' WHERE AGROUP='基本設定' AND ACODE='科目コード桁数'");
     EXPECT_EQ(GetAccRegInt(f.dm, "基本設定", "科目コード桁数"), 2);
     ASSERT_TRUE(f.dm.AccDatRelease(f.dataDir, DataUnmark::Keep, DataListUpdate::Skip).Value);
     ASSERT_TRUE(Shown(f.ui, f.dm.fnAccDatConnected("", f.dataDir, DataMark::Leave)));
