@@ -163,9 +163,4 @@ int LastPeriodSlot(int kimatuIndex);        // -1 outside 0-11
 Date AddMonths(const Date& d, int months);  // the day clamped to the month's end
 Date AddDays(const Date& d, int days);
 
-class TDM;
-
-// The registry keys the company information reads, asked of the server in one statement.
-void PrefetchCompanyInfoRegistry(TDM& dm);
-
 }  // namespace rendo

@@ -10,6 +10,7 @@
 #include "acc/records/company_info.h"
 #include "acc/records/data_helpers.h"
 #include "acc/store/acc_registry.h"
+#include "acc/store/company_info_store.h"
 #include "acc/store/data_module.h"
 #include "acc/store/data_reads.h"
 #include "acc/store/query_value.h"

@@ -1,5 +1,7 @@
 // The company information read from a connected data: ACCDEF1, the fixed accounts, the registry
 // settings, the password and the tax rates, into the context's record.
+#include "acc/store/company_info_store.h"
+
 #include <chrono>
 #include <map>
 #include <optional>
